@@ -1,0 +1,85 @@
+# Shared build settings and the small helpers every folder uses.
+
+set(KIV_WARNINGS -Wall -Wextra -Werror)
+
+if(KIV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(KIV_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+
+# The Lua C API: LuaJIT by default, PUC Lua 5.1 on request. Everything that talks to Lua links kiv::lua.
+if(KIV_LUA_PUC)
+  pkg_check_modules(KIV_LUA REQUIRED IMPORTED_TARGET lua5.1)
+else()
+  pkg_check_modules(KIV_LUA REQUIRED IMPORTED_TARGET luajit)
+endif()
+add_library(kiv_lua INTERFACE)
+target_link_libraries(kiv_lua INTERFACE PkgConfig::KIV_LUA)
+if(KIV_LUA_PUC)
+  target_compile_definitions(kiv_lua INTERFACE KIV_LUA_PUC=1)
+endif()
+add_library(kiv::lua ALIAS kiv_lua)
+
+# kiv_add_library(<name> [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# One static library from every .cpp/.c in the calling folder. Headers sit next to the sources and
+# are included as "<folder>/<Header>.h" from src/.
+function(kiv_add_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} Threads::Threads PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# kiv_add_test(<name> [SOURCES <files>...] [DEPS <targets>...] [LABELS <labels>...])
+# A GoogleTest program from the given sources (default: every .cpp in the calling folder); its tests
+# are listed to ctest at test time. Tests get KIV_TEST_DATA_DIR for fixtures under tests/.
+# LABELS: "lua" runs the program again against PUC Lua 5.1 (preset puc), "threads" again under
+# ThreadSanitizer (preset tsan); see the Makefile.
+function(kiv_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    KIV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests"
+    KIV_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+  foreach(label IN LISTS ARG_LABELS)
+    set_property(GLOBAL APPEND PROPERTY KIV_TESTS_${label} ${name})
+  endforeach()
+endfunction()
+
+# kiv_test_label_targets(): one target "tests-<label>" that builds every test program with that
+# label, so the tsan and puc presets build only what they run.
+function(kiv_test_label_targets)
+  foreach(label IN ITEMS lua threads)
+    get_property(progs GLOBAL PROPERTY KIV_TESTS_${label})
+    add_custom_target(tests-${label})
+    if(progs)
+      add_dependencies(tests-${label} ${progs})
+    endif()
+  endforeach()
+endfunction()
+
+# kiv_add_bench(<name> SOURCES <files>... DEPS <targets>...)
+function(kiv_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/bench)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark Threads::Threads)
+endfunction()
