@@ -1,0 +1,31 @@
+// The engine's own per-frame service step. Engine services that finish work on the main thread
+// (asset bundle loads, web requests, decoders) register a ticker here or post a job from a worker
+// thread; the player runs `Tick()` once per frame, before the components' updates. Tests that
+// have no player call `Tick()` themselves.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace engine {
+
+class ServiceLoop {
+public:
+    using TickerId = int;
+
+    // Main thread. The ticker runs once per Tick() until removed; it may remove itself.
+    static TickerId AddTicker(std::function<void()> tick);
+    static void RemoveTicker(TickerId id);
+
+    // Any thread. The job runs on the main thread during the next Tick(), in posting order.
+    static void Post(std::function<void()> job);
+
+    // Main thread, once per frame: posted jobs first, then every ticker.
+    static void Tick();
+
+    // Drops every ticker and pending job (between tests).
+    static void Reset();
+};
+
+}  // namespace engine
