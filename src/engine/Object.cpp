@@ -19,4 +19,14 @@ Object::Object(std::string name)
 
 Object::~Object() { anchor_->object = nullptr; }
 
+void Object::Destroy(Object* object) {
+    if (object != nullptr && !object->IsDestroyed()) object->DestroyRequested(false);
+}
+
+void Object::DestroyImmediate(Object* object) {
+    if (object != nullptr && !object->IsDestroyed()) object->DestroyRequested(true);
+}
+
+void Object::DestroyRequested(bool /*immediate*/) { MarkDestroyed(); }
+
 }  // namespace engine

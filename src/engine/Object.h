@@ -46,9 +46,20 @@ class Object : public Typed {
 
     const std::shared_ptr<detail::Anchor>& Anchor() const { return anchor_; }
 
+    // Destroys the object. Scene objects and components go at the end of the current frame (their
+    // OnDisable and OnDestroy run then, and handles read as destroyed from there on); other objects
+    // (assets) go at once. A null or already destroyed object is ignored.
+    static void Destroy(Object* object);
+    // Destroys the object at once, scene objects and components included.
+    static void DestroyImmediate(Object* object);
+
 protected:
     // Called by the owner when the object is torn down; handles read as destroyed from here on.
     void MarkDestroyed() { anchor_->object = nullptr; }
+
+    // What destroying means for this kind of object. The default marks it destroyed and leaves
+    // freeing it to its owner; scene objects and components override it.
+    virtual void DestroyRequested(bool immediate);
 
 private:
     int instanceId_;

@@ -1,0 +1,119 @@
+// Components: behaviour attached to a scene object. The engine calls the lifecycle callbacks in
+// this order:
+//   Awake       once, when the component is added to an active object or when its object is
+//               first activated (a scene or prefab being built wakes all its components after
+//               all of them exist and their fields are set, before any Start);
+//   OnEnable    each time it becomes enabled on an active object (right after Awake the first time);
+//   Start       once, at the start of the first frame in which it is enabled on an active object,
+//               before its first FixedUpdate/Update;
+//   FixedUpdate each fixed step, Update and LateUpdate each frame, while enabled and active;
+//   OnDisable   each time it stops being enabled or active, and before OnDestroy;
+//   OnDestroy   once, when it is destroyed (at the end of the frame of Object::Destroy, at once with
+//               DestroyImmediate), if it was ever awake.
+// OnApplicationPause/Focus/Quit reach every awake component of an active object. An exception
+// thrown from a callback is logged (Debug::LogException) and the engine goes on.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "engine/Object.h"
+#include "engine/Routine.h"
+
+namespace engine {
+
+class SceneObject;
+class Transform;
+
+namespace detail {
+class World;
+}
+
+class Component : public Object {
+    KIV_TYPE(Component, Object, "Engine.Component")
+
+    Component();
+    ~Component() override;
+
+    // The object this component is attached to. A component always is (it is created only through
+    // AddComponent); calling these on a detached one throws std::logic_error.
+    SceneObject& sceneObject() const;
+    Transform& transform() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    // Enabled on an object that is active in the hierarchy, and awake.
+    bool isActiveAndEnabled() const;
+
+    // Look-ups on the same scene object, derived types included; null when there is none.
+    template <class T>
+    T* GetComponent() const;
+    Component* GetComponent(const TypeInfo& type) const;
+    Component* GetComponent(std::string_view typeName) const;
+    template <class T>
+    T* AddComponent();
+    Component* AddComponent(const TypeInfo& type);
+
+    // Routines run while the component lives and its object is active. Starting one on an
+    // inactive object logs an error and returns a stopped handle.
+    RoutineHandle StartRoutine(std::unique_ptr<Routine> routine);
+    RoutineHandle StartRoutine(std::function<Wait()> step);
+    void StopRoutine(const RoutineHandle& routine);
+    void StopAllRoutines();
+
+    // Handlers for SceneObject::SendMessage, by method name. A second handler for the same name
+    // replaces the first.
+    using MessageHandler = std::function<void(const std::string& arg)>;
+    void RegisterMessage(std::string method, MessageHandler handler);
+    void UnregisterMessage(std::string_view method);
+    // The handler for `method`, or null.
+    const MessageHandler* FindMessageHandler(std::string_view method) const;
+
+    // Sets a field by name from a scene description or prefab value. Returns false for an unknown
+    // field or a value of the wrong kind. Overrides handle their own fields and pass the rest to
+    // their base; the base handles "enabled".
+    virtual bool SetField(std::string_view name, const nlohmann::json& value);
+
+    // Lifecycle callbacks (see the top of this file); public so that wrappers and tests can name
+    // them, called only by the engine.
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() {}
+    virtual void Update() {}
+    virtual void LateUpdate() {}
+    virtual void OnApplicationPause(bool /*paused*/) {}
+    virtual void OnApplicationFocus(bool /*focused*/) {}
+    virtual void OnApplicationQuit() {}
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+
+protected:
+    void DestroyRequested(bool immediate) override;
+
+private:
+    friend class SceneObject;
+    friend class Transform;
+    friend class detail::World;
+
+    SceneObject* owner_ = nullptr;  // the owning object; it outlives its components
+    bool enabled_ = true;
+    bool awake_ = false;
+    bool started_ = false;
+    bool enableCalled_ = false;  // between OnEnable and OnDisable
+    bool destroyPending_ = false;
+    bool queuedForStart_ = false;
+    int updateSlot_ = -1;  // index in the world's update list, -1 when not in it
+    std::vector<std::pair<std::string, MessageHandler>> messages_;
+};
+
+}  // namespace engine
+
+// The look-up templates need SceneObject; they are defined there.
+#include "engine/SceneObject.h"

@@ -1,0 +1,62 @@
+// The headless player: owns the frame loop. Step(dt) runs one frame:
+//   1. time advances (frameCount, deltaTime, time), requested scene loads happen;
+//   2. Start of every component enabled since the last frame;
+//   3. fixed steps for the accumulated scaled time (FixedUpdate, then FixedUpdate waits);
+//   4. engine services (ServiceLoop::Tick);
+//   5. Update, then the routines waiting for the next frame, seconds, operations and predicates;
+//   6. LateUpdate;
+//   7. end of frame: EndOfFrame waits, then the destroys requested during the frame.
+// One player exists at a time; it resets the engine's global state when it is created and when
+// it is destroyed (every object destroyed). Main thread.
+#pragma once
+
+#include <memory>
+
+#include "engine/Time.h"
+
+namespace engine {
+
+class Player {
+public:
+    // `clock`: where real time comes from (a SteadyClock when null).
+    explicit Player(std::shared_ptr<Clock> clock = nullptr);
+    ~Player();
+    Player(const Player&) = delete;
+    Player& operator=(const Player&) = delete;
+
+    static Player* Current();
+
+    // One frame with the given unscaled delta in seconds.
+    void Step(double dt);
+    // One frame with the real time since the previous frame as delta.
+    void Step();
+
+    struct RunLimits {
+        long maxFrames = -1;      // stop after this many frames (-1: no limit)
+        double maxSeconds = -1;   // stop after this much unscaled time (-1: no limit)
+        bool fast = false;        // no pacing: frames back to back, each 1/target frame rate long,
+                                  // on a simulated clock
+    };
+    // Runs frames paced at the target frame rate until a quit request, a signal request
+    // (RequestQuitFromSignal) or a limit, then shuts down. Returns the exit code of the quit.
+    int Run(const RunLimits& limits);
+
+    // Raises OnApplicationPause / OnApplicationFocus to every awake component on an active object.
+    void Pause(bool paused);
+    void Focus(bool focused);
+
+    // The quit sequence: OnApplicationQuit to every awake component on an active object, player
+    // preferences saved, then every object destroyed (OnDisable, OnDestroy). Runs once.
+    void Shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // Async-signal-safe: asks the running loop to quit after the current frame.
+    static void RequestQuitFromSignal();
+
+private:
+    std::shared_ptr<Clock> clock_;
+    double lastFrameClock_ = 0;
+    bool shutDown_ = false;
+};
+
+}  // namespace engine
