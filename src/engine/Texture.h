@@ -1,0 +1,83 @@
+// Textures: a base with the size every texture kind shares, and Texture2D with a pixel buffer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/Math.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+class Texture : public Object {
+    KIV_TYPE(Texture, Object, "Engine.Texture")
+
+    Texture() = default;
+    explicit Texture(std::string name) : Object(std::move(name)) {}
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+protected:
+    void DestroyRequested(bool immediate) override;
+
+    int width_ = 0;
+    int height_ = 0;
+};
+
+enum class TextureFormat { RGBA32, RGB24 };
+
+// A 2D texture holding RGBA8 pixels in memory, rows bottom-up: pixel (0, 0) is the lower-left
+// corner. An RGB24 texture keeps alpha at 1. Reads outside the texture clamp to the edge.
+class Texture2D : public Texture {
+    KIV_TYPE(Texture2D, Texture, "Engine.Texture2D")
+
+    // Largest width or height accepted from a file or a caller.
+    static constexpr int kMaxSize = 16384;
+
+    Texture2D() = default;
+    // Transparent black (RGBA32) or opaque black (RGB24). A size outside 1..kMaxSize gives an
+    // empty 0 x 0 texture and an error log line.
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32);
+
+    TextureFormat format() const { return format_; }
+
+    // Decodes a PNG, JPEG, TGA or BMP file into this texture, replacing size and pixels (RGB24 for
+    // files without alpha, else RGBA32). False, with the texture unchanged and `error` set, for
+    // anything that does not decode.
+    bool LoadImage(std::span<const std::uint8_t> file, std::string* error = nullptr);
+
+    Color GetPixel(int x, int y) const;
+    void SetPixel(int x, int y, Color color);  // ignored outside the texture
+    // Bilinear sample at normalised coordinates, texel centres at (i + 0.5) / size.
+    Color GetPixelBilinear(float u, float v) const;
+    // Every pixel, row by row from the bottom.
+    std::vector<Color> GetPixels() const;
+    // False (nothing changed) when the count does not match width x height.
+    bool SetPixels(std::span<const Color> colors);
+
+    // RGBA8, 4 bytes a pixel, rows bottom-up.
+    const std::vector<std::uint8_t>& GetRawTextureData() const { return pixels_; }
+    bool LoadRawTextureData(std::span<const std::uint8_t> rgba);
+
+    // The pixels are the texture: uploading is a no-op kept for callers' symmetry.
+    void Apply() {}
+
+    // Encoded files (top row first, as image files store them); empty on failure.
+    std::vector<std::uint8_t> EncodeToPNG() const;
+    std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
+
+private:
+    std::size_t Offset(int x, int y) const {
+        return (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
+    }
+    void Store(std::size_t offset, Color color);
+    std::vector<std::uint8_t> TopRowFirst() const;
+
+    TextureFormat format_ = TextureFormat::RGBA32;
+    std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace engine
