@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -138,6 +141,29 @@ private:
     std::string lastRange_;
     std::string lastContentType_;
 };
+
+// Writes a fresh self-signed certificate for 127.0.0.1 and its key.
+void WriteSelfSignedCertificate(const std::filesystem::path& certPath, const std::filesystem::path& keyPath) {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                               -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    FILE* f = std::fopen(certPath.c_str(), "wb");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+    f = std::fopen(keyPath.c_str(), "wb");
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
 
 // A port on 127.0.0.1 that nothing listens on.
 int ClosedPort() {
@@ -496,6 +522,32 @@ TEST_F(WebRequestTest, InjectedFailuresAndDelaysNeedNoNetwork) {
     ASSERT_TRUE(Finish(r, 3s));
     EXPECT_EQ(r->error(), "Request timeout");
     EXPECT_EQ(server_.Hits("/redirect"), 0);
+}
+
+TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
+    auto certPath = dir_ / "cert.pem";
+    auto keyPath = dir_ / "key.pem";
+    WriteSelfSignedCertificate(certPath, keyPath);
+    httplib::SSLServer tls(certPath.c_str(), keyPath.c_str());
+    ASSERT_TRUE(tls.is_valid());
+    std::atomic<int> served{0};
+    tls.Get("/secret", [&](const httplib::Request&, httplib::Response& res) {
+        ++served;
+        res.set_content("secret", "text/plain");
+    });
+    int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread thread([&] { tls.listen_after_bind(); });
+
+    auto r = WebRequest::Get("https://127.0.0.1:" + std::to_string(port) + "/secret");
+    r->SendWebRequest();
+    bool finished = Finish(r);
+    tls.stop();
+    thread.join();
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(r->result(), Result::ConnectionError);
+    EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
+    EXPECT_EQ(r->data(), "");
+    EXPECT_EQ(served, 0);
 }
 
 TEST_F(WebRequestTest, ReadsFileUrls) {
