@@ -53,7 +53,8 @@
 //     does not declare reads back as that number);
 //   - repeated fields are arrays, maps are tables keyed by the map key, nested messages tables;
 //   - decoding gives every singular scalar its value or its default, empty tables for repeated
-//     and map fields, and leaves unset message fields and unset oneof members out;
+//     and map fields, and leaves unset message fields and unset oneof members (proto3 optional
+//     fields included) out;
 //   - encoding is deterministic (map entries ordered by key), byte for byte what libprotobuf
 //     writes for the same message in deterministic mode.
 #pragma once

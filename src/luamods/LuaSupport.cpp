@@ -6,7 +6,6 @@
 namespace luamods {
 
 namespace {
-constexpr double kTwo53 = 9007199254740992.0;
 constexpr double kTwo63 = 9223372036854775808.0;
 constexpr double kTwo64 = 18446744073709551616.0;
 }  // namespace
@@ -107,9 +106,9 @@ uint64_t ToBits(const WideInt& v) {
 }
 
 void PushInt64(lua_State* L, int64_t v) {
-    double d = static_cast<double>(v);
-    if (d >= -kTwo53 && d <= kTwo53) {
-        lua_pushnumber(L, d);
+    constexpr int64_t limit = int64_t{1} << 53;
+    if (v >= -limit && v <= limit) {  // compared as integers: 2^53 + 1 would round to 2^53
+        lua_pushnumber(L, static_cast<double>(v));
         return;
     }
     char buf[24];

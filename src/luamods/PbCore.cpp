@@ -646,7 +646,8 @@ bool Converter::PushMessage(const gp::Message& m, int target) {
         const FD* f = d->field(i);
         const bool isMessage = f->cpp_type() == FD::CPPTYPE_MESSAGE;
         if (!f->is_repeated()) {
-            if ((isMessage || f->real_containing_oneof() != nullptr) && !r->HasField(m, f)) continue;
+            // Oneof members (proto3 optional fields are one-member oneofs) appear only when set.
+            if ((isMessage || f->containing_oneof() != nullptr) && !r->HasField(m, f)) continue;
         }
         lua_pushlstring(L_, f->name().data(), f->name().size());
         if (f->is_map()) {
