@@ -101,6 +101,7 @@ private:
     friend class SceneObject;
     friend class Transform;
     friend class detail::World;
+    friend class detail::RoutineRunner;
 
     SceneObject* owner_ = nullptr;  // the owning object; it outlives its components
     bool enabled_ = true;
@@ -109,6 +110,8 @@ private:
     bool enableCalled_ = false;  // between OnEnable and OnDisable
     bool destroyPending_ = false;
     bool queuedForStart_ = false;
+    bool dying_ = false;   // its destruction has begun
+    int routineCount_ = 0;  // routines running on it
     int updateSlot_ = -1;  // index in the world's update list, -1 when not in it
     std::vector<std::pair<std::string, MessageHandler>> messages_;
 };

@@ -8,6 +8,9 @@
 namespace engine {
 
 class SceneObject;
+namespace detail {
+class World;
+}
 
 class Scene {
 public:
@@ -30,6 +33,7 @@ private:
     friend class SceneManager;
     friend class SceneObject;
     friend class Transform;
+    friend class detail::World;
     explicit Scene(int handle) : handle_(handle) {}
     int handle_ = 0;
 };

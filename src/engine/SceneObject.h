@@ -104,6 +104,7 @@ private:
     bool activeInHierarchy_ = true;
     bool destroyPending_ = false;
     bool wakeQueued_ = false;
+    bool dying_ = false;  // its destruction has begun
     int layer_ = 0;
     std::string tag_ = kUntagged;
     int sceneHandle_ = 0;

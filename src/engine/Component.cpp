@@ -1,0 +1,97 @@
+#include "engine/Component.h"
+
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/RoutineRunner.h"
+#include "engine/SceneObject.h"
+#include "engine/Transform.h"
+#include "engine/World.h"
+
+namespace engine {
+
+using detail::World;
+
+Component::Component() = default;
+Component::~Component() = default;
+
+SceneObject& Component::sceneObject() const {
+    if (owner_ == nullptr) throw std::logic_error("component '" + GetType().FullName() + "' is not attached");
+    return *owner_;
+}
+
+Transform& Component::transform() const { return sceneObject().transform(); }
+
+void Component::SetEnabled(bool enabled) { World::Get().SetEnabled(*this, enabled); }
+
+bool Component::isActiveAndEnabled() const {
+    return owner_ != nullptr && enabled_ && awake_ && owner_->activeInHierarchy() && !dying_;
+}
+
+Component* Component::GetComponent(const TypeInfo& type) const { return sceneObject().GetComponent(type); }
+Component* Component::GetComponent(std::string_view typeName) const { return sceneObject().GetComponent(typeName); }
+Component* Component::AddComponent(const TypeInfo& type) { return sceneObject().AddComponent(type); }
+
+RoutineHandle Component::StartRoutine(std::unique_ptr<Routine> routine) {
+    return detail::RoutineRunner::Get().Start(*this, std::shared_ptr<Routine>(std::move(routine)));
+}
+
+RoutineHandle Component::StartRoutine(std::function<Wait()> step) {
+    if (!step) return {};
+    return StartRoutine(Routine::From(std::move(step)));
+}
+
+void Component::StopRoutine(const RoutineHandle& routine) {
+    if (routine.Owner() == this) routine.Stop();
+}
+
+void Component::StopAllRoutines() { detail::RoutineRunner::Get().StopAll(*this); }
+
+void Component::RegisterMessage(std::string method, MessageHandler handler) {
+    for (auto& [name, h] : messages_) {
+        if (name == method) {
+            h = std::move(handler);
+            return;
+        }
+    }
+    messages_.emplace_back(std::move(method), std::move(handler));
+}
+
+void Component::UnregisterMessage(std::string_view method) {
+    std::erase_if(messages_, [&](const auto& m) { return m.first == method; });
+}
+
+const Component::MessageHandler* Component::FindMessageHandler(std::string_view method) const {
+    for (const auto& [name, h] : messages_) {
+        if (name == method && h) return &h;
+    }
+    return nullptr;
+}
+
+bool Component::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "enabled" && value.is_boolean()) {
+        SetEnabled(value.get<bool>());
+        return true;
+    }
+    return false;
+}
+
+void Component::DestroyRequested(bool immediate) {
+    auto& w = World::Get();
+    if (owner_ == nullptr) {
+        MarkDestroyed();
+        return;
+    }
+    if (immediate) {
+        if (detail::IsTransform(*this)) {
+            w.RequestDestroy(*this);  // logs the refusal
+            return;
+        }
+        w.DestroyComponentNow(*this);
+    } else {
+        w.RequestDestroy(*this);
+    }
+}
+
+}  // namespace engine
