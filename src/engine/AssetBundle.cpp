@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AssetBundleManifest.h"
-#include "engine/AssetLog.h"
 #include "engine/AudioClip.h"
+#include "engine/Debug.h"
 #include "engine/Font.h"
 #include "engine/Material.h"
 #include "engine/Prefab.h"
@@ -193,7 +193,7 @@ void AssetBundle::DestroyRequested(bool immediate) {
 Ref<AssetBundle> AssetBundle::Open(std::unique_ptr<Impl> impl) {
     const std::string what = "AssetBundle '" + impl->source + "': ";
     auto fail = [&](const std::string& text) {
-        detail::AssetLogError(what + text);
+        Debug::LogError(what + text);
         return Ref<AssetBundle>();
     };
 
@@ -264,7 +264,7 @@ Ref<AssetBundle> AssetBundle::LoadFromFile(const std::string& path) {
     int code = 0;
     impl->zip = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (impl->zip == nullptr) {
-        detail::AssetLogError("AssetBundle '" + path + "': cannot open: " + ZipErrorText(code));
+        Debug::LogError("AssetBundle '" + path + "': cannot open: " + ZipErrorText(code));
         return nullptr;
     }
     return Open(std::move(impl));
@@ -282,7 +282,7 @@ Ref<AssetBundle> AssetBundle::LoadFromMemory(std::vector<std::uint8_t> bytes) {
         if (impl->zip == nullptr) zip_source_free(src);
     }
     if (impl->zip == nullptr) {
-        detail::AssetLogError(std::string("AssetBundle '<memory>': cannot open: ") + zip_error_strerror(&err));
+        Debug::LogError(std::string("AssetBundle '<memory>': cannot open: ") + zip_error_strerror(&err));
         zip_error_fini(&err);
         return nullptr;
     }
@@ -332,13 +332,13 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
     if (Object* live = a.loaded.Get()) return live;
     const std::string what = "AssetBundle '" + GetName() + "': asset '" + a.name + "': ";
     if (a.loading) {
-        detail::AssetLogError(what + "refers to itself");
+        Debug::LogError(what + "refers to itself");
         return nullptr;
     }
     std::vector<std::uint8_t> bytes;
     std::string err;
     if (!ReadEntry(impl_->zip, a.entry, kMaxEntryBytes, bytes, err)) {
-        detail::AssetLogError(what + err);
+        Debug::LogError(what + err);
         return nullptr;
     }
     a.loading = true;
@@ -404,7 +404,7 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
     }
     a.loading = false;
     if (!made) {
-        detail::AssetLogError(what + "does not load: " + err);
+        Debug::LogError(what + "does not load: " + err);
         return nullptr;
     }
     Object* raw = made.get();
@@ -415,12 +415,12 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
 
 Ref<Object> AssetBundle::LoadAsset(std::string_view name, const TypeInfo* type) {
     if (unloaded_) {
-        detail::AssetLogError("AssetBundle '" + GetName() + "': LoadAsset('" + std::string(name) +
+        Debug::LogError("AssetBundle '" + GetName() + "': LoadAsset('" + std::string(name) +
                               "') on an unloaded bundle");
         return nullptr;
     }
     if (name.empty()) {
-        detail::AssetLogError("AssetBundle '" + GetName() + "': LoadAsset with an empty name");
+        Debug::LogError("AssetBundle '" + GetName() + "': LoadAsset with an empty name");
         return nullptr;
     }
     const long index = impl_->Resolve(name, type);
@@ -431,7 +431,7 @@ Ref<Object> AssetBundle::LoadAsset(std::string_view name, const TypeInfo* type) 
 std::vector<Ref<Object>> AssetBundle::LoadAllAssets(const TypeInfo* type) {
     std::vector<Ref<Object>> out;
     if (unloaded_) {
-        detail::AssetLogError("AssetBundle '" + GetName() + "': LoadAllAssets on an unloaded bundle");
+        Debug::LogError("AssetBundle '" + GetName() + "': LoadAllAssets on an unloaded bundle");
         return out;
     }
     for (std::size_t i = 0; i < impl_->assets.size(); ++i) {

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/AssetLog.h"
+#include "engine/Debug.h"
 
 namespace engine {
 
@@ -110,7 +110,7 @@ std::unique_ptr<Material> Material::FromJson(std::string name, std::string_view 
             }
             if (!v.is_string()) return fail("texture '" + k + "' is not an asset name");
             Ref<Texture> tex = resolve ? resolve(v.get<std::string>()) : Ref<Texture>();
-            if (!tex) detail::AssetLogWarning(what + "texture '" + v.get<std::string>() + "' for '" + k + "' not found");
+            if (!tex) Debug::LogWarning(what + "texture '" + v.get<std::string>() + "' for '" + k + "' not found");
             mat->textures_[k] = tex;
         }
     }

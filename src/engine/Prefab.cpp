@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/AssetLog.h"
+#include "engine/Debug.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 
@@ -106,7 +106,7 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
     for (const auto& spec : node.components) {
         const TypeInfo* type = TypeRegistry::Instance().Find(spec.type);
         if (type == nullptr) {
-            detail::AssetLogError("prefab '" + prefabName + "': unknown component type '" + spec.type + "' on '" +
+            Debug::LogError("prefab '" + prefabName + "': unknown component type '" + spec.type + "' on '" +
                                   node.name + "'");
             continue;
         }
@@ -120,7 +120,7 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
         if (comp == nullptr) continue;
         for (const auto& [field, value] : spec.fields.items()) {
             if (!comp->SetField(field, value)) {
-                detail::AssetLogWarning("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name +
+                Debug::LogWarning("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name +
                                         "' has no field '" + field + "' taking that value");
             }
         }

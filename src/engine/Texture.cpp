@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/AssetLog.h"
 #include "engine/AssetStore.h"
+#include "engine/Debug.h"
 
 namespace engine {
 
@@ -36,7 +36,7 @@ void Texture::DestroyRequested(bool immediate) {
 
 Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(format) {
     if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
-        detail::AssetLogError("Texture2D: invalid size " + std::to_string(width) + "x" + std::to_string(height));
+        Debug::LogError("Texture2D: invalid size " + std::to_string(width) + "x" + std::to_string(height));
         return;
     }
     width_ = width;
