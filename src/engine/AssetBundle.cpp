@@ -469,14 +469,30 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(const TypeIn
 }
 
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
-    if (unloaded_) return;
+    if (unloaded_) {
+        // The assets kept by an earlier Unload(false) go now.
+        if (unloadAllLoadedObjects) {
+            for (auto& obj : kept_) AssetStore::Destroy(obj.Get());
+            kept_.clear();
+        }
+        return;
+    }
     unloaded_ = true;
     std::erase(Loaded(), this);
     auto impl = std::move(impl_);  // the archive closes when this goes out of scope
-    if (unloadAllLoadedObjects) {
-        for (auto& a : impl->assets) {
-            for (auto& sub : a.subAssets) AssetStore::Destroy(sub.Get());
+    for (auto& a : impl->assets) {
+        // Sprites first: they belong to their atlas.
+        for (auto& sub : a.subAssets) {
+            if (unloadAllLoadedObjects) {
+                AssetStore::Destroy(sub.Get());
+            } else if (sub) {
+                kept_.push_back(sub);
+            }
+        }
+        if (unloadAllLoadedObjects) {
             AssetStore::Destroy(a.loaded.Get());
+        } else if (a.loaded) {
+            kept_.push_back(a.loaded);
         }
     }
 }

@@ -107,7 +107,9 @@ class AssetBundle : public Object {
 
     // Releases the archive. With `unloadAllLoadedObjects` the assets loaded from it are destroyed
     // too; without, they stay alive and usable. The bundle object stays, unloaded; a bundle of the
-    // same name can be loaded again. A second call does nothing.
+    // same name can be loaded again. Once unloaded, Unload(true) destroys the assets an earlier
+    // Unload(false) kept (so whoever dropped the bundle's data early can still free its assets
+    // later); Unload(false) does nothing.
     void Unload(bool unloadAllLoadedObjects);
 
 protected:
@@ -120,6 +122,7 @@ private:
 
     std::unique_ptr<Impl> impl_;
     bool unloaded_ = true;
+    std::vector<Ref<Object>> kept_;  // loaded assets that outlived Unload(false)
 };
 
 }  // namespace engine

@@ -298,7 +298,7 @@ TEST_F(BundleRoundTrip, UnloadKeepsOrDestroysLoadedAssets) {
         EXPECT_FALSE(login->LoadAsset("readme"));
         EXPECT_TRUE(log.ErrorContains("unloaded"));
     }
-    login->Unload(true);  // already unloaded: nothing more happens
+    login->Unload(false);  // already unloaded: nothing more happens
     EXPECT_TRUE(text);
 
     auto reloaded = AssetBundle::LoadFromFile(path);
@@ -311,7 +311,12 @@ TEST_F(BundleRoundTrip, UnloadKeepsOrDestroysLoadedAssets) {
     EXPECT_FALSE(text2);
     EXPECT_FALSE(atlas);
     EXPECT_FALSE(sprite2);
-    EXPECT_TRUE(text);  // the first copy belongs to nobody's bundle any more
+    EXPECT_TRUE(text);  // the first copy is not the second bundle's
+
+    // The first bundle still answers for what it kept: a late Unload(true) destroys it.
+    login->Unload(true);
+    EXPECT_FALSE(text);
+    EXPECT_FALSE(sprite);
 }
 
 TEST_F(BundleRoundTrip, ABundleLoadsOnceAtATime) {
