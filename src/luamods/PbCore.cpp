@@ -4,6 +4,7 @@
 
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/io/zero_copy_stream_impl_lite.h>
+#include <google/protobuf/stubs/common.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -568,6 +569,12 @@ bool Converter::PutValue(int vi, gp::Message* m, const FD* f, bool add, lua_Inte
         if (lua_type(L_, vi) != LUA_TSTRING) return Fail(f, index, keyIdx, Expected(f->type_name(), L_, vi));
         size_t len = 0;
         const char* s = lua_tolstring(L_, vi, &len);
+        // libprotobuf refuses to parse a proto3 string that is not UTF-8 (yet would write one), so
+        // such a value is refused here rather than turned into bytes nobody can decode.
+        if (f->type() == FD::TYPE_STRING && f->file()->syntax() == gp::FileDescriptor::SYNTAX_PROTO3 &&
+            (len > static_cast<size_t>(INT_MAX) || !gp::internal::IsStructurallyValidUTF8(s, static_cast<int>(len)))) {
+            return Fail(f, index, keyIdx, "string is not valid UTF-8 (use a bytes field for raw data)");
+        }
         add ? r->AddString(m, f, std::string(s, len)) : r->SetString(m, f, std::string(s, len));
         return true;
     }

@@ -251,6 +251,8 @@ BAD = {
   {"decode", "kivtest.Legacy", "", "missing required fields: id"},
   {"encode", "kivtest.Scalars", {i32 = "7"}, "field 'kivtest.Scalars.i32': int32 expected, got string"},
   {"encode", "kivtest.Scalars", {text = 5}, "'kivtest.Scalars.text': string expected, got number"},
+  {"encode", "kivtest.Scalars", {text = "\255\254"}, "'kivtest.Scalars.text': string is not valid UTF-8"},
+  {"encode", "kivtest.Bag", {counts = {["\192"] = 1}}, "'kivtest.Bag.counts[\"\192\"].key': string is not valid UTF-8"},
   {"encode", "kivtest.Scalars", {raw = {}}, "'kivtest.Scalars.raw': bytes expected, got table"},
   {"encode", "kivtest.Scalars", {flag = 1}, "'kivtest.Scalars.flag': boolean expected, got number"},
   {"encode", "kivtest.Scalars", {db = "x"}, "'kivtest.Scalars.db': double expected"},
@@ -368,6 +370,48 @@ std::string SetOf(const gp::FileDescriptorProto& file) {
     gp::FileDescriptorSet set;
     *set.add_file() = file;
     return set.SerializeAsString();
+}
+
+// A finaliser may run in the middle of a conversion (any allocation can step the collector) and
+// call back into the module. Reloading then must wait, or the descriptors in use would be freed.
+TEST_F(PbTest, FinalisersCannotReloadTypesDuringAConversion) {
+    gp::FileDescriptorSet set;
+    ASSERT_TRUE(set.ParseFromString(desc_));
+    gp::FileDescriptorSet variant;
+    for (const auto& f : set.file()) {
+        if (f.name() != "codec_common.proto") continue;
+        auto* file = variant.add_file();
+        *file = f;
+        file->mutable_message_type(0)->add_field()->CopyFrom(f.message_type(0).field(1));
+        file->mutable_message_type(0)->mutable_field()->rbegin()->set_name("other_title");
+        file->mutable_message_type(0)->mutable_field()->rbegin()->set_number(9);
+    }
+    SetGlobalString("VARIANT", variant.SerializeAsString());
+    EXPECT_EQ(Run(R"lua(
+local refused, reloaded, flip = 0, 0, false
+local function reloader()
+  local p = newproxy(true)
+  getmetatable(p).__gc = function()
+    flip = not flip
+    local ok, msg = pb.load(flip and VARIANT or DESC)
+    if ok then reloaded = reloaded + 1 else mentions(msg, "being converted"); refused = refused + 1 end
+  end
+end
+local items = {}
+for i = 1, 300 do items[i] = {name = "item" .. i, count = i} end
+local big = assert(pb.encode("kivtest.Bag", {items = items, legacy = {id = 1}}))
+collectgarbage("setpause", 50)
+collectgarbage("setstepmul", 400)
+for round = 1, 40 do
+  for i = 1, 30 do reloader() end
+  local t = assert(pb.decode("kivtest.Bag", big))
+  eq(#t.items, 300); eq(t.items[300].name, "item300"); eq(t.legacy.id, 1)
+  eq(#assert(pb.decode("kivtest.Bag", assert(pb.encode("kivtest.Bag", t)))).items, 300)
+end
+collectgarbage()
+if refused == 0 or reloaded == 0 then error("finalisers ran " .. refused .. " times during and " .. reloaded .. " outside conversions") end
+)lua"),
+              "");
 }
 
 TEST_F(PbTest, LoadsReplacesAndClearsFiles) {
