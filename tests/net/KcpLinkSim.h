@@ -3,6 +3,7 @@
 // run is the same); independent delays reorder them.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@ struct LinkConfig {
     double duplicate = 0.0;  // chance that a delivered datagram arrives twice
     int delayMin = 0;        // one-way delay in ms, uniform in [delayMin, delayMax]
     int delayMax = 0;
+    bool inOrder = false;    // a datagram never overtakes one sent before it
 };
 
 // One direction: datagrams an endpoint outputs, due at their arrival time.
@@ -32,8 +34,8 @@ public:
         if (dropAll || Chance(config_.loss)) return;
         const auto& raw = *msg.GetRaw();
         std::vector<std::uint8_t> datagram(raw.begin(), raw.begin() + msg.WriterIndex());
-        if (Chance(config_.duplicate)) inFlight_.emplace(clock_ + Delay(), datagram);
-        inFlight_.emplace(clock_ + Delay(), std::move(datagram));
+        if (Chance(config_.duplicate)) inFlight_.emplace(Arrival(), datagram);
+        inFlight_.emplace(Arrival(), std::move(datagram));
     }
 
     // Feeds every datagram due by now to `kcp`; answers the last negative Input result, or 0.
@@ -57,7 +59,14 @@ private:
         return static_cast<std::uint64_t>(std::uniform_int_distribution<int>(config_.delayMin, config_.delayMax)(rng_));
     }
 
+    std::uint64_t Arrival() {
+        std::uint64_t at = clock_ + Delay();
+        if (config_.inOrder) at = lastArrival_ = std::max(at, lastArrival_);
+        return at;
+    }
+
     LinkConfig config_;
+    std::uint64_t lastArrival_ = 0;
     std::mt19937_64 rng_;
     const std::uint64_t& clock_;
     std::multimap<std::uint64_t, std::vector<std::uint8_t>> inFlight_;
