@@ -14,6 +14,12 @@
 // (so loaded protocol types survive a second open). lpeg does the same by itself; the two JSON
 // entry points only return their table and the caller stores it where it wants it.
 //
+// "struct": struct.pack(fmt, ...) -> string, struct.unpack(fmt, s [, i]) -> values..., next
+// position, struct.size(fmt) -> bytes. Letters: < > = byte order, ![n] alignment, x padding,
+// b B h H i[n] I[n] l L integers, f d floats, s zero-terminated string, c[n] n bytes (c0: counted
+// by the preceding integer). Bad formats, values that do not fit and data too short raise errors;
+// nothing is read past the string. The letters are described in full in Struct.cpp.
+//
 // 64-bit integers (int64, uint64, sint64, fixed64, sfixed64 fields, and 8-byte integers in
 // "struct") are exact on LuaJIT and PUC Lua alike:
 //   - read from bytes, a value v comes out as a Lua number when -2^53 <= v <= 2^53 (every such
@@ -49,6 +55,9 @@
 // Tables map to messages like this:
 //   - keys are field names; keys that name no field are ignored; tables are read raw (no
 //     metamethods);
+//   - a value of the wrong kind, out of range or (for proto3 string fields) not UTF-8 is refused
+//     with a message naming the field path ("pkg.Msg.items[2].count"); so are two members of one
+//     oneof and missing proto2 required fields;
 //   - enums are written as value names or numbers and read back as names (a number that the enum
 //     does not declare reads back as that number);
 //   - repeated fields are arrays, maps are tables keyed by the map key, nested messages tables;
