@@ -94,6 +94,26 @@ char16_t CharConverter::Convert(char16_t c) {
     return Folds().folded[c];
 }
 
+void CharConverter::ConvertAll(std::u16string_view text, char16_t* matchKeys, char16_t* lowerKeys) {
+    const FoldTable& folds = Folds();
+    const auto& t2s = T2STable();
+    const char16_t* folded = folds.folded.get();
+    const char16_t* lower = folds.lower.get();
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        char16_t key;
+        if (IsChinese(c)) {
+            const char16_t s = t2s[c - kFirstChinese];
+            key = s != 0 ? s : c;
+        } else {
+            key = folded[c];
+        }
+        matchKeys[i] = key;
+        lowerKeys[i] = lower[key];
+    }
+}
+
 void CharConverter::AddT2SChinese(std::u16string_view content) {
     auto& table = T2STable();
     int lineNo = 0;

@@ -22,6 +22,10 @@ public:
     // The normalisation every lookup uses.
     static char16_t Convert(char16_t c);
 
+    // For every unit of text: matchKeys[i] = Convert(text[i]) and lowerKeys[i] = its
+    // ToLowerIfUpper form. Both arrays hold at least text.size() units.
+    static void ConvertAll(std::u16string_view text, char16_t* matchKeys, char16_t* lowerKeys);
+
     // Lower-case form of an upper-case letter; any other character unchanged.
     static char16_t ToLowerIfUpper(char16_t c);
 

@@ -3,10 +3,11 @@
 // be spread over the text with up to MaxSkipNum - 1 other characters between two of its letters.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 namespace Framework {
@@ -17,7 +18,7 @@ public:
     int depth = 0;        // position of this node's character within its words (0 for a root)
     char16_t value = u' ';
 
-    int ChildrenCount() const { return static_cast<int>(children_.size()); }
+    int ChildrenCount() const { return static_cast<int>(keys_.size()); }
 
     // The child under key (an upper-case key is lower-cased first), or null.
     TrieNode* GetChild(char16_t key) const;
@@ -26,12 +27,15 @@ public:
     // Stores keyword[startIndex..] from this node down; this node takes keyword[startIndex].
     void AddKeyword(std::u16string_view keyword, int startIndex);
 
-private:
+    // The child under key exactly as given, or null.
     TrieNode* FindExact(char16_t key) const;
 
-    // Sorted by key; fan-out below the first character is small, so a sorted vector beats a
-    // hash map on both lookups and memory.
-    std::vector<std::pair<char16_t, std::unique_ptr<TrieNode>>> children_;
+private:
+    friend class TrieTree;
+    // Keys sorted, children parallel to them. Fan-out below the first character is small, so a
+    // scan over a few contiguous keys beats a hash map on both lookups and memory.
+    std::vector<char16_t> keys_;
+    std::vector<std::unique_ptr<TrieNode>> children_;
 };
 
 class TrieMatchResult {
@@ -63,7 +67,7 @@ public:
     // Empty keywords are ignored.
     void AddKeyword(std::u16string_view keyword);
     // The root for a first character, exactly as written in the words; null when none.
-    TrieNode* GetRoot(char16_t c) const;
+    const TrieNode* GetRoot(char16_t c) const;
 
     // Finds the non-overlapping matches in text, longest word first at each position. The result
     // object belongs to the tree and is refilled by the next Match.
@@ -76,8 +80,47 @@ public:
     int FindNextValidStep(std::u16string_view text, int index, const TrieNode*& node) const;
 
 private:
+    // A read-only copy of the trie in flat arrays, rebuilt by the first match after words were
+    // added. Matching visits several nodes per text position; packed nodes and contiguous edge
+    // keys keep that walk in cache, where a node per allocation does not.
+    struct Flat {
+        // 16 bytes; the keys of up to four edges sit in the node itself, so a failed look-ahead
+        // at a node with few children touches one cache line.
+        static constexpr std::uint32_t kInlineKeys = 4;
+        struct Node {
+            std::uint32_t firstEdge = 0;
+            std::uint32_t edgeCount = 0;
+            bool isLeaf = false;
+            char16_t inlineKeys[kInlineKeys] = {};
+        };
+        struct Edge {
+            char16_t key;
+            std::uint32_t target;  // node index + 1
+        };
+        std::vector<Node> nodes;
+        std::vector<Edge> edges;  // sorted by key within each node's range
+        // Root node index + 1 by first character (0: none), in pages of 256 created on demand.
+        using RootPage = std::array<std::uint32_t, 256>;
+        std::array<std::unique_ptr<RootPage>, 256> rootPages;
+
+        std::uint32_t Root(char16_t c) const {
+            const auto& page = rootPages[c >> 8];
+            return page ? (*page)[c & 0xFF] : 0;
+        }
+        // Child node index + 1, or 0.
+        std::uint32_t Child(std::uint32_t node, char16_t key) const;
+    };
+
+    int MatchFlat(int n, int startIndex, std::uint32_t root);
+    void Rebuild();
+
     std::unordered_map<char16_t, std::unique_ptr<TrieNode>> roots_;
     TrieMatchResult result_;
+    Flat flat_;
+    bool flatStale_ = false;
+    // The normalised text of the current match, reused.
+    std::vector<char16_t> rootKeys_;
+    std::vector<char16_t> childKeys_;
 };
 
 }  // namespace Framework

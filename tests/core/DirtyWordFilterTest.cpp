@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -174,6 +175,43 @@ TEST(DirtyWordFilter, BadTableLinesAreSkippedAndLoggedWithoutLosingTheRest) {
     testing::internal::CaptureStderr();
     CharConverter::AddT2SChinese(u"\u932F");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Match runs over a packed copy of the trie; it must find exactly what the node walk
+// (GetRoot + MatchRoot) finds, also after words are added between matches.
+TEST(TrieTree, MatchAgreesWithTheNodeWalk) {
+    const std::u16string wordChars = u"abcdeA\u4E2D";
+    const std::u16string textChars = u"abcdeABCDE \uFF41\uFF22\u4E2D-";
+    std::mt19937 rng(42);
+    TrieTree trie;
+    int matches = 0;
+    for (int round = 0; round < 4; ++round) {
+        for (int w = 0; w < 40; ++w) {
+            std::u16string word;
+            for (int k = 1 + static_cast<int>(rng() % 5); k > 0; --k) word.push_back(wordChars[rng() % wordChars.size()]);
+            trie.AddKeyword(word);
+        }
+        for (int t = 0; t < 300; ++t) {
+            std::u16string text;
+            for (int k = static_cast<int>(rng() % 40); k > 0; --k) text.push_back(textChars[rng() % textChars.size()]);
+
+            Ranges expected;
+            for (int i = 0; i < static_cast<int>(text.size());) {
+                const auto* root = trie.GetRoot(CharConverter::Convert(text[i]));
+                const int step = root != nullptr ? trie.MatchRoot(text, i, *root) : 0;
+                if (step > 0) expected.emplace_back(i, step);
+                i += step > 0 ? step : 1;
+            }
+            const auto& result = trie.Match(text);
+            Ranges got;
+            for (std::size_t i = 0; i < result.GetMatchedStartIndices().size(); ++i) {
+                got.emplace_back(result.GetMatchedStartIndices()[i], result.GetMatchedLengths()[i]);
+            }
+            ASSERT_EQ(got, expected) << Framework::Utf16ToUtf8(text);
+            matches += static_cast<int>(got.size());
+        }
+    }
+    EXPECT_GT(matches, 500);
 }
 
 TEST(CharConverter, Normalisation) {
