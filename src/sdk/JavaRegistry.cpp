@@ -4,6 +4,10 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/Debug.h"
+#include "engine/SceneObject.h"
+#include "engine/ServiceLoop.h"
+
 namespace sdk {
 
 namespace {
@@ -129,6 +133,19 @@ int64_t JavaRegistry::CallStaticLong(const std::string& clazz, const std::string
 
 float JavaRegistry::CallStaticFloat(const std::string& clazz, const std::string& method, const std::string& param) {
     return std::get<float>(Invoke(clazz, method, param, JavaKind::Float));
+}
+
+void JavaRegistry::SendMessageToScene(std::string objectName, std::string methodName, std::string message) {
+    engine::ServiceLoop::Post([object = std::move(objectName), method = std::move(methodName),
+                               text = std::move(message)] {
+        engine::SceneObject* target = engine::SceneObject::Find(object);
+        if (target == nullptr) {
+            engine::Debug::LogWarning("Java message for \"" + method + "\" dropped: no scene object named \"" +
+                                      object + "\"");
+            return;
+        }
+        target->SendMessage(method, text);  // logs an error when no component handles the method
+    });
 }
 
 std::vector<JavaCall> JavaRegistry::Calls() {

@@ -18,6 +18,9 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/Component.h"
+#include "engine/Player.h"
+#include "engine/SceneObject.h"
 #include "engine/ServiceLoop.h"
 #include "engine/WebRequest.h"
 #include "engine/WebRequestTestControl.h"
@@ -522,6 +525,40 @@ TEST_F(WebRequestTest, InjectedFailuresAndDelaysNeedNoNetwork) {
     ASSERT_TRUE(Finish(r, 3s));
     EXPECT_EQ(r->error(), "Request timeout");
     EXPECT_EQ(server_.Hits("/redirect"), 0);
+}
+
+// A component whose routine fetches a URL and waits for the operation, holding nothing else.
+class Fetcher : public engine::Component {
+    KIV_TYPE(Fetcher, engine::Component, "Test.Fetcher")
+
+    std::string url;
+    std::string body;
+    bool finished = false;
+
+    void Start() override {
+        StartRoutine([this, op = std::shared_ptr<engine::WebRequestAsyncOperation>()]() mutable {
+            if (!op) {
+                op = WebRequest::Get(url)->SendWebRequest();
+                return engine::Wait::For(op);
+            }
+            body = op->webRequest()->data();
+            finished = true;
+            return engine::Wait::Done();
+        });
+    }
+};
+
+TEST_F(WebRequestTest, ARoutineWaitsForTheOperationInTheFrameLoop) {
+    engine::Player player;
+    engine::Ref<Fetcher> fetcher = engine::SceneObject::Create("Fetcher")->AddComponent<Fetcher>();
+    fetcher->url = server_.Url("/hello");
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (!fetcher->finished && std::chrono::steady_clock::now() < end) {
+        player.Step(0.02);
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(fetcher->finished);
+    EXPECT_EQ(fetcher->body, "hello world");
 }
 
 TEST_F(WebRequestTest, UntrustedCertificatesAreRefused) {
