@@ -1,6 +1,7 @@
 #include "engine/Prefab.h"
 
 #include <cmath>
+#include <exception>
 
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
@@ -119,7 +120,16 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
         }
         if (comp == nullptr) continue;
         for (const auto& [field, value] : spec.fields.items()) {
-            if (!comp->SetField(field, value)) {
+            bool set = false;
+            try {
+                set = comp->SetField(field, value);
+            } catch (const std::exception& e) {
+                // A value of an unexpected shape must not leave half a tree behind.
+                Debug::LogError("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name + "' field '" +
+                                field + "': " + e.what());
+                continue;
+            }
+            if (!set) {
                 Debug::LogWarning("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name +
                                         "' has no field '" + field + "' taking that value");
             }

@@ -28,10 +28,15 @@ class Label : public engine::Component {
     KIV_TYPE(Label, engine::Component, "PackTest.Label")
 
     std::string text;
+    int count = 0;
     std::string textAtAwake = "<not awake>";
     bool SetField(std::string_view name, const nlohmann::json& value) override {
         if (name == "text" && value.is_string()) {
             text = value.get<std::string>();
+            return true;
+        }
+        if (name == "count") {
+            count = value.get<int>();  // throws for a value of another kind
             return true;
         }
         return Component::SetField(name, value);
@@ -41,7 +46,7 @@ class Label : public engine::Component {
 
 constexpr const char* kPrefab = R"({
   "name": "Panel", "layer": 5, "tag": "UI", "position": [1, 2, 3], "euler": [0, 90, 0],
-  "components": [{"type": "PackTest.Label", "fields": {"text": "hello", "nosuch": 1}}],
+  "components": [{"type": "PackTest.Label", "fields": {"count": "many", "nosuch": 1, "text": "hello"}}],
   "children": [
     {"name": "Hidden", "active": false, "scale": [2, 2, 2],
      "components": [{"type": "PackTest.Label", "fields": {"text": "deep"}}]},
@@ -243,6 +248,7 @@ TEST_F(BundleRoundTrip, PrefabInstantiatesThroughTheTypeRegistry) {
     EXPECT_EQ(root->transform().GetChild(1)->sceneObject().GetName(), "Button");
 
     EXPECT_TRUE(log.ErrorContains("No.Such.Type"));
+    EXPECT_TRUE(log.ErrorContains("field 'count'"));  // a throwing field is reported, the rest still set
     ASSERT_EQ(log.warnings.size(), 1u);
     EXPECT_NE(log.warnings[0].find("nosuch"), std::string::npos);
     engine::Object::DestroyImmediate(root);
