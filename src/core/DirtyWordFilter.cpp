@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
 
 #include "core/CharConverter.h"
 #include "core/StringUtf.h"
@@ -11,6 +12,23 @@ namespace Framework {
 void DirtyWordFilter::AddT2SChinese(std::u16string_view content) { CharConverter::AddT2SChinese(content); }
 
 void DirtyWordFilter::AddT2SChinese(std::string_view content) { CharConverter::AddT2SChinese(Utf8ToUtf16(content)); }
+
+namespace {
+const engine::TextAsset& Require(const engine::Ref<engine::TextAsset>& asset, const char* method) {
+    if (!asset) {
+        throw std::invalid_argument(std::string("DirtyWordFilter.") + method + ": the text asset is none");
+    }
+    return *asset;
+}
+}  // namespace
+
+void DirtyWordFilter::AddT2SChineseTextAsset(const engine::Ref<engine::TextAsset>& asset) {
+    AddT2SChinese(std::string_view(Require(asset, "AddT2SChineseTextAsset").GetText()));
+}
+
+void DirtyWordFilter::AddContentTextAsset(const engine::Ref<engine::TextAsset>& asset) {
+    AddContent(std::string_view(Require(asset, "AddContentTextAsset").GetText()));
+}
 
 void DirtyWordFilter::AddContent(std::u16string_view content) {
     ForEachUtf16Line(content, [this](std::u16string_view line) {

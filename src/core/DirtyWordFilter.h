@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "core/TrieTree.h"
+#include "engine/Object.h"
+#include "engine/TextAsset.h"
 #include "engine/Type.h"
 
 namespace Framework {
@@ -24,11 +26,15 @@ class DirtyWordFilter : public engine::Typed {
     // Loads traditional -> simplified pairs into the table every filter shares.
     static void AddT2SChinese(std::u16string_view content);
     static void AddT2SChinese(std::string_view content);
+    // The same with the asset's text; std::invalid_argument when the asset is none or destroyed.
+    static void AddT2SChineseTextAsset(const engine::Ref<engine::TextAsset>& asset);
 
     // Adds every non-empty line as a word, exactly as written (nothing is trimmed). Only words in
     // normalised form (half-width, lower-case, simplified) can ever match.
     void AddContent(std::u16string_view content);
     void AddContent(std::string_view content);
+    // The same with the asset's text; std::invalid_argument when the asset is none or destroyed.
+    void AddContentTextAsset(const engine::Ref<engine::TextAsset>& asset);
     void AddKey(std::u16string_view word);
     void AddKey(std::string_view word);
 

@@ -10,6 +10,7 @@
 #include "core/DirtyWordFilter.h"
 #include "core/StringUtf.h"
 #include "core/TrieTree.h"
+#include "engine/TextAsset.h"
 
 namespace {
 
@@ -175,6 +176,26 @@ TEST(DirtyWordFilter, BadTableLinesAreSkippedAndLoggedWithoutLosingTheRest) {
     testing::internal::CaptureStderr();
     CharConverter::AddT2SChinese(u"\u932F");
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(DirtyWordFilter, WordsAndTableFromTextAssets) {
+    const std::string words = "foo\r\n\xE8\x9F\xB2";  // foo, 蟲 (never matches: traditional)
+    const std::string table = "\xE8\x9F\xB2=\xE8\x99\xAB";  // 蟲=虫
+    engine::TextAsset wordAsset("words", std::vector<std::uint8_t>(words.begin(), words.end()));
+    engine::TextAsset tableAsset("t2s", std::vector<std::uint8_t>(table.begin(), table.end()));
+    DirtyWordFilter filter;
+    filter.AddContentTextAsset(engine::Ref<engine::TextAsset>(wordAsset));
+    DirtyWordFilter::AddT2SChineseTextAsset(engine::Ref<engine::TextAsset>(tableAsset));
+    filter.AddKey(std::string_view("\xE8\x99\xAB"));  // 虫
+    bool matched = false;
+    std::optional<std::string> masked;
+    filter.Filter(std::string_view("f-o-o \xE8\x9F\xB2"), matched, masked);
+    EXPECT_EQ(masked, "***** *");
+
+    engine::Ref<engine::TextAsset> gone(wordAsset);
+    engine::Object::Destroy(&wordAsset);
+    EXPECT_THROW(filter.AddContentTextAsset(gone), std::invalid_argument);
+    EXPECT_THROW(DirtyWordFilter::AddT2SChineseTextAsset(nullptr), std::invalid_argument);
 }
 
 // Match runs over a packed copy of the trie; it must find exactly what the node walk
