@@ -124,8 +124,9 @@ bool ReadEntry(zip_t* zip, zip_uint64_t index, zip_uint64_t maxBytes, std::vecto
     return true;
 }
 
+// Never destroyed, like the asset store, so a bundle destroyed late at exit can still leave it.
 std::vector<AssetBundle*>& Loaded() {
-    static std::vector<AssetBundle*> loaded;
+    static auto& loaded = *new std::vector<AssetBundle*>();
     return loaded;
 }
 

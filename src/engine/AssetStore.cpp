@@ -5,9 +5,13 @@
 namespace engine {
 
 namespace {
-// Keyed by instance id, so enumeration follows creation order.
-std::map<int, std::unique_ptr<Object>>& Assets() {
-    static std::map<int, std::unique_ptr<Object>> assets;
+using AssetMap = std::map<int, std::unique_ptr<Object>>;
+
+// Keyed by instance id, so enumeration follows creation order. Never destroyed: at exit, asset
+// destructors (an atlas freeing its sprites, a bundle leaving the loaded list) would otherwise run
+// while this map and other statics are being torn down. What is left at exit stays reachable.
+AssetMap& Assets() {
+    static AssetMap& assets = *new AssetMap();
     return assets;
 }
 }  // namespace
