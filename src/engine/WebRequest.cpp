@@ -186,6 +186,10 @@ struct Active {
 
     bool OpenFile() {
         fileOpened = true;
+        if (t->file.find('\0') != std::string::npos) {
+            writeError = "Cannot open file " + t->file.substr(0, t->file.find('\0')) + ": invalid path";
+            return false;
+        }
         file = std::fopen(t->file.c_str(), t->append ? "ab" : "wb");
         if (file == nullptr) {
             writeError = "Cannot open file " + t->file + ": " + std::strerror(errno);
@@ -414,6 +418,10 @@ private:
             if (timeoutMs <= 0) {
                 return Finish(a, WebRequest::Result::ConnectionError, TransferError(CURLE_OPERATION_TIMEDOUT, nullptr));
             }
+        }
+        // An embedded NUL would silently cut the address short: a different request.
+        if (t.url.find('\0') != std::string::npos) {
+            return Finish(a, WebRequest::Result::ConnectionError, TransferError(CURLE_URL_MALFORMAT, nullptr));
         }
         a.easy = curl_easy_init();
         if (a.easy == nullptr) return Finish(a, WebRequest::Result::ConnectionError, "Cannot create the request");

@@ -1,4 +1,5 @@
-// Web requests: GET and POST over HTTP(S) (and reads of file:// URLs), run by one worker thread.
+// Web requests: GET and POST over HTTP(S) (and reads of file:// URLs), run by one worker thread;
+// redirects are followed to http(s) addresses only.
 // A request is set up on the main thread, sent, and then seen on the main thread only: its
 // progress, completion and results change during engine::ServiceLoop::Tick(), never in between,
 // so a caller that polls once a frame sees one consistent state. TLS certificates and host names
@@ -50,7 +51,6 @@ private:
     };
 
 public:
-
     enum class Result {
         InProgress,           // not sent, or not done yet
         Success,

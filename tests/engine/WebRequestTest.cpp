@@ -321,6 +321,8 @@ TEST_F(WebRequestTest, FailuresReportTheirKindCodeAndText) {
         {"time-out", server_.Url("/slow"), 1, Result::ConnectionError, 0, "Request timeout"},
         {"unsupported scheme", "ftp://127.0.0.1/x", 0, Result::ConnectionError, 0, "Unsupported protocol"},
         {"malformed", "http://127.0.0.1:99999999/x", 0, Result::ConnectionError, 0, "Malformed URL"},
+        {"embedded NUL", server_.Url("/missing") + std::string("\0/hello", 7), 0, Result::ConnectionError, 0,
+         "Malformed URL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
