@@ -85,7 +85,7 @@ void TrieTree::Rebuild() {
         Flat::Node packed;
         packed.firstEdge = static_cast<std::uint32_t>(flat.edges.size());
         packed.edgeCount = static_cast<std::uint32_t>(node.keys_.size());
-        packed.isLeaf = node.isLeaf;
+        packed.isLeaf = node.isLeaf ? 1 : 0;
         for (std::size_t e = 0; e < node.keys_.size() && e < Flat::kInlineKeys; ++e) {
             packed.inlineKeys[e] = node.keys_[e];
         }

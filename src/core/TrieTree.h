@@ -89,10 +89,11 @@ private:
         static constexpr std::uint32_t kInlineKeys = 4;
         struct Node {
             std::uint32_t firstEdge = 0;
-            std::uint32_t edgeCount = 0;
-            bool isLeaf = false;
+            std::uint32_t edgeCount : 31 = 0;
+            std::uint32_t isLeaf : 1 = 0;
             char16_t inlineKeys[kInlineKeys] = {};
         };
+        static_assert(sizeof(Node) == 16);
         struct Edge {
             char16_t key;
             std::uint32_t target;  // node index + 1
