@@ -1,6 +1,10 @@
 # Shared build settings and the small helpers every folder uses.
 
 set(KIV_WARNINGS -Wall -Wextra -Werror)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports impossible overlaps inside std::string copies at -O3 (-Wrestrict false positives).
+  list(APPEND KIV_WARNINGS -Wno-restrict)
+endif()
 
 if(KIV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
