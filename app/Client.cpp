@@ -1,0 +1,90 @@
+#include "app/Client.h"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+
+#include "app/Heartbeat.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/Player.h"
+#include "engine/SceneDescription.h"
+#include "engine/SceneManager.h"
+
+namespace kiv::app {
+
+namespace {
+
+extern "C" void OnQuitSignal(int) { engine::Player::RequestQuitFromSignal(); }
+
+// Installs the quit handlers for the run and puts the previous ones back afterwards.
+class QuitSignals {
+public:
+    QuitSignals() {
+        struct sigaction sa {};
+        sa.sa_handler = OnQuitSignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = 0;
+        sigaction(SIGINT, &sa, &oldInt_);
+        sigaction(SIGTERM, &sa, &oldTerm_);
+    }
+    ~QuitSignals() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    QuitSignals(const QuitSignals&) = delete;
+    QuitSignals& operator=(const QuitSignals&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(path, ec);
+    return ec ? path : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+void RegisterClientTypes() { engine::RegisterType<demo::Heartbeat>(); }
+
+int RunClient(const ClientOptions& options) {
+    const std::string package = Absolute(options.package.empty() ? DefaultPackageDir() : options.package);
+    const std::string data = Absolute(options.data.empty() ? DefaultDataDir() : options.data);
+    const std::string scenes = package + "/" + engine::SceneDescription::kFileName;
+
+    std::error_code ec;
+    if (!std::filesystem::is_directory(package, ec)) {
+        engine::Debug::LogError("kiv-client: the package folder " + package + " does not exist");
+        return 2;
+    }
+    engine::Application::SetStreamingAssetsPath(package);
+    engine::Application::SetDataPath(package);
+    engine::Application::SetPersistentDataPath(data);
+    engine::Application::SetTemporaryCachePath(data + "/cache");
+    RegisterClientTypes();
+    demo::Heartbeat::SetDefaultQuitAfter(options.seconds > 0 ? options.seconds : 3.0);
+
+    QuitSignals signals;
+    engine::Player player;
+    std::string error;
+    if (!engine::SceneDescription::AddBuildScenesFromFile(scenes, &error)) {
+        engine::Debug::LogError("kiv-client: " + error);
+        return 2;
+    }
+    if (engine::SceneManager::sceneCountInBuildSettings() == 0) {
+        engine::Debug::LogError("kiv-client: " + scenes + " lists no scenes");
+        return 2;
+    }
+    engine::Debug::Log("kiv-client: package " + package + ", data " + data);
+    engine::SceneManager::LoadScene(0);
+
+    engine::Player::RunLimits limits;
+    limits.maxFrames = options.frames;
+    limits.maxSeconds = options.seconds;
+    limits.fast = options.fast;
+    return player.Run(limits);
+}
+
+}  // namespace kiv::app

@@ -1,0 +1,16 @@
+// The player program: folders, scene description, frame loop and signals.
+#pragma once
+
+#include "app/ClientArgs.h"
+
+namespace kiv::app {
+
+// Registers the component types that scene descriptions may name.
+void RegisterClientTypes();
+
+// One whole run of the client: sets the application folders, builds the package's first scene,
+// runs frames until quit (SIGINT and SIGTERM quit normally) and shuts down. Returns the exit code:
+// the quit's code, or 2 when the package cannot be used. Errors go to the engine log.
+int RunClient(const ClientOptions& options);
+
+}  // namespace kiv::app

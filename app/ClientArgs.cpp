@@ -1,0 +1,109 @@
+#include "app/ClientArgs.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+
+namespace kiv::app {
+
+namespace {
+
+std::optional<long> ParseFrames(const std::string& text) {
+    long value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::string DefaultPackageDir() { return KIV_DEFAULT_PACKAGE; }
+std::string DefaultDataDir() { return KIV_DEFAULT_DATA; }
+
+ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
+    ParsedArgs out;
+    auto fail = [&](std::string why) {
+        out.ok = false;
+        out.error = std::move(why);
+        return out;
+    };
+    bool sawFrames = false, sawSeconds = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> value;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto takeValue = [&]() -> std::optional<std::string> {
+            if (value) return value;
+            if (i + 1 < args.size()) return args[++i];
+            return std::nullopt;
+        };
+        if (name == "--help" || name == "-h") {
+            if (value) return fail("--help takes no value");
+            out.options.help = true;
+        } else if (name == "--fast") {
+            if (value) return fail("--fast takes no value");
+            out.options.fast = true;
+        } else if (name == "--package" || name == "--data") {
+            auto v = takeValue();
+            if (!v || v->empty()) return fail(name + " needs a folder");
+            (name == "--package" ? out.options.package : out.options.data) = *v;
+        } else if (name == "--frames") {
+            auto v = takeValue();
+            auto n = v ? ParseFrames(*v) : std::nullopt;
+            if (!n) return fail("--frames needs a whole number of frames (0 or more)");
+            out.options.frames = *n;
+            sawFrames = true;
+        } else if (name == "--seconds") {
+            auto v = takeValue();
+            auto s = v ? ParseSeconds(*v) : std::nullopt;
+            if (!s) return fail("--seconds needs a positive number of seconds");
+            out.options.seconds = *s;
+            sawSeconds = true;
+        } else {
+            return fail("unknown argument '" + args[i] + "'");
+        }
+    }
+    if (sawFrames && sawSeconds) return fail("--frames and --seconds exclude each other");
+    out.ok = true;
+    return out;
+}
+
+std::string ClientUsage(const std::string& program) {
+    return "Usage: " + program +
+           " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast] [--help]\n"
+           "\n"
+           "Runs the game client headless: builds the first scene of the package's scene\n"
+           "description (scenes.json) and runs frames until the application quits.\n"
+           "\n"
+           "  --package DIR  the package folder: scenes.json, built-in resources (Resources/)\n"
+           "                 and bundles; it is also the streaming-assets and data folder.\n"
+           "                 Default: the sample package built from samples/demo,\n"
+           "                 " + DefaultPackageDir() + "\n"
+           "  --data DIR     the persistent data folder (player preferences, logs, downloads);\n"
+           "                 the temporary cache is DIR/cache. Created when missing.\n"
+           "                 Default: " + DefaultDataDir() + "\n"
+           "  --frames N     quit after N frames.\n"
+           "  --seconds S    quit after S seconds of frame time; the sample scene's heartbeat\n"
+           "                 also quits after S seconds (3 when not given).\n"
+           "  --fast         no pacing: run frames back to back on a simulated clock, each\n"
+           "                 frame 1/target-frame-rate seconds long (1/60 by default).\n"
+           "  --help         show this text.\n"
+           "\n"
+           "SIGINT and SIGTERM quit the application normally (quit callbacks run, player\n"
+           "preferences are saved). The exit code is 0 after a normal quit, 2 for bad\n"
+           "arguments or an unusable package.\n";
+}
+
+}  // namespace kiv::app

@@ -1,0 +1,34 @@
+// Command line of kiv-client.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kiv::app {
+
+struct ClientOptions {
+    std::string package;  // empty: the bundled sample package
+    std::string data;     // empty: the default persistent folder
+    long frames = -1;     // -1: no frame limit
+    double seconds = -1;  // -1: no time limit
+    bool fast = false;
+    bool help = false;
+};
+
+struct ParsedArgs {
+    bool ok = false;
+    ClientOptions options;
+    std::string error;
+};
+
+// args excludes the program name. Accepts "--opt value" and "--opt=value".
+ParsedArgs ParseClientArgs(const std::vector<std::string>& args);
+
+// The --help text, with the defaults this build uses.
+std::string ClientUsage(const std::string& program);
+
+// Where the build put the sample package, and the default data folder.
+std::string DefaultPackageDir();
+std::string DefaultDataDir();
+
+}  // namespace kiv::app
