@@ -1,0 +1,223 @@
+#include "core/ByteArray.h"
+
+#include <bit>
+#include <cstring>
+
+namespace Framework {
+
+namespace {
+constexpr const char* kMaxSizeMessage = "InitBytesArray初始化失败，超出字节流最大限制";
+constexpr const char* kInitMaxSizeMessage = "InitBytesArray 初始化失败，超出字节流最大限制";
+constexpr const char* kReadByte = "ReadByte读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadBoolean = "ReadBoolean读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadShort = "ReadShort读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadInt = "ReadInt读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadFloat = "ReadFloat读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadDouble = "ReadDouble读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadString = "ReadString[0]读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadBytes0 = "ReadBytes[0]读取数据失败，读取数据超出字节流范围";
+constexpr const char* kReadBytes1 = "ReadBytes[1]读取数据失败，读取数据超出字节流范围";
+}  // namespace
+
+ByteArray::ByteArray(int bufferSize)
+    : MAX_BUFF_SIZE(bufferSize),
+      mDataBuff(std::make_shared<Bytes>(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0)) {}
+
+ByteArray::ByteArray(std::shared_ptr<Bytes> buffer) : MAX_BUFF_SIZE(kDefaultMaxSize), mDataBuff(std::move(buffer)) {
+    if (!mDataBuff) throw std::invalid_argument("ByteArray: the buffer is missing");
+    mLength = StorageSize();
+}
+
+ByteArray::ByteArray(Bytes buffer) : ByteArray(std::make_shared<Bytes>(std::move(buffer))) {}
+
+void ByteArray::CheckStorage(long long at, long long count, const char* operation) const {
+    if (at < 0 || count < 0 || at + count > StorageSize()) {
+        throw std::out_of_range(std::string(operation) + ": access outside the byte array's storage");
+    }
+}
+
+void ByteArray::Put(const std::uint8_t* data, int count, const char* operation) {
+    CheckStorage(mPosition, count, operation);
+    if (count > 0) std::memcpy(mDataBuff->data() + mPosition, data, static_cast<std::size_t>(count));
+    mPosition += count;
+}
+
+void ByteArray::EndWrite() {
+    mLength = mPosition;
+    if (mPosition > MAX_BUFF_SIZE) throw ByteArrayError(kMaxSizeMessage);
+}
+
+template <class U>
+void ByteArray::WriteLE(U bits, const char* operation) {
+    std::uint8_t bytes[sizeof(U)];
+    for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+    Put(bytes, static_cast<int>(sizeof(U)), operation);
+}
+
+template <class U>
+U ByteArray::ReadLE(const char* message) {
+    if (static_cast<long long>(mPosition) + static_cast<long long>(sizeof(U)) > mLength) throw ByteArrayError(message);
+    CheckStorage(mPosition, sizeof(U), message);
+    const std::uint8_t* p = mDataBuff->data() + mPosition;
+    U value = 0;
+    for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | static_cast<U>(U(p[i]) << (8 * i)));
+    mPosition += static_cast<int>(sizeof(U));
+    return value;
+}
+
+void ByteArray::WriteByte(std::uint8_t value) {
+    Put(&value, 1, "WriteByte");
+    EndWrite();
+}
+
+void ByteArray::WriteBoolean(bool value) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value ? 1 : 0), 0};
+    Put(bytes, 2, "WriteBoolean");
+    EndWrite();
+}
+
+void ByteArray::WriteShort(std::int16_t value) {
+    WriteLE(static_cast<std::uint16_t>(value), "WriteShort");
+    EndWrite();
+}
+
+void ByteArray::WriteUShort(std::uint16_t value) {
+    WriteLE(value, "WriteUShort");
+    EndWrite();
+}
+
+void ByteArray::WriteInt(std::int32_t value) {
+    WriteLE(static_cast<std::uint32_t>(value), "WriteInt");
+    EndWrite();
+}
+
+void ByteArray::WriteUInt(std::uint32_t value) {
+    WriteLE(value, "WriteUInt");
+    EndWrite();
+}
+
+void ByteArray::WriteFloat(float value) {
+    WriteLE(std::bit_cast<std::uint32_t>(value), "WriteFloat");
+    EndWrite();
+}
+
+void ByteArray::WriteDouble(double value) {
+    WriteLE(std::bit_cast<std::uint64_t>(value), "WriteDouble");
+    EndWrite();
+}
+
+void ByteArray::WriteString(std::string_view value) {
+    if (value.size() > static_cast<std::size_t>(kMaxPrefixed)) {
+        throw ByteArrayError("WriteString: a text of more than 32767 bytes cannot be written");
+    }
+    const int n = static_cast<int>(value.size());
+    WriteLE(static_cast<std::uint16_t>(n), "WriteString");
+    Put(reinterpret_cast<const std::uint8_t*>(value.data()), n, "WriteString");
+    EndWrite();
+}
+
+void ByteArray::WriteBytes(const Bytes& bytes, int length, bool writeSize) {
+    if (length < 0 || static_cast<std::size_t>(length) > bytes.size()) {
+        throw std::out_of_range("WriteBytes: the length passes the end of the source bytes");
+    }
+    if (writeSize) {
+        if (length > kMaxPrefixed) throw ByteArrayError("WriteBytes: a block of more than 32767 bytes cannot be counted");
+        WriteLE(static_cast<std::uint16_t>(length), "WriteBytes");
+    }
+    Put(bytes.data(), length, "WriteBytes");
+    EndWrite();
+}
+
+void ByteArray::WriteBytes(const ByteArray& bytes, bool writeSize) {
+    // Copy first: `bytes` may share this buffer's storage.
+    Bytes content(bytes.Buff().begin(), bytes.Buff().begin() + std::min(bytes.Length(), bytes.StorageSize()));
+    WriteBytes(content, static_cast<int>(content.size()), writeSize);
+}
+
+std::uint8_t ByteArray::ReadByte() { return ReadLE<std::uint8_t>(kReadByte); }
+
+bool ByteArray::ReadBoolean() {
+    if (static_cast<long long>(mPosition) + 2 > mLength) throw ByteArrayError(kReadBoolean);
+    CheckStorage(mPosition, 2, "ReadBoolean");
+    const bool value = (*mDataBuff)[static_cast<std::size_t>(mPosition)] != 0;
+    mPosition += 2;
+    return value;
+}
+
+std::int16_t ByteArray::ReadShort() { return static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadShort)); }
+std::uint16_t ByteArray::ReadUShort() { return ReadLE<std::uint16_t>(kReadShort); }
+std::int32_t ByteArray::ReadInt() { return static_cast<std::int32_t>(ReadLE<std::uint32_t>(kReadInt)); }
+std::uint32_t ByteArray::ReadUInt() { return ReadLE<std::uint32_t>(kReadInt); }
+float ByteArray::ReadFloat() { return std::bit_cast<float>(ReadLE<std::uint32_t>(kReadFloat)); }
+double ByteArray::ReadDouble() { return std::bit_cast<double>(ReadLE<std::uint64_t>(kReadDouble)); }
+
+std::string ByteArray::ReadString() {
+    const int n = static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadString));
+    // The content must lie before the valid length: bytes past it are stale, not part of the text.
+    if (n < 0 || static_cast<long long>(mPosition) + n > mLength) throw ByteArrayError(kReadString);
+    CheckStorage(mPosition, n, "ReadString");
+    std::string text(reinterpret_cast<const char*>(mDataBuff->data() + mPosition), static_cast<std::size_t>(n));
+    mPosition += n;
+    return text;
+}
+
+ByteArray::Bytes ByteArray::ReadBytes(int byteNum) {
+    if (byteNum < 0) throw std::out_of_range("ReadBytes: negative byte count");
+    if (static_cast<long long>(mPosition) + byteNum > mLength) throw ByteArrayError(kReadBytes0);
+    CheckStorage(mPosition, byteNum, "ReadBytes");
+    Bytes out(mDataBuff->begin() + mPosition, mDataBuff->begin() + mPosition + byteNum);
+    mPosition += byteNum;
+    return out;
+}
+
+ByteArray ByteArray::ReadBytes() {
+    const int n = static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadBytes0));
+    if (n < 0 || n > MAX_BUFF_SIZE) throw ByteArrayError(kReadBytes1);
+    // As for strings: the block must lie before the valid length.
+    if (static_cast<long long>(mPosition) + n > mLength) throw ByteArrayError(kReadBytes1);
+    CheckStorage(mPosition, n, "ReadBytes");
+    ByteArray block(kBlockCapacity);
+    if (n > block.StorageSize()) throw std::out_of_range("ReadBytes: the block is larger than 2046 bytes");
+    std::memcpy(block.mDataBuff->data(), mDataBuff->data() + mPosition, static_cast<std::size_t>(n));
+    block.mLength = n;
+    block.mPosition = 0;
+    mPosition += n;
+    return block;
+}
+
+void ByteArray::InitBytesArray(const Bytes& buff, int len) {
+    if (len > MAX_BUFF_SIZE) throw ByteArrayError(kInitMaxSizeMessage);
+    if (len < 0 || static_cast<std::size_t>(len) > buff.size()) {
+        throw std::out_of_range("InitBytesArray: the length passes the end of the source bytes");
+    }
+    CheckStorage(0, len, "InitBytesArray");
+    if (len > 0) std::memcpy(mDataBuff->data(), buff.data(), static_cast<std::size_t>(len));
+    mLength = len;
+    mPosition = 0;
+}
+
+bool ByteArray::CreateFromSocketBuff(const Bytes* buff, int /*nSize*/) {
+    if (buff == nullptr || buff->size() < 2) return false;
+    const int n = (*buff)[0] | ((*buff)[1] << 8);
+    if (n == 0 || n > MAX_BUFF_SIZE) {
+        mLength = n;
+        return false;
+    }
+    // The declared size must be present in the source and fit the storage.
+    if (static_cast<std::size_t>(n) > buff->size() || n > StorageSize()) return false;
+    std::memcpy(mDataBuff->data(), buff->data(), static_cast<std::size_t>(n));
+    mLength = n;
+    mPosition = 0;
+    return true;
+}
+
+bool ByteArray::CopyFromByteArray(Bytes* aBuff, int& nSize) const {
+    if (aBuff == nullptr) return false;
+    const int n = std::min(mLength, StorageSize());
+    if (n < 0 || static_cast<std::size_t>(n) > aBuff->size()) return false;
+    if (n > 0) std::memcpy(aBuff->data(), mDataBuff->data(), static_cast<std::size_t>(n));
+    nSize = n;
+    return true;
+}
+
+}  // namespace Framework
