@@ -13,13 +13,13 @@ namespace engine {
 
 Wait Wait::Seconds(double seconds) {
     Wait w(Kind::Seconds);
-    w.seconds_ = seconds;
+    w.seconds_ = seconds > 0 ? seconds : 0;  // NaN too: a routine must not hang on a bad number
     return w;
 }
 
 Wait Wait::SecondsRealtime(double seconds) {
     Wait w(Kind::SecondsRealtime);
-    w.seconds_ = seconds;
+    w.seconds_ = seconds > 0 ? seconds : 0;
     return w;
 }
 

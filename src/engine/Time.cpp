@@ -18,7 +18,7 @@ TimeState& T() {
 
 void TimeState::BeginFrame(double dt) {
     ++frameCount;
-    unscaledDelta = dt < 0 ? 0 : dt;
+    unscaledDelta = dt >= 0 && dt < 1e9 ? dt : 0;  // negative, NaN or absurd deltas count as none
     delta = unscaledDelta * timeScale;
     unscaledTime += unscaledDelta;
     time += delta;
@@ -41,7 +41,8 @@ double Time::unscaledTime() { return T().unscaledTime; }
 double Time::fixedTime() { return T().fixedTime; }
 float Time::fixedDeltaTime() { return static_cast<float>(T().fixedDelta); }
 void Time::SetFixedDeltaTime(float seconds) {
-    if (seconds > 0) T().fixedDelta = seconds;
+    // Below a tenth of a millisecond a frame would drown in fixed steps.
+    if (seconds > 0) T().fixedDelta = seconds < 1e-4f ? 1e-4f : seconds;
 }
 float Time::timeScale() { return static_cast<float>(T().timeScale); }
 void Time::SetTimeScale(float scale) { T().timeScale = scale > 0 ? scale : 0; }

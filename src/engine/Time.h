@@ -40,7 +40,7 @@ public:
     static double unscaledTime();
     static double fixedTime();
     static float fixedDeltaTime();
-    static void SetFixedDeltaTime(float seconds);  // > 0; default 0.02
+    static void SetFixedDeltaTime(float seconds);  // > 0 (at least 0.0001); default 0.02
     // 1 by default; 0 freezes scaled time, fixed steps and scaled waits.
     static float timeScale();
     static void SetTimeScale(float scale);  // negative values become 0
