@@ -87,6 +87,8 @@ void Player::Step() {
     Step(dt);
 }
 
+int Player::Run() { return Run(RunLimits{}); }
+
 int Player::Run(const RunLimits& limits) {
     std::shared_ptr<ManualClock> simulated;
     if (limits.fast) {

@@ -40,6 +40,7 @@ public:
     // Runs frames paced at the target frame rate until a quit request, a signal request
     // (RequestQuitFromSignal) or a limit, then shuts down. Returns the exit code of the quit.
     int Run(const RunLimits& limits);
+    int Run();  // no limits, paced in real time
 
     // Raises OnApplicationPause / OnApplicationFocus to every awake component on an active object.
     void Pause(bool paused);

@@ -35,6 +35,8 @@ public:
     // Destroys the scene's objects at once and unloads it (sceneUnloaded is raised). Refused for
     // the last loaded scene apart from the survivors' scene, and for the survivors' scene.
     static bool UnloadScene(Scene scene);
+    static bool UnloadScene(std::string_view name) { return UnloadScene(GetSceneByName(name)); }
+    static bool UnloadScene(int buildIndex) { return UnloadScene(GetSceneByBuildIndex(buildIndex)); }
 
     static Scene GetActiveScene();
     static bool SetActiveScene(Scene scene);

@@ -410,7 +410,7 @@ TEST_F(Lifecycle, SingleLoadsReplaceScenesButKeepSurvivors) {
     EXPECT_EQ(loaded, (std::vector<std::pair<int, LoadSceneMode>>{
                           {0, LoadSceneMode::Single}, {1, LoadSceneMode::Single}, {0, LoadSceneMode::Additive}}));
 
-    EXPECT_TRUE(SceneManager::UnloadScene(SceneManager::GetSceneByName("First")));
+    EXPECT_TRUE(SceneManager::UnloadScene("First"));
     EXPECT_EQ(SceneObject::Find("first"), nullptr);
     EXPECT_FALSE(SceneManager::UnloadScene(SceneManager::GetActiveScene())) << "the last scene stays";
     EXPECT_FALSE(SceneManager::LoadScene("Unknown"));
