@@ -24,12 +24,14 @@ public:
 
     // Either callback may be empty; the defaults answer true for every pair and do nothing.
     explicit UHeap(Predicate pred = nullptr, Move move = nullptr)
-        : m_pred(pred ? std::move(pred) : DefaultPredicate()), m_move(move ? std::move(move) : DefaultMove()) {}
+        : m_pred(pred ? std::move(pred) : DefaultPredicate()),
+          m_move(move ? std::move(move) : DefaultMove()),
+          m_reports(static_cast<bool>(move)) {}
 
     void push(T elem) {
         m_arr.push_back(std::move(elem));
         const int last = size() - 1;
-        m_move(m_arr[last], last);
+        Report(m_arr[last], last);
         rise(last);
     }
 
@@ -38,7 +40,7 @@ public:
     void pop() {
         if (m_arr.empty()) return;
         if (m_arr.size() > 1) m_arr.front() = std::move(m_arr.back());
-        m_move(m_arr.front(), 0);
+        Report(m_arr.front(), 0);
         m_arr.pop_back();
         sink(0);
     }
@@ -110,8 +112,13 @@ private:
 
     void swap(int idx1, int idx2) {
         std::swap(m_arr[idx1], m_arr[idx2]);
-        m_move(m_arr[idx2], idx2);
-        m_move(m_arr[idx1], idx1);
+        Report(m_arr[idx2], idx2);
+        Report(m_arr[idx1], idx1);
+    }
+
+    // The default move does nothing; skipping its call keeps callback-free heaps cheap.
+    void Report(const T& elem, int index) {
+        if (m_reports) m_move(elem, index);
     }
 
     static const Predicate& DefaultPredicate() {
@@ -126,6 +133,7 @@ private:
     std::vector<T> m_arr;
     Predicate m_pred;
     Move m_move;
+    bool m_reports;
 };
 
 }  // namespace Framework
