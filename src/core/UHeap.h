@@ -23,10 +23,10 @@ public:
     using Move = std::function<void(const T& elem, int index)>;
 
     // Either callback may be empty; the defaults answer true for every pair and do nothing.
-    explicit UHeap(Predicate pred = nullptr, Move move = nullptr)
-        : m_pred(pred ? std::move(pred) : DefaultPredicate()),
-          m_move(move ? std::move(move) : DefaultMove()),
-          m_reports(static_cast<bool>(move)) {}
+    explicit UHeap(Predicate pred = nullptr, Move move = nullptr) : m_reports(static_cast<bool>(move)) {
+        m_pred = pred ? std::move(pred) : DefaultPredicate();
+        m_move = m_reports ? std::move(move) : DefaultMove();
+    }
 
     void push(T elem) {
         m_arr.push_back(std::move(elem));
@@ -133,7 +133,7 @@ private:
     std::vector<T> m_arr;
     Predicate m_pred;
     Move m_move;
-    bool m_reports;
+    bool m_reports = false;
 };
 
 }  // namespace Framework
