@@ -14,10 +14,11 @@
 namespace lunex {
 
 namespace detail {
-// Fields of a class table that are not members.
-inline constexpr const char* kGettersKey = ".get";
-inline constexpr const char* kSettersKey = ".set";
-inline constexpr const char* kBaseKey = ".base";
+// Fields of a class table that are not members: the getter and setter tables and the base class
+// table sit at integer slots (cheaper to reach than names on every property access).
+inline constexpr int kGettersSlot = 1;
+inline constexpr int kSettersSlot = 2;
+inline constexpr int kBaseSlot = 3;
 inline constexpr const char* kNameKey = ".name";
 }  // namespace detail
 

@@ -350,11 +350,9 @@ LuaState::Frame& LuaState::Current(const char* what) {
 void LuaState::PushTableFrame(FrameKind kind, int table) {
     Frame f{kind, table, 0, 0};
     if (kind == FrameKind::Class || kind == FrameKind::Enum) {
-        lua_pushstring(L_, detail::kGettersKey);
-        lua_rawget(L_, table);
+        lua_rawgeti(L_, table, detail::kGettersSlot);
         f.getters = lua_gettop(L_);
-        lua_pushstring(L_, detail::kSettersKey);
-        lua_rawget(L_, table);
+        lua_rawgeti(L_, table, detail::kSettersSlot);
         f.setters = lua_gettop(L_);
     }
     frames_.push_back(f);
@@ -405,9 +403,8 @@ void LuaState::OpenClassLike(FrameKind kind, const engine::TypeInfo& type, const
     detail::PushClassTable(L_, type);
     int table = lua_gettop(L_);
     if (base != nullptr) {
-        lua_pushstring(L_, detail::kBaseKey);
         detail::PushClassTable(L_, *base);
-        lua_rawset(L_, table);
+        lua_rawseti(L_, table, detail::kBaseSlot);
     }
     in_->MarkRegistered(type);
     std::string name = scriptName != nullptr ? std::string(scriptName) : type.Name();

@@ -43,10 +43,9 @@ bool PushLookupTable(lua_State* L) {
     return lua_getmetatable(L, 1) != 0;
 }
 
-// True when table `tbl` (a class table) holds `key` (at 2) in its field `field`.
-bool HasAccessor(lua_State* L, int tbl, const char* field) {
-    lua_pushstring(L, field);
-    lua_rawget(L, tbl);
+// True when class table `tbl` holds `key` (at 2) in its accessor table at `slot`.
+bool HasAccessor(lua_State* L, int tbl, int slot) {
+    lua_rawgeti(L, tbl, slot);
     bool found = false;
     if (lua_istable(L, -1)) {
         lua_pushvalue(L, 2);
@@ -56,6 +55,20 @@ bool HasAccessor(lua_State* L, int tbl, const char* field) {
     }
     lua_pop(L, 1);
     return found;
+}
+
+// Runs the accessor on top of the stack with the arguments at 1..nargs (already in place). A
+// runtime accessor is a C function and is called directly, saving a script call frame.
+int CallAccessor(lua_State* L, int nargs, int nresults) {
+    lua_CFunction cf = lua_tocfunction(L, -1);
+    if (cf != nullptr && lua_gettop(L) == nargs + 1) {
+        lua_pop(L, 1);
+        int n = cf(L);
+        return nresults == 0 ? 0 : (n > 0 ? 1 : 0);
+    }
+    lua_insert(L, 1);
+    lua_call(L, nargs, nresults);
+    return nresults;
 }
 
 // __index of class tables and objects: methods and constants of the class, then its getters, then
@@ -68,26 +81,24 @@ int ClassIndex(lua_State* L) {
         lua_rawget(L, 3);
         if (!lua_isnil(L, -1)) return 1;
         lua_pop(L, 1);
-        lua_pushstring(L, kGettersKey);
-        lua_rawget(L, 3);
+        lua_rawgeti(L, 3, kGettersSlot);
         if (lua_istable(L, -1)) {
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
             if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 2);
-                lua_call(L, 2, 1);
-                return 1;
+                // getter(self, key)
+                lua_replace(L, 3);
+                lua_settop(L, 3);
+                return CallAccessor(L, 2, 1);
             }
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        if (HasAccessor(L, 3, kSettersKey)) {
+        if (HasAccessor(L, 3, kSettersSlot)) {
             const char* cls = ClassNameAt(L, 3);
             return luaL_error(L, "property %s of %s is write-only", KeyText(L, 2), cls);
         }
-        lua_pushstring(L, kBaseKey);
-        lua_rawget(L, 3);
+        lua_rawgeti(L, 3, kBaseSlot);
         if (!lua_istable(L, -1)) return 0;
         lua_replace(L, 3);
     }
@@ -98,27 +109,28 @@ int ClassNewIndex(lua_State* L) {
     lua_settop(L, 3);
     if (!PushLookupTable(L)) return 0;
     for (;;) {  // 4: the class table being searched
-        lua_pushstring(L, kSettersKey);
-        lua_rawget(L, 4);
+        lua_rawgeti(L, 4, kSettersSlot);
         if (lua_istable(L, -1)) {
             lua_pushvalue(L, 2);
             lua_rawget(L, -2);
             if (lua_isfunction(L, -1)) {
-                lua_pushvalue(L, 1);
-                lua_pushvalue(L, 3);
+                // setter(self, value, key)
+                lua_replace(L, 4);
+                lua_settop(L, 4);
                 lua_pushvalue(L, 2);
-                lua_call(L, 3, 0);
-                return 0;
+                lua_pushvalue(L, 3);
+                lua_replace(L, 2);
+                lua_replace(L, 3);
+                return CallAccessor(L, 3, 0);
             }
             lua_pop(L, 1);
         }
         lua_pop(L, 1);
-        if (HasAccessor(L, 4, kGettersKey)) {
+        if (HasAccessor(L, 4, kGettersSlot)) {
             const char* cls = ClassNameAt(L, 4);
             return luaL_error(L, "property %s of %s is read-only", KeyText(L, 2), cls);
         }
-        lua_pushstring(L, kBaseKey);
-        lua_rawget(L, 4);
+        lua_rawgeti(L, 4, kBaseSlot);
         if (!lua_istable(L, -1)) break;
         lua_replace(L, 4);
     }
@@ -247,12 +259,10 @@ void PushClassTable(lua_State* L, const engine::TypeInfo& type) {
     }
     lua_newtable(L);
     int t = lua_gettop(L);
-    lua_pushstring(L, kGettersKey);
     lua_newtable(L);
-    lua_rawset(L, t);
-    lua_pushstring(L, kSettersKey);
+    lua_rawseti(L, t, kGettersSlot);
     lua_newtable(L);
-    lua_rawset(L, t);
+    lua_rawseti(L, t, kSettersSlot);
     lua_pushstring(L, kNameKey);
     lua_pushlstring(L, type.FullName().data(), type.FullName().size());
     lua_rawset(L, t);

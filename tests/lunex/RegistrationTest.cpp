@@ -135,7 +135,7 @@ TEST_F(RegistrationTest, VariablesStaticMembersAndConstants) {
              {"thing.count = 'x'", "number expected, got string"},
              {"thing.color = 1", "Framework.TestColor expected, got number"},
              {"Framework.TestColor.Red = 1", "property Red of Framework.TestColor is read-only"},
-             {"return rawget(Framework.TestThing, '.get').count(nil, 'count')", "attempt to index count on a nil value"},
+             {"return rawget(Framework.TestThing, 1).count(nil, 'count')", "attempt to index count on a nil value"},
          }) {
         std::string err = Eval<std::string>("select(2, pcall(function() " + std::string(c.code) + " end))");
         EXPECT_TRUE(Contains(err, c.error)) << c.code;
