@@ -22,11 +22,6 @@ std::vector<std::string> Stripped(const std::vector<std::string>& names) {
 
 }  // namespace
 
-AssetBundleDependency& AssetBundleDependency::Instance() {
-    static AssetBundleDependency instance;
-    return instance;
-}
-
 std::string AssetBundleDependency::GetAssetBundleNameByAssetPath(std::string_view assetPath) {
     if (EndsWith(assetPath, FileUtils::ASSET_BUNDLE_EXTENSION)) return std::string(assetPath);
     return std::string(assetPath) + FileUtils::ASSET_BUNDLE_EXTENSION;

@@ -14,16 +14,15 @@
 
 #include "engine/AssetBundleManifest.h"
 #include "engine/Object.h"
+#include "core/Singleton.h"
 #include "engine/Type.h"
 
 namespace Framework {
 
 class Resource;
 
-class AssetBundleDependency : public engine::Typed {
-    KIV_TYPE(AssetBundleDependency, engine::Typed, "Framework.AssetBundleDependency")
-
-    static AssetBundleDependency& Instance();
+class AssetBundleDependency : public Singleton<AssetBundleDependency> {
+    KIV_TYPE(AssetBundleDependency, Singleton<AssetBundleDependency>, "Framework.AssetBundleDependency")
 
     // None until InitMainManifest succeeded.
     engine::Ref<engine::AssetBundleManifest> MainManifest() const { return mainManifest_; }

@@ -17,8 +17,8 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture.h"
 #include "resources/AssetBundleDependency.h"
-#include "resources/OSNames.h"
-#include "resources/ResLog.h"
+#include "startup/OSDef.h"
+#include "core/CLogger.h"
 #include "resources/ResourceCache.h"
 #include "resources/ResourceType.h"
 
@@ -169,11 +169,6 @@ void WriteBytes(std::span<const std::uint8_t> bytes, const std::string& fullPath
 
 }  // namespace
 
-FileUtils& FileUtils::Instance() {
-    static FileUtils instance;
-    return instance;
-}
-
 std::string FileUtils::StreamingAssetsPath() { return Get(&Roots::streamingAssetsPath); }
 std::string FileUtils::FILE_SYMBOL() { return Get(&Roots::fileSymbol); }
 std::string FileUtils::OUTER_FILE_SYMBOL() { return Get(&Roots::outerFileSymbol); }
@@ -194,7 +189,7 @@ void FileUtils::SetLocalTempResRootPath(std::string value) { Set(&Roots::localTe
 void FileUtils::SetLocalTempResRootPath2(std::string value) { Set(&Roots::localTempResRootPath2, std::move(value)); }
 
 void FileUtils::Init() {
-    const std::string os = resdetail::RunOS();
+    const std::string os = OSDef::RunOS;
     const std::string streaming = engine::Application::dataPath() + "!/assets/";
     const std::string local = engine::Application::persistentDataPath() + "/StreamingAssets/" + os + "/";
     std::lock_guard lock(g_mutex);
@@ -235,10 +230,10 @@ bool FileUtils::IsAllowedRemoteRoot(std::string_view root, std::string* why) {
 bool FileUtils::SetRemoteResRootPath(std::string_view remoteResRoot) {
     std::string root(remoteResRoot);
     if (root.empty() || root.back() != '/') root += '/';
-    root += resdetail::RunOS() + "/";
+    root += OSDef::RunOS + "/";
     std::string why;
     if (!IsAllowedRemoteRoot(remoteResRoot, &why)) {
-        reslog::LogError("SetRemoteResRootPath refused [" + std::string(remoteResRoot) + "]: " + why);
+        CLogger::LogError("SetRemoteResRootPath refused [" + std::string(remoteResRoot) + "]: " + why);
         return false;
     }
     std::lock_guard lock(g_mutex);
@@ -249,7 +244,7 @@ bool FileUtils::SetRemoteResRootPath(std::string_view remoteResRoot) {
 bool FileUtils::AssignRemoteResRootPath(std::optional<std::string> root) {
     std::string why;
     if (root && !IsAllowedRemoteRoot(*root, &why)) {
-        reslog::LogError("RemoteResRootPath refused [" + *root + "]: " + why);
+        CLogger::LogError("RemoteResRootPath refused [" + *root + "]: " + why);
         return false;
     }
     std::lock_guard lock(g_mutex);
@@ -273,7 +268,7 @@ std::string FileUtils::FullPathForFile(std::string_view resPath, int resType) {
     }
     const auto remote = RemoteResRootPath();
     if (!remote) {
-        reslog::LogError("FullPathForFile[" + path + "]: no remote resource root is set");
+        CLogger::LogError("FullPathForFile[" + path + "]: no remote resource root is set");
         return {};
     }
     // A root that already is a file address is not given the scheme twice.
@@ -327,7 +322,7 @@ void FileUtils::DeleteFile(const std::string& file) {
     std::error_code ec;
     if (!fs::exists(file, ec)) return;
     if (!fs::remove(file, ec) || ec) {
-        reslog::LogError("DeleteFile [" + file + "] failed: " + (ec ? ec.message() : std::string("not removed")));
+        CLogger::LogError("DeleteFile [" + file + "] failed: " + (ec ? ec.message() : std::string("not removed")));
     }
 }
 
@@ -368,14 +363,14 @@ void FileUtils::DeleteDirectory(const std::string& dir, bool deleteDirectory, co
         std::error_code typeEc;
         if (!it->is_directory(typeEc)) files.push_back(it->path().string());
     }
-    if (ec) reslog::LogError("DeleteDirectory [" + dir + "]: " + ec.message());
+    if (ec) CLogger::LogError("DeleteDirectory [" + dir + "]: " + ec.message());
     for (const auto& file : files) {
         const std::string unified = UnifyPath(file);
         bool keep = false;
         if (ignoreDirs != nullptr) {
             for (const auto& d : *ignoreDirs) {
                 if (unified.find(UnifyPath(d)) != std::string::npos) {
-                    reslog::LogWarn("file is in [ignoreDir], keeps=====" + file);
+                    CLogger::LogWarn("file is in [ignoreDir], keeps=====" + file);
                     keep = true;
                     break;
                 }
@@ -384,7 +379,7 @@ void FileUtils::DeleteDirectory(const std::string& dir, bool deleteDirectory, co
         if (!keep && ignoreFiles != nullptr) {
             for (const auto& f : *ignoreFiles) {
                 if (UnifyPath(f) == unified) {
-                    reslog::LogWarn("file is in [ignoreFiles], keeps=====" + file);
+                    CLogger::LogWarn("file is in [ignoreFiles], keeps=====" + file);
                     keep = true;
                     break;
                 }
@@ -393,12 +388,12 @@ void FileUtils::DeleteDirectory(const std::string& dir, bool deleteDirectory, co
         if (keep) continue;
         std::error_code rmEc;
         fs::remove(file, rmEc);
-        if (rmEc) reslog::LogError("DeleteDirectory: " + file + ": " + rmEc.message());
+        if (rmEc) CLogger::LogError("DeleteDirectory: " + file + ": " + rmEc.message());
     }
     if (deleteDirectory) {
         std::error_code rmEc;
         fs::remove_all(dir, rmEc);
-        if (rmEc) reslog::LogError("DeleteDirectory: " + dir + ": " + rmEc.message());
+        if (rmEc) CLogger::LogError("DeleteDirectory: " + dir + ": " + rmEc.message());
     }
 }
 
@@ -415,7 +410,7 @@ void FileUtils::SetObbCopyIndex(std::shared_ptr<const IObbCopyIndex> index) {
 void FileUtils::ResetForTesting() {
     std::lock_guard lock(g_mutex);
     g_roots = Roots{};
-    Instance().localNewFlags_.clear();
+    if (Exists()) Instance().localNewFlags_.clear();
 }
 
 }  // namespace Framework

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/Singleton.h"
 #include "engine/Type.h"
 
 namespace Framework {
@@ -41,10 +42,8 @@ public:
     virtual bool IsPersistentObbFile(const std::string& path) const = 0;
 };
 
-class FileUtils : public engine::Typed {
-    KIV_TYPE(FileUtils, engine::Typed, "Framework.FileUtils")
-
-    static FileUtils& Instance();
+class FileUtils : public Singleton<FileUtils> {
+    KIV_TYPE(FileUtils, Singleton<FileUtils>, "Framework.FileUtils")
 
     // Constants.
     static inline const std::string DirectRootPath = "Assets/GameAssets/";

@@ -3,7 +3,7 @@
 #include "engine/TextAsset.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/FileUtils.h"
-#include "resources/ResLog.h"
+#include "core/CLogger.h"
 #include "resources/ResourceCache.h"
 #include "resources/WebDownload.h"
 
@@ -71,7 +71,7 @@ bool Resource::SetWWWAsset(DownloadHandler& handler) {
         default:
             return false;
     }
-    reslog::LogError("Resource [" + realPath_ + "]: the download handler does not fit resource type " +
+    CLogger::LogError("Resource [" + realPath_ + "]: the download handler does not fit resource type " +
                      std::to_string(resType_));
     return false;
 }
@@ -247,11 +247,11 @@ public:
                 !IsAudioClip(r.assetObject_)) {
                 r.UnloadBinaryBytes();
             }
-            if (reslog::enableLog()) {
+            if (CLogger::enableLog.load()) {
                 const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - r.stopWatch_)
                                     .count();
-                reslog::Log(r.realPath_ + " instance: @" + std::to_string(ms) + "ms");
+                CLogger::Log(r.realPath_ + " instance: @" + std::to_string(ms) + "ms");
             }
             return Deliver();
         }

@@ -2,15 +2,14 @@
 #pragma once
 
 #include "engine/SceneObject.h"
+#include "core/Singleton.h"
 #include "engine/Type.h"
 #include "resources/ResourceLoadMode.h"
 
 namespace Framework {
 
-class ResourceCache : public engine::Typed {
-    KIV_TYPE(ResourceCache, engine::Typed, "Framework.ResourceCache")
-
-    static ResourceCache& Instance();
+class ResourceCache : public Singleton<ResourceCache> {
+    KIV_TYPE(ResourceCache, Singleton<ResourceCache>, "Framework.ResourceCache")
 
     // Stores the load mode for the run.
     void Init(engine::SceneObject* hangGO, ResourceLoadMode loadMode, bool supportVantorCachingSystem = false);

@@ -6,7 +6,7 @@
 
 #include "engine/Application.h"
 #include "engine/Resources.h"
-#include "resources/ResLog.h"
+#include "core/CLogger.h"
 
 namespace Framework {
 
@@ -107,7 +107,7 @@ ResourceLoadModeParser::Choice ResourceLoadModeParser::Choose(const std::optiona
     try {
         Parse(*builtInText);
     } catch (const std::invalid_argument& e) {
-        reslog::LogError(kBuiltInName + ": " + e.what());
+        CLogger::LogError(kBuiltInName + ": " + e.what());
     }
     const std::int32_t written = resLoadMode();
     const bool luaBundle = isLuaBundle();

@@ -24,7 +24,8 @@
 #include "pack/BundleWriter.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/FileUtils.h"
-#include "resources/OSNames.h"
+#include "startup/OSDef.h"
+#include "core/CLogger.h"
 #include "resources/Resource.h"
 #include "resources/ResourceCache.h"
 
@@ -133,11 +134,12 @@ protected:
         engine::Application::SetPersistentDataPath(dir.str() + "/persistent");
         engine::Application::SetTemporaryCachePath(dir.str() + "/cache");
         engine::Application::SetStreamingAssetsPath(dir.str() + "/package");
+        Framework::CLogger::ResetForTesting();  // log files in this test's folder
         clock = std::make_shared<engine::ManualClock>();
         player = std::make_unique<engine::Player>(clock);
         engine::AssetStore::DestroyAll();
         engine::ServiceLoop::Reset();
-        Framework::resdetail::SetRunOS(Framework::resdetail::kAndroid);
+        Framework::OSDef::RunOS = Framework::OSDef::Android;
         Framework::FileUtils::ResetForTesting();
         Framework::FileUtils::Init();
         Framework::AssetBundleDependency::Instance().ResetForTesting();
@@ -146,6 +148,7 @@ protected:
     }
     void TearDown() override {
         log.reset();
+        Framework::CLogger::ResetForTesting();
         Framework::AssetBundleDependency::Instance().ResetForTesting();
         Framework::FileUtils::ResetForTesting();
         player.reset();
