@@ -1,0 +1,150 @@
+// The script interface of the path helpers, the load mode and Resource, driven from real scripts
+// against the real bindings.
+#include <gtest/gtest.h>
+
+#include "ResTestSupport.h"
+#include "lunex/Exceptions.h"
+#include "lunex/LuaState.h"
+#include "lunex/ObjectModel.h"
+#include "resources/FileUtilsWrap.h"
+#include "resources/ResourceLoadModeWrap.h"
+#include "resources/ResourceWrap.h"
+
+namespace {
+
+using Framework::FileUtils;
+using Framework::Resource;
+namespace fs = std::filesystem;
+
+class ScriptInterface : public restest::ResourceTest {
+protected:
+    void SetUp() override {
+        ResourceTest::SetUp();
+        L = std::make_unique<lunex::LuaState>();
+        L->OpenModule();
+        L->OpenModule("Framework");
+        Framework_Singleton_Framework_FileUtilsWrap::Register(*L);
+        Framework_FileUtilsWrap::Register(*L);
+        Framework_ResourceLoadModeWrap::Register(*L);
+        Framework_ResourceWrap::Register(*L);
+        L->CloseModule();
+        L->CloseModule();
+        L->DoString("FileUtils = Framework.FileUtils; Resource = Framework.Resource");
+    }
+    void TearDown() override {
+        L.reset();
+        ResourceTest::TearDown();
+    }
+    // The value of a script expression, as text.
+    std::string Eval(const std::string& expr) {
+        L->DoString("__probe = tostring(" + expr + ")");
+        lua_getglobal(L->L(), "__probe");
+        std::string v = lua_tostring(L->L(), -1);
+        lua_pop(L->L(), 1);
+        return v;
+    }
+    std::string ErrorOf(const std::string& chunk) {
+        try {
+            L->DoString(chunk);
+        } catch (const lunex::ScriptException& e) {
+            return e.what();
+        }
+        return "<no error>";
+    }
+    void SetGlobal(const char* name, const std::shared_ptr<Resource>& res) {
+        lunex::PushShared(L->L(), res);
+        lua_setglobal(L->L(), name);
+    }
+
+    std::unique_ptr<lunex::LuaState> L;
+};
+
+TEST_F(ScriptInterface, FileUtilsFromScripts) {
+    L->DoString("FileUtils.Instance:Init()");
+    EXPECT_EQ(Eval("FileUtils.Exists"), "true");
+    EXPECT_EQ(Eval("FileUtils.PackageResRootPath"), FileUtils::PackageResRootPath());
+    EXPECT_EQ(Eval("FileUtils.DirectRootPath"), "Assets/GameAssets/");
+    EXPECT_EQ(Eval("FileUtils.LunexScriptsBundle_64"), "luascripts/64/lunex.data");
+    EXPECT_EQ(Eval("FileUtils.Extension_Texture[1]"), ".png");
+    EXPECT_EQ(Eval("FileUtils.UnifyPath('a\\\\b')"), "a/b");
+    EXPECT_EQ(Eval("FileUtils.GetFileExtention('a.b/c')"), ".b/c");
+    EXPECT_EQ(Eval("FileUtils.GetAssetTypeByExtension('x.PNG')"), "Engine.Texture2D");
+    EXPECT_EQ(Eval("FileUtils.GetAssetTypeByExtension('x.json')"), "nil");
+    EXPECT_EQ(Eval("FileUtils.FullPathForFile('ui/login')"), "jar:file://" + FileUtils::PackageResRootPath() + "ui/login.data");
+    EXPECT_EQ(Eval("FileUtils.FullPathForFile('cfg/a.txt', 2)"), "jar:file://" + FileUtils::PackageResRootPath() + "cfg/a.txt");
+    L->DoString("FileUtils.Instance:SetLocalNew('ui/a')");
+    EXPECT_EQ(Eval("FileUtils.Instance:IsLocalNew('ui/a')"), "true");
+
+    // Writable roots; the remote root keeps to the safe schemes.
+    L->DoString("FileUtils.SetRemoteResRootPath('https://cdn.example.com/res')");
+    EXPECT_EQ(Eval("FileUtils.RemoteResRootPath"), "https://cdn.example.com/res/Android/");
+    L->DoString("FileUtils.RemoteResRootPath = 'http://cdn.example.com/'");
+    EXPECT_EQ(Eval("FileUtils.RemoteResRootPath"), "https://cdn.example.com/res/Android/");
+    L->DoString("FileUtils.LocalResRootPath = '/tmp/elsewhere/'");
+    EXPECT_EQ(FileUtils::LocalResRootPath(), "/tmp/elsewhere/");
+    EXPECT_NE(ErrorOf("FileUtils.DirectRootPath = 'x'"), "<no error>");
+
+    // Files.
+    const std::string base = dir.str() + "/lua";
+    L->DoString("FileUtils.WriteFile('abc', '" + base + "/a/b.txt')");
+    L->DoString("FileUtils.WriteFile('de', '" + base + "/a/b.txt', true)");
+    EXPECT_EQ(Eval("FileUtils.GetFileLength('" + base + "/a/b.txt')"), "5");
+    L->DoString("FileUtils.CopyDirectory('" + base + "/a', '" + base + "/c')");
+    EXPECT_TRUE(fs::exists(base + "/c/b.txt"));
+    L->DoString("FileUtils.DeleteDirectory('" + base + "', false, {'/c'}, nil)");
+    EXPECT_TRUE(fs::exists(base + "/c/b.txt"));
+    EXPECT_FALSE(fs::exists(base + "/a/b.txt"));
+    L->DoString("FileUtils.DeleteDirectory('" + base + "')");
+    EXPECT_FALSE(fs::exists(base));
+    // Failures that propagate become script errors; wrong argument lists are named.
+    EXPECT_NE(ErrorOf("FileUtils.WriteFile('x', 'nofolder')").find("has no folder"), std::string::npos);
+    EXPECT_NE(ErrorOf("FileUtils.FullPathForFile()").find("invalid arguments to method: Framework.FileUtils.FullPathForFile"),
+              std::string::npos);
+}
+
+TEST_F(ScriptInterface, LoadModeEnumeration) {
+    EXPECT_EQ(Eval("Framework.ResourceLoadMode.IntToEnum(2) == Framework.ResourceLoadMode.RemoteAssetBundle"), "true");
+    EXPECT_EQ(Eval("Framework.ResourceLoadMode.Direct == Framework.ResourceLoadMode.AssetBundle"), "false");
+}
+
+TEST_F(ScriptInterface, ResourceFromScripts) {
+    L->DoString(R"(
+        r = Resource.New()
+        r.RealPath = 'ui/a'; r.ResType = 2; r.IsDone = true
+        r:SetText('hello')
+        r:Retain(); r:Retain(); r:Release()
+        d = Resource.New(); d.RealPath = 'fx/common'
+        r:SetDependencies({d})
+    )");
+    EXPECT_EQ(Eval("r:GetText()"), "hello");
+    EXPECT_EQ(Eval("r.IsSuccess"), "true");
+    EXPECT_EQ(Eval("r.RefCount"), "1");
+    EXPECT_EQ(Eval("d.RefCount"), "1");
+    EXPECT_EQ(Eval("r:GetDependencies('fx/common') == d"), "true");
+    EXPECT_EQ(Eval("r:GetDependencies().Length"), "1");
+    EXPECT_EQ(Eval("r.bytesUnloaded"), "true");
+    EXPECT_EQ(Eval("Resource.MAX_TRY_COUNT"), "3");
+    EXPECT_EQ(Eval("r"), "Framework.Resource[ui/a,refCount=1,isDone=True]");
+    L->DoString("r:Destroy(); r:Destroy()");
+    EXPECT_EQ(Eval("d.RefCount"), "0");
+    EXPECT_EQ(Eval("r.IsDestroy"), "true");
+    EXPECT_EQ(Eval("r:GetText()"), "nil");
+    EXPECT_NE(ErrorOf("r:GetAsset('a', 'Engine.Texture2D', 3)").find("invalid arguments to method: Framework.Resource.GetAsset"),
+              std::string::npos);
+    EXPECT_NE(ErrorOf("Resource.MAX_TRY_COUNT = 4"), "<no error>");
+
+    // A bundle resource handed in from C++: named and main assets through the script.
+    auto bundle = BundleResource("ui/login", {restest::TextAssetInput("assets/gameassets/ui/login.txt", "main"),
+                                              restest::TextAssetInput("assets/gameassets/ui/other.txt", "other")});
+    SetGlobal("b", bundle);
+    EXPECT_EQ(Eval("b:GetMainAsset() ~= nil"), "true");
+    EXPECT_EQ(Eval("b:GetAsset('ui/other.txt') ~= nil"), "true");
+    EXPECT_EQ(Eval("b:GetAsset('ui/other.txt', 'Engine.AudioClip') == nil"), "true");
+    EXPECT_EQ(Eval("b:GetAsset('nosuch') == nil"), "true");
+    EXPECT_EQ(Eval("b:GetAllAssets().Length"), "2");
+    EXPECT_EQ(Eval("b.assetBundle ~= nil"), "true");
+    EXPECT_NE(ErrorOf("b:GetAsset('ui/other.txt', 'No.Such.Type')").find("unknown asset type"), std::string::npos);
+    EXPECT_EQ(bundle->RefCount(), 0);
+}
+
+}  // namespace
