@@ -54,6 +54,15 @@ LuaFileLoader& LuaFileLoader::Instance() {
 
 LuaFileLoader* LuaFileLoader::Current() { return current; }
 
+void LuaFileLoader::AddSearchBundle(const std::string& name, engine::Ref<engine::AssetBundle> bundle) {
+    bundles_[name] = std::move(bundle);
+}
+
+engine::Ref<engine::AssetBundle> LuaFileLoader::GetSearchBundle(const std::string& name) const {
+    auto it = bundles_.find(name);
+    return it != bundles_.end() ? it->second : engine::Ref<engine::AssetBundle>();
+}
+
 void LuaFileLoader::AddSearchPath(const std::string& pattern) {
     for (const std::string& p : searchPaths_) {
         if (p == pattern) return;

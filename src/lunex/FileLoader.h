@@ -4,9 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "engine/AssetBundle.h"
 
 namespace lunex {
 
@@ -25,6 +28,13 @@ public:
     // Whether scripts come from bundles.
     bool IsBundleMode() const { return bundleMode_; }
     void SetBundleMode(bool on) { bundleMode_ = on; }
+
+    // Script bundles by name ("lunex", "bootstrap", ...); a later bundle of the same name replaces
+    // the earlier one. Specialised loaders read their scripts out of them.
+    void AddSearchBundle(const std::string& name, engine::Ref<engine::AssetBundle> bundle);
+    // The bundle registered under `name`; none when there is none.
+    engine::Ref<engine::AssetBundle> GetSearchBundle(const std::string& name) const;
+    const std::map<std::string, engine::Ref<engine::AssetBundle>>& SearchBundles() const { return bundles_; }
 
     // Appends a search pattern ("folder/?.lua") unless it is already present.
     void AddSearchPath(const std::string& pattern);
@@ -45,6 +55,7 @@ public:
 private:
     bool bundleMode_ = false;
     std::vector<std::string> searchPaths_;
+    std::map<std::string, engine::Ref<engine::AssetBundle>> bundles_;
 };
 
 }  // namespace lunex

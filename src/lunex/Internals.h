@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +20,14 @@ namespace detail {
 inline constexpr int kGettersSlot = 1;
 inline constexpr int kSettersSlot = 2;
 inline constexpr int kBaseSlot = 3;
+inline constexpr int kIndexGetSlot = 4;  // element access by number: getter(self, index)
+inline constexpr int kIndexSetSlot = 5;  // setter(self, value, index)
 inline constexpr const char* kNameKey = ".name";
 }  // namespace detail
+
+namespace detail {
+struct WaitTable;
+}
 
 struct LuaState::Internals {
     int refMap = LUA_NOREF;           // script value -> reference number
@@ -30,9 +37,11 @@ struct LuaState::Internals {
     int errorHandler = LUA_NOREF;
     int int64Meta = LUA_NOREF;
     int uint64Meta = LUA_NOREF;
+    int valueMetas[5] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};  // Vector2 ... Color
     std::vector<int> classTables;   // by TypeInfo::Id: registry reference or LUA_NOREF
     std::vector<char> registered;   // by TypeInfo::Id: a class, enumeration was opened for it
     std::unordered_map<const engine::TypeInfo*, std::unordered_map<std::int64_t, std::string>> enumNames;
+    std::shared_ptr<detail::WaitTable> waits;  // the wait helpers' pending waits, once registered
 
     void MarkRegistered(const engine::TypeInfo& type) {
         auto id = static_cast<std::size_t>(type.Id());
@@ -58,6 +67,12 @@ void PushObjectMeta(lua_State* L, const engine::TypeInfo& type);
 void PushSharedFunction(lua_State* L, lua_CFunction fn);
 int EnumEq(lua_State* L);
 int CreateInt64Meta(lua_State* L, bool isUnsigned);
+// Looks up the value types that the start script defined.
+void BindValueTypes(lua_State* L);
+// require and dofile through the current file loader.
+void InstallFileHooks(lua_State* L);
+// int64 / uint64 arithmetic and the script functions that make them.
+void InstallInt64(lua_State* L);
 // The script stack from `level` in the usual "stack traceback:" form.
 std::string Traceback(lua_State* L, int level);
 

@@ -69,6 +69,8 @@ LuaState::LuaState() : anchor_(std::make_shared<detail::StateAnchor>()), in_(std
     in_->errorHandler = luaL_ref(L_, LUA_REGISTRYINDEX);
     in_->int64Meta = detail::CreateInt64Meta(L_, false);
     in_->uint64Meta = detail::CreateInt64Meta(L_, true);
+    detail::InstallInt64(L_);
+    detail::InstallFileHooks(L_);
     // The root of every class: objects of types with no registered class use it.
     const engine::TypeInfo& root = engine::Typed::StaticType();
     detail::PushClassTable(L_, root);
@@ -130,7 +132,10 @@ void LuaState::AddSearchFolder(const std::string& folder) {
     LuaFileLoader::Instance().AddSearchPath(pattern);
 }
 
-void LuaState::Start() { DoFile("lunex.lua"); }
+void LuaState::Start() {
+    DoFile("lunex.lua");
+    detail::BindValueTypes(L_);
+}
 
 void LuaState::DoFile(const std::string& name) {
     LuaFileLoader& loader = LuaFileLoader::Instance();
@@ -466,6 +471,19 @@ void LuaState::AddVariable(const char* name, lua_CFunction getter, lua_CFunction
         lua_pushstring(L_, name);
         lua_pushcfunction(L_, setter);
         lua_rawset(L_, f.setters);
+    }
+}
+
+void LuaState::AddIndexer(lua_CFunction getter, lua_CFunction setter) {
+    Frame& f = Current("AddIndexer");
+    if (f.kind != FrameKind::Class) throw LuaException("AddIndexer: no class is open");
+    if (getter != nullptr) {
+        lua_pushcfunction(L_, getter);
+        lua_rawseti(L_, f.table, detail::kIndexGetSlot);
+    }
+    if (setter != nullptr) {
+        lua_pushcfunction(L_, setter);
+        lua_rawseti(L_, f.table, detail::kIndexSetSlot);
     }
 }
 

@@ -110,6 +110,9 @@ public:
     // the name.
     void AddVariable(const char* name, lua_CFunction getter, lua_CFunction setter);
     void AddConstant(const char* name, double value);
+    // Element access by number on the open class's objects: obj[i] calls getter(obj, i) and
+    // obj[i] = v calls setter(obj, v, i). Either may be null.
+    void AddIndexer(lua_CFunction getter, lua_CFunction setter);
     // Nesting depth of open tables (0 when nothing is open).
     std::size_t OpenDepth() const { return frames_.size(); }
 

@@ -7,6 +7,7 @@
 #include "lunex/Internals.h"
 #include "lunex/LuaState.h"
 #include "lunex/Stack.h"
+#include "lunex/ValueTypes.h"
 #include "lunex/Wrap.h"
 
 namespace lunex::detail {
@@ -73,9 +74,32 @@ int CallAccessor(lua_State* L, int nargs, int nresults) {
 
 // __index of class tables and objects: methods and constants of the class, then its getters, then
 // the same on the base class table.
+// Walks the class chain from the table at 3 (4 for setters) for the indexer in `slot`; leaves it
+// in place of the class table and returns true, or returns false.
+bool FindIndexer(lua_State* L, int cls, int slot) {
+    for (;;) {
+        lua_rawgeti(L, cls, slot);
+        if (lua_isfunction(L, -1)) {
+            lua_replace(L, cls);
+            return true;
+        }
+        lua_pop(L, 1);
+        lua_rawgeti(L, cls, kBaseSlot);
+        if (!lua_istable(L, -1)) {
+            lua_pop(L, 1);
+            return false;
+        }
+        lua_replace(L, cls);
+    }
+}
+
 int ClassIndex(lua_State* L) {
     lua_settop(L, 2);
     if (!PushLookupTable(L)) return 0;
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TNUMBER) {
+        if (!FindIndexer(L, 3, kIndexGetSlot)) return 0;
+        return CallAccessor(L, 2, 1);
+    }
     for (;;) {  // 3: the class table being searched
         lua_pushvalue(L, 2);
         lua_rawget(L, 3);
@@ -108,6 +132,14 @@ int ClassIndex(lua_State* L) {
 int ClassNewIndex(lua_State* L) {
     lua_settop(L, 3);
     if (!PushLookupTable(L)) return 0;
+    if (lua_type(L, 1) == LUA_TUSERDATA && lua_type(L, 2) == LUA_TNUMBER && FindIndexer(L, 4, kIndexSetSlot)) {
+        // setter(self, value, index)
+        lua_pushvalue(L, 2);
+        lua_pushvalue(L, 3);
+        lua_replace(L, 2);
+        lua_replace(L, 3);
+        return CallAccessor(L, 3, 0);
+    }
     for (;;) {  // 4: the class table being searched
         lua_rawgeti(L, 4, kSettersSlot);
         if (lua_istable(L, -1)) {
@@ -154,29 +186,12 @@ int UdGc(lua_State* L) {
         reinterpret_cast<ObjectUd*>(h)->handle.~ObjectHandle();
     } else if (h->kind == UdKind::Array) {
         reinterpret_cast<ArrayUd*>(h)->vector.~shared_ptr();
+    } else if (h->kind == UdKind::Record) {
+        auto* r = reinterpret_cast<RecordUd*>(h);
+        if (r->destroy != nullptr) r->destroy(reinterpret_cast<unsigned char*>(h) + kRecordOffset);
     }
     h->magic = 0;
     return 0;
-}
-
-int Int64Eq(lua_State* L) {
-    UdHeader* a = ToHeader(L, 1);
-    UdHeader* b = ToHeader(L, 2);
-    bool eq = false;
-    if (a != nullptr && b != nullptr) {
-        std::uint64_t x = reinterpret_cast<Int64Ud*>(a)->bits;
-        std::uint64_t y = reinterpret_cast<Int64Ud*>(b)->bits;
-        if (a->kind == b->kind) {
-            eq = x == y;
-        } else {
-            // A signed and an unsigned value are equal when they are the same number.
-            auto sx = static_cast<std::int64_t>(a->kind == UdKind::Int64 ? x : y);
-            std::uint64_t u = a->kind == UdKind::Int64 ? y : x;
-            eq = sx >= 0 && static_cast<std::uint64_t>(sx) == u;
-        }
-    }
-    lua_pushboolean(L, eq ? 1 : 0);
-    return 1;
 }
 
 int ArrayIndex(lua_State* L) {
@@ -338,71 +353,6 @@ int EnumEq(lua_State* L) {
     return 1;
 }
 
-// --- 64-bit integers ----------------------------------------------------------------------------
-
-int CreateInt64Meta(lua_State* L, bool isUnsigned) {
-    lua_newtable(L);
-    int t = lua_gettop(L);
-    lua_pushstring(L, kNameKey);
-    lua_pushstring(L, isUnsigned ? "uint64" : "int64");
-    lua_rawset(L, t);
-    SetSharedField(L, t, "__tostring", &lunex::ToString);
-    SetSharedField(L, t, "__eq", &Int64Eq);
-    return luaL_ref(L, LUA_REGISTRYINDEX);
-}
-
-void PushInt64(lua_State* L, std::int64_t v) {
-    void* mem = lua_newuserdata(L, sizeof(Int64Ud));
-    new (mem) Int64Ud{UdHeader{kUdMagic, UdKind::Int64}, static_cast<std::uint64_t>(v)};
-    lua_rawgeti(L, LUA_REGISTRYINDEX, In(L).int64Meta);
-    lua_setmetatable(L, -2);
-}
-
-void PushUInt64(lua_State* L, std::uint64_t v) {
-    void* mem = lua_newuserdata(L, sizeof(Int64Ud));
-    new (mem) Int64Ud{UdHeader{kUdMagic, UdKind::UInt64}, v};
-    lua_rawgeti(L, LUA_REGISTRYINDEX, In(L).uint64Meta);
-    lua_setmetatable(L, -2);
-}
-
-bool ToInt64(lua_State* L, int idx, std::int64_t* out) {
-    if (lua_type(L, idx) == LUA_TNUMBER) {
-        *out = TruncateNumber<std::int64_t>(lua_tonumber(L, idx));
-        return true;
-    }
-    UdHeader* h = ToHeader(L, idx);
-    if (h == nullptr) return false;
-    std::uint64_t bits = reinterpret_cast<Int64Ud*>(h)->bits;
-    if (h->kind == UdKind::Int64) {
-        *out = static_cast<std::int64_t>(bits);
-        return true;
-    }
-    if (h->kind == UdKind::UInt64 && bits <= static_cast<std::uint64_t>(INT64_MAX)) {
-        *out = static_cast<std::int64_t>(bits);
-        return true;
-    }
-    return false;
-}
-
-bool ToUInt64(lua_State* L, int idx, std::uint64_t* out) {
-    if (lua_type(L, idx) == LUA_TNUMBER) {
-        *out = TruncateNumber<std::uint64_t>(lua_tonumber(L, idx));
-        return true;
-    }
-    UdHeader* h = ToHeader(L, idx);
-    if (h == nullptr) return false;
-    std::uint64_t bits = reinterpret_cast<Int64Ud*>(h)->bits;
-    if (h->kind == UdKind::UInt64) {
-        *out = bits;
-        return true;
-    }
-    if (h->kind == UdKind::Int64 && static_cast<std::int64_t>(bits) >= 0) {
-        *out = bits;
-        return true;
-    }
-    return false;
-}
-
 // --- Arrays -------------------------------------------------------------------------------------
 
 void PushArray(lua_State* L, const ArrayInfo& info, std::shared_ptr<void> vec) {
@@ -480,9 +430,18 @@ std::string TypeNameAt(lua_State* L, int idx) {
             case UdKind::Int64: return "int64";
             case UdKind::UInt64: return "uint64";
             case UdKind::Array: return reinterpret_cast<ArrayUd*>(h)->info->name();
+            case UdKind::Record: return reinterpret_cast<RecordUd*>(h)->type->FullName();
         }
     }
     if (lua_type(L, idx) == LUA_TNONE) return "no value";
+    if (lua_type(L, idx) == LUA_TTABLE && lua_getmetatable(L, idx)) {
+        // The script's value types name themselves.
+        lua_pushstring(L, "__name");
+        lua_rawget(L, -2);
+        std::string name = lua_type(L, -1) == LUA_TSTRING ? lua_tostring(L, -1) : "table";
+        lua_pop(L, 2);
+        return name;
+    }
     return luaL_typename(L, idx);
 }
 
@@ -532,6 +491,7 @@ std::string ToText(lua_State* L, int idx) {
         case UdKind::Int64: return std::to_string(static_cast<std::int64_t>(reinterpret_cast<Int64Ud*>(h)->bits));
         case UdKind::UInt64: return std::to_string(reinterpret_cast<Int64Ud*>(h)->bits);
         case UdKind::Array: return reinterpret_cast<ArrayUd*>(h)->info->name();
+        case UdKind::Record: return reinterpret_cast<RecordUd*>(h)->type->FullName();
     }
     return "userdata";
 }

@@ -33,7 +33,7 @@ namespace detail {
 
 constexpr std::uint32_t kUdMagic = 0x4C4E5855u;
 
-enum class UdKind : std::uint8_t { Object, Enum, Int64, UInt64, Array };
+enum class UdKind : std::uint8_t { Object, Enum, Int64, UInt64, Array, Record };
 enum class Hold : std::uint8_t { Engine, Shared, Unowned };
 
 struct UdHeader {

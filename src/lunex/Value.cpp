@@ -34,7 +34,8 @@ Value Value::FromStack(lua_State* L, int idx) {
                 v.v_ = static_cast<std::int64_t>(reinterpret_cast<detail::Int64Ud*>(h)->bits);
                 return v;
             case detail::UdKind::UInt64: v.v_ = reinterpret_cast<detail::Int64Ud*>(h)->bits; return v;
-            case detail::UdKind::Array: break;
+            case detail::UdKind::Array:
+            case detail::UdKind::Record: break;
         }
     }
     v.v_ = RefBox{Kind::Other, detail::StateOf(L)->ToLuaValueRef(L, idx)};

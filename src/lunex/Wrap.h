@@ -39,6 +39,7 @@
 #include "lunex/Lua.h"
 #include "lunex/ObjectModel.h"
 #include "lunex/Stack.h"
+#include "lunex/ValueTypes.h"
 
 namespace lunex {
 
@@ -168,6 +169,31 @@ D& RequireObject(lua_State* L, int i) {
     return *p;
 }
 
+// The object a method or accessor works on: a live typed object, or the copy in a boxed record
+// (so changes to it are written back into the script's value).
+template <class C>
+C& RequireSelf(lua_State* L, int i) {
+    if constexpr (ScriptRecord<C>) {
+        void* p = ToRecord(L, i, RecordInfo<C>::Type());
+        if (p == nullptr) {
+            if (lua_isnoneornil(L, i)) ThrowNullReference(RecordInfo<C>::Type());
+            ThrowArgError(L, i, Stack<C>::Name());
+        }
+        return *static_cast<C*>(p);
+    } else {
+        return RequireObject<C>(L, i);
+    }
+}
+
+template <class C>
+bool SelfCheck(lua_State* L, int i) {
+    if constexpr (ScriptRecord<C>) {
+        return ToRecord(L, i, RecordInfo<C>::Type()) != nullptr;
+    } else {
+        return TypeTraits<C*>::Check(L, i);
+    }
+}
+
 template <class P>
 struct Arg<P, std::enable_if_t<std::is_reference_v<P> && TypedClass<std::remove_cvref_t<P>>>> {
     using D = std::remove_cvref_t<P>;
@@ -280,14 +306,14 @@ struct MemberSig : SigBase<R, P...> {
     }
     // The type tests of slots from..n (slot 1 is the object).
     static bool TestFrom(lua_State* L, int from) {
-        bool ok = from > 1 || TypeTraits<C*>::Check(L, 1);
+        bool ok = from > 1 || SelfCheck<C>(L, 1);
         int k = 2;
         ((ok = ok && (k < from || Arg<P>::Test(L, k)), ++k), ...);
         return ok;
     }
     template <auto F, std::size_t... I>
     static int Call(lua_State* L, std::index_sequence<I...>) {
-        C& self = RequireObject<C>(L, 1);
+        C& self = RequireSelf<C>(L, 1);
         std::tuple<typename Arg<P>::Stored...> st{Arg<P>::Get(L, static_cast<int>(I) + 2)...};
         if constexpr (std::is_void_v<R>) {
             (self.*F)(Arg<P>::Pass(std::get<I>(st))...);
@@ -405,7 +431,11 @@ struct CtorCand<T, Args<P...>> {
     static int Call(lua_State* L, std::index_sequence<I...>) {
         std::tuple<typename Arg<P>::Stored...> st{Arg<P>::Get(L, static_cast<int>(I) + 1)...};
         (void)st;
-        PushShared(L, std::make_shared<T>(Arg<P>::Pass(std::get<I>(st))...));
+        if constexpr (ScriptRecord<T>) {
+            PushRecord(L, T{Arg<P>::Pass(std::get<I>(st))...});
+        } else {
+            PushShared(L, std::make_shared<T>(Arg<P>::Pass(std::get<I>(st))...));
+        }
         return 1;
     }
     static int Call(lua_State* L) { return Call(L, std::index_sequence_for<P...>{}); }
@@ -471,11 +501,21 @@ int Dispatch(lua_State* L) {
     return result;
 }
 
+// The registered type of a class or record.
+template <class T>
+const engine::TypeInfo& TypeOf() {
+    if constexpr (ScriptRecord<T>) {
+        return RecordInfo<T>::Type();
+    } else {
+        return T::StaticType();
+    }
+}
+
 template <class T, FixedString Name, auto... Fs>
 int OverloadsBody(lua_State* L) {
     int r = Dispatch<FnCand<Fs>...>(L);
     if (r == -2) {
-        Throw(L, std::string("invalid arguments to method: ") + T::StaticType().FullName() + "." + Name.c_str());
+        Throw(L, std::string("invalid arguments to method: ") + TypeOf<T>().FullName() + "." + Name.c_str());
     }
     return r;
 }
@@ -483,12 +523,15 @@ int OverloadsBody(lua_State* L) {
 template <class T, class... Sigs>
 int CtorBody(lua_State* L) {
     int r;
-    if constexpr (sizeof...(Sigs) == 0) {
+    if constexpr (ScriptRecord<T>) {
+        // A record also has the no-argument form: every field zero.
+        r = Dispatch<CtorCand<T, Args<>>, CtorCand<T, Sigs>...>(L);
+    } else if constexpr (sizeof...(Sigs) == 0) {
         r = Dispatch<CtorCand<T, Args<>>>(L);
     } else {
         r = Dispatch<CtorCand<T, Sigs>...>(L);
     }
-    if (r == -2) Throw(L, std::string("invalid arguments to ctor method: ") + T::StaticType().FullName() + ".New");
+    if (r == -2) Throw(L, std::string("invalid arguments to ctor method: ") + TypeOf<T>().FullName() + ".New");
     return r;
 }
 
@@ -534,11 +577,20 @@ struct LastParam<R (C::*)(P) noexcept> {
 
 // The object of an instance variable: nil or a destroyed engine object raises
 // "attempt to index {name} on a nil value" with the name in slot keyIdx.
-template <TypedClass C>
+template <class C>
 C& VarReceiver(lua_State* L, int keyIdx) {
-    auto* p = static_cast<C*>(CheckObject(L, 1, C::StaticType(), nullptr));
-    if (p == nullptr) ThrowNilIndex(L, keyIdx);
-    return *p;
+    if constexpr (ScriptRecord<C>) {
+        void* p = ToRecord(L, 1, RecordInfo<C>::Type());
+        if (p == nullptr) {
+            if (lua_isnoneornil(L, 1)) ThrowNilIndex(L, keyIdx);
+            ThrowArgError(L, 1, Stack<C>::Name());
+        }
+        return *static_cast<C*>(p);
+    } else {
+        auto* p = static_cast<C*>(CheckObject(L, 1, C::StaticType(), nullptr));
+        if (p == nullptr) ThrowNilIndex(L, keyIdx);
+        return *p;
+    }
 }
 
 template <auto G>
@@ -605,6 +657,12 @@ int SetterBody(lua_State* L) {
     return 0;
 }
 
+template <class T>
+int RecordNewBody(lua_State* L) {
+    PushRecord(L, T{});
+    return 1;
+}
+
 template <auto V>
 int EnumGetterBody(lua_State* L) {
     using E = decltype(V);
@@ -650,8 +708,9 @@ int Overloads(lua_State* L) {
 }
 
 // New for a plain typed class: one lunex::Args<...> per public constructor (none: the default
-// constructor). The script holds a share of the new object. No match raises
-// "invalid arguments to ctor method: {T's full name}.New".
+// constructor). The script holds a share of the new object. For a boxed record the arguments are
+// its fields in order (aggregate initialisation), and the no-argument form always exists. No match
+// raises "invalid arguments to ctor method: {T's full name}.New".
 template <class T, class... Sigs>
 int Ctor(lua_State* L) {
     return detail::Guarded<&detail::CtorBody<T, Sigs...>>(L);
@@ -686,6 +745,12 @@ template <ScriptEnum E>
 void RegisterEnumTraits() {
     TypeTraits<E>::Check = &detail::EnumTest<E>;
     StackTraits<E>::Push = &detail::EnumPush<E>;
+}
+
+// New for a record that declares no constructor: every field zero, whatever the arguments.
+template <ScriptRecord T>
+int RecordNew(lua_State* L) {
+    return detail::Guarded<&detail::RecordNewBody<T>>(L);
 }
 
 // __eq under the engine's object equality: the same object, or both nil or destroyed.

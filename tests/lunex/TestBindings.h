@@ -274,6 +274,19 @@ protected:
     lunex::LuaState L;
 };
 
+// The runtime's own scripts, from the source tree.
+inline std::string RuntimeScriptFolder() { return std::string(KIV_TEST_DATA_DIR) + "/../src/lunex/lua"; }
+
+// A state started with the runtime's real start script.
+class StartedStateTest : public StateTest {
+protected:
+    StartedStateTest() {
+        L.AddSearchFolder(RuntimeScriptFolder());
+        L.Start();
+    }
+    lunex::LuaFileLoader loader;
+};
+
 inline ::testing::AssertionResult StartsWith(const std::string& text, const std::string& prefix) {
     if (text.rfind(prefix, 0) == 0) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "'" << text << "' does not start with '" << prefix << "'";
