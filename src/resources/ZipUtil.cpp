@@ -168,15 +168,18 @@ UnzipStatus ZipUtil::UnZip(const std::string& fileToUnZip, std::string zipedFold
     if (!zipedFolder.empty() && (zipedFolder.back() == '/' || zipedFolder.back() == '\\')) zipedFolder.pop_back();
 
     std::error_code ec;
-    if (fileToUnZip.find('\0') != std::string::npos || !fs::is_regular_file(fileToUnZip, ec)) {
-        if (fileToUnZip.find('\0') != std::string::npos || !fs::exists(fileToUnZip, ec)) return UnzipStatus::NotFound;
-    }
+    if (fileToUnZip.find('\0') != std::string::npos || !fs::exists(fileToUnZip, ec)) return UnzipStatus::NotFound;
 
     std::string target;  // of the entry being processed, for the failure line
     try {
         FolderMaker folders;
         folders.Ensure(zipedFolder);
 
+        // The archive library takes a zero-length file for an empty archive; a real archive always
+        // has its end record, so an empty file is a failed download, not "nothing to unpack".
+        if (fs::is_regular_file(fileToUnZip, ec) && fs::file_size(fileToUnZip, ec) == 0 && !ec) {
+            throw UnzipError("cannot open archive " + fileToUnZip + ": the file is empty");
+        }
         int err = 0;
         std::unique_ptr<zip_t, ArchiveClose> archive(zip_open(fileToUnZip.c_str(), ZIP_RDONLY, &err));
         if (!archive) {
