@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "pack/BundleBuilder.h"
+#include "pack/ScriptPack.h"
 
 namespace kivpack {
 
@@ -29,6 +30,7 @@ constexpr const char* kBundlesHelp =
 const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"bundles", "build asset bundles and their manifest from a source folder", &RunBundles},
+        {"scripts", "pack a folder of Lua scripts into a script bundle", &RunScripts},
     };
     return commands;
 }
