@@ -1,0 +1,58 @@
+// Cameras: a component whose object's position and rotation are the eye, looking along the
+// object's forward axis (+z of its local space), with a perspective (vertical field of view) or
+// orthographic projection onto a pixel rectangle of the screen. Screen points have their origin
+// at the bottom-left corner, in pixels, and carry the distance in front of the camera as z.
+// Rendering is data: nothing is drawn. Main thread only.
+#pragma once
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+
+namespace engine {
+
+class Camera : public Component {
+    KIV_TYPE(Camera, Component, "Engine.Camera")
+
+    float fieldOfView() const { return fieldOfView_; }
+    void SetFieldOfView(float degrees) { fieldOfView_ = degrees; }
+    float nearClipPlane() const { return near_; }
+    void SetNearClipPlane(float v) { near_ = v; }
+    float farClipPlane() const { return far_; }
+    void SetFarClipPlane(float v) { far_ = v; }
+    bool orthographic() const { return orthographic_; }
+    void SetOrthographic(bool v) { orthographic_ = v; }
+    // Half the view's height in world units (orthographic).
+    float orthographicSize() const { return orthographicSize_; }
+    void SetOrthographicSize(float v) { orthographicSize_ = v; }
+
+    // The part of the screen the camera draws to, in pixels; the whole screen unless set.
+    Rect pixelRect() const;
+    void SetPixelRect(Rect rect);
+    int pixelWidth() const;
+    int pixelHeight() const;
+    float aspect() const;
+
+    // World point to screen pixels (z: distance along the view axis in world units) and back.
+    Vector3 WorldToScreenPoint(Vector3 world) const;
+    Vector3 ScreenToWorldPoint(Vector3 screen) const;
+    // World point to the camera's viewport: (0, 0) bottom-left, (1, 1) top-right, z as above.
+    Vector3 WorldToViewportPoint(Vector3 world) const;
+
+    // "fieldOfView", "nearClipPlane", "farClipPlane", "orthographicSize" (numbers), "orthographic"
+    // (boolean); the rest goes to Component.
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
+
+private:
+    // The point in view space: +z forward, +y up, unscaled.
+    Vector3 ToView(Vector3 world) const;
+
+    float fieldOfView_ = 60.0f;
+    float near_ = 0.3f;
+    float far_ = 1000.0f;
+    bool orthographic_ = false;
+    float orthographicSize_ = 5.0f;
+    bool hasPixelRect_ = false;
+    Rect pixelRect_{};
+};
+
+}  // namespace engine

@@ -1,0 +1,15 @@
+// The screen the player draws to: its size in pixels. Headless, so the size is whatever the player
+// or a test sets (1280 x 720 unless set). Main thread only.
+#pragma once
+
+namespace engine {
+
+class Screen {
+public:
+    static int width();
+    static int height();
+    // Sizes below 1 are taken as 1.
+    static void SetResolution(int width, int height);
+};
+
+}  // namespace engine
