@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "engine/Object.h"
+#include "lunex/FileLoader.h"
 #include "lunex/LuaState.h"
+#include "lunex/ValueTypes.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -125,6 +127,52 @@ void BM_Register7700Members(benchmark::State& state) {
     state.counters["members"] = static_cast<double>(members) / static_cast<double>(state.iterations());
 }
 
+// --- Value types -----------------------------------------------------------------------------
+
+engine::Vector3 ScaleVector(engine::Vector3 v, float s) { return v * s; }
+
+struct StartedState {
+    lunex::LuaFileLoader loader;
+    lunex::LuaState L;
+    StartedState() {
+        L.AddSearchFolder(LUNEX_SCRIPT_DIR);
+        L.Start();
+        L.OpenModule();
+        L.AddFunction("ScaleVector", lunex::Fn<&ScaleVector>);
+        L.CloseModule();
+    }
+};
+
+// One crossing each way from C++: push a client Vector3 as a script value, read it back.
+void BM_Vector3PushAndRead(benchmark::State& state) {
+    StartedState s;
+    lua_State* L = s.L.L();
+    engine::Vector3 v{1, 2, 3};
+    lua_gc(L, LUA_GCSTOP, 0);
+    std::size_t before = s.L.MemoryBytes();
+    std::size_t pushes = 0;
+    for (auto _ : state) {
+        lunex::Stack<engine::Vector3>::Push(L, v);
+        v = lunex::Stack<engine::Vector3>::Get(L, -1);
+        lua_pop(L, 1);
+        benchmark::DoNotOptimize(v);
+        if (++pushes == 100000) {
+            state.counters["bytes_per_push"] = static_cast<double>(s.L.MemoryBytes() - before) / 100000.0;
+            lua_gc(L, LUA_GCRESTART, 0);
+        }
+    }
+    lua_gc(L, LUA_GCRESTART, 0);
+}
+
+// A script call that reads a Vector3 argument and returns a new one.
+void BM_Vector3ThroughBoundCall(benchmark::State& state) {
+    StartedState s;
+    s.L.DoString("function loop(n) local v = Vector3.New(1, 2, 3) local x for i = 1, n do x = ScaleVector(v, 2) end return x.x end");
+    lunex::LuaFunctionPtr loop = s.L.GetGlobalFunction("loop");
+    for (auto _ : state) benchmark::DoNotOptimize(loop->Invoke<double>(kCallsPerIteration));
+    state.SetItemsProcessed(state.iterations() * kCallsPerIteration);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EmptyLoop);
@@ -132,5 +180,7 @@ BENCHMARK(BM_GeneratedMethodAdd);
 BENCHMARK(BM_HandWrittenMethodAdd);
 BENCHMARK(BM_PropertyRead);
 BENCHMARK(BM_Register7700Members)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Vector3PushAndRead);
+BENCHMARK(BM_Vector3ThroughBoundCall);
 
 BENCHMARK_MAIN();

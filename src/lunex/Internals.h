@@ -38,6 +38,7 @@ struct LuaState::Internals {
     int int64Meta = LUA_NOREF;
     int uint64Meta = LUA_NOREF;
     int valueMetas[5] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};  // Vector2 ... Color
+    int valueKeys = LUA_NOREF;  // their field names
     std::vector<int> classTables;   // by TypeInfo::Id: registry reference or LUA_NOREF
     std::vector<char> registered;   // by TypeInfo::Id: a class, enumeration was opened for it
     std::unordered_map<const engine::TypeInfo*, std::unordered_map<std::int64_t, std::string>> enumNames;

@@ -9,7 +9,22 @@ namespace {
 const char* const kFields[][4] = {
     {"x", "y", nullptr, nullptr}, {"x", "y", "z", nullptr}, {"x", "y", "z", "w"}, {"x", "y", "z", "w"}, {"r", "g", "b", "a"}};
 
-int MetaRef(lua_State* L, ValueKind kind) { return StateOf(L)->In().valueMetas[static_cast<int>(kind)]; }
+// The field names as script strings, kept in a registry table (slot 1 + kind * 4 + i), so that no
+// crossing hashes a name.
+void PushFieldKeys(lua_State* L, LuaState::Internals& in) {
+    if (in.valueKeys == LUA_NOREF) {
+        lua_createtable(L, static_cast<int>(ValueKind::Count) * 4, 0);
+        for (int k = 0; k < static_cast<int>(ValueKind::Count); ++k) {
+            for (int i = 0; i < 4; ++i) {
+                if (kFields[k][i] == nullptr) continue;
+                lua_pushstring(L, kFields[k][i]);
+                lua_rawseti(L, -2, 1 + k * 4 + i);
+            }
+        }
+        in.valueKeys = luaL_ref(L, LUA_REGISTRYINDEX);
+    }
+    lua_rawgeti(L, LUA_REGISTRYINDEX, in.valueKeys);
+}
 
 }  // namespace
 
@@ -21,37 +36,43 @@ const char* ValueKindName(ValueKind kind) {
 bool ReadValue(lua_State* L, int idx, ValueKind kind, float* out, int n) {
     if (lua_type(L, idx) != LUA_TTABLE) return false;
     if (idx < 0) idx = lua_gettop(L) + idx + 1;
-    int ref = MetaRef(L, kind);
+    LuaState::Internals& in = StateOf(L)->In();
+    int ref = in.valueMetas[static_cast<int>(kind)];
     if (ref == LUA_NOREF || !lua_getmetatable(L, idx)) return false;
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     bool same = lua_rawequal(L, -1, -2) != 0;
     lua_pop(L, 2);
     if (!same) return false;
-    const char* const* fields = kFields[static_cast<int>(kind)];
+    PushFieldKeys(L, in);
+    int base = 1 + static_cast<int>(kind) * 4;
     for (int i = 0; i < n; ++i) {
-        lua_pushstring(L, fields[i]);
+        lua_rawgeti(L, -1, base + i);
         lua_rawget(L, idx);
         out[i] = static_cast<float>(lua_tonumber(L, -1));
         lua_pop(L, 1);
     }
+    lua_pop(L, 1);
     return true;
 }
 
 void PushValue(lua_State* L, ValueKind kind, const float* v, int n) {
-    int ref = MetaRef(L, kind);
+    LuaState::Internals& in = StateOf(L)->In();
+    int ref = in.valueMetas[static_cast<int>(kind)];
     if (ref == LUA_NOREF) {
         throw LuaException(std::string("the value type ") + ValueKindName(kind) +
                            " is not defined: the state has not been started");
     }
+    PushFieldKeys(L, in);
     lua_createtable(L, 0, n);
-    const char* const* fields = kFields[static_cast<int>(kind)];
+    int base = 1 + static_cast<int>(kind) * 4;
     for (int i = 0; i < n; ++i) {
-        lua_pushstring(L, fields[i]);
+        lua_rawgeti(L, -2, base + i);
         lua_pushnumber(L, static_cast<lua_Number>(v[i]));
         lua_rawset(L, -3);
     }
     lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
     lua_setmetatable(L, -2);
+    lua_remove(L, -2);
 }
 
 void* ToRecord(lua_State* L, int idx, const engine::TypeInfo& type) {
