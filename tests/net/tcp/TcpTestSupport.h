@@ -1,0 +1,274 @@
+// A small game server on the loopback interface, a recording message handler and a fixture with a
+// player on a manual clock and a socket manager on a scene object.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/CLogger.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/SceneObject.h"
+#include "net/SocketFactory.h"
+#include "net/SocketMgr.h"
+
+namespace kivtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline void PutBE(Bytes& out, std::uint64_t value, int width) {
+    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+inline std::int64_t GetBE(const std::uint8_t* in, int width) {
+    std::uint64_t v = 0;
+    for (int i = 0; i < width; ++i) v = (v << 8) | in[i];
+    return static_cast<std::int64_t>(v);
+}
+
+// One frame as the server sends it: size, extId, cmd, flag, resultCode, upTag, downTag, body.
+inline Bytes ServerFrame(std::int16_t extId, std::uint8_t cmd, const Bytes& body, std::int16_t resultCode = 0,
+                         std::uint8_t downTag = 0, std::uint8_t flag = 0, std::uint8_t upTag = 0) {
+    Bytes out;
+    PutBE(out, 8 + body.size(), 4);
+    PutBE(out, static_cast<std::uint16_t>(extId), 2);
+    out.push_back(cmd);
+    out.push_back(flag);
+    PutBE(out, static_cast<std::uint16_t>(resultCode), 2);
+    out.push_back(upTag);
+    out.push_back(downTag);
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// A client frame as the server reads it.
+struct ClientFrame {
+    std::int32_t size = 0;
+    std::int32_t seqNo = 0;
+    std::int16_t extId = 0;
+    std::uint8_t cmd = 0, flag = 0, upTag = 0;
+    Bytes body;
+};
+
+// A listening socket on 127.0.0.1 or ::1 (port chosen by the system) and the one connection it
+// accepted. Every wait is bounded.
+class TestServer {
+public:
+    explicit TestServer(bool ipv6 = false, int backlog = 16) : ipv6_(ipv6) {
+        listen_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (listen_ < 0) throw std::runtime_error("socket");
+        int one = 1;
+        ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_storage ss{};
+        socklen_t len;
+        if (ipv6) {
+            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+            a->sin6_family = AF_INET6;
+            a->sin6_addr = in6addr_loopback;
+            len = sizeof *a;
+        } else {
+            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+            a->sin_family = AF_INET;
+            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            len = sizeof *a;
+        }
+        if (::bind(listen_, reinterpret_cast<sockaddr*>(&ss), len) != 0) throw std::runtime_error("bind");
+        if (::listen(listen_, backlog) != 0) throw std::runtime_error("listen");
+        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&ss), &len);
+        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+    }
+    ~TestServer() {
+        Close();
+        for (int fd : fillers_) ::close(fd);
+        if (listen_ >= 0) ::close(listen_);
+    }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    int port() const { return port_; }
+    std::string ip() const { return ipv6_ ? "::1" : "127.0.0.1"; }
+
+    // Fills the accept queue (listen with backlog 0 first) so that a further connect hangs.
+    void FillBacklog() {
+        for (int i = 0; i < 64; ++i) {
+            int fd = ::socket(ipv6_ ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            sockaddr_storage ss{};
+            socklen_t len = sizeof ss;
+            ::getsockname(listen_, reinterpret_cast<sockaddr*>(&ss), &len);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&ss), len);
+            fillers_.push_back(fd);
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 200) == 0) return;  // this one hangs: the queue is full
+        }
+        throw std::runtime_error("could not fill the accept queue");
+    }
+
+    bool Accept(int timeoutMs = 5000) {
+        pollfd p{listen_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        conn_ = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+        return conn_ >= 0;
+    }
+    bool HasPendingConnection(int timeoutMs) {
+        pollfd p{listen_, POLLIN, 0};
+        return ::poll(&p, 1, timeoutMs) > 0;
+    }
+
+    void Send(const Bytes& data) {
+        std::size_t sent = 0;
+        while (sent < data.size()) {
+            ssize_t n = ::send(conn_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) throw std::runtime_error("server send failed");
+            sent += static_cast<std::size_t>(n);
+        }
+    }
+
+    // Exactly n bytes, or fewer when the client closed or nothing came for timeoutMs.
+    Bytes Recv(std::size_t n, int timeoutMs = 5000) {
+        Bytes out(n);
+        std::size_t got = 0;
+        while (got < n) {
+            pollfd p{conn_, POLLIN, 0};
+            if (::poll(&p, 1, timeoutMs) <= 0) break;
+            ssize_t r = ::recv(conn_, out.data() + got, n - got, 0);
+            if (r <= 0) break;
+            got += static_cast<std::size_t>(r);
+        }
+        out.resize(got);
+        return out;
+    }
+
+    // The next client frame; false when it did not come complete.
+    bool ReadFrame(ClientFrame& f, int timeoutMs = 5000) {
+        Bytes h = Recv(13, timeoutMs);
+        if (h.size() != 13) return false;
+        f.size = static_cast<std::int32_t>(GetBE(h.data(), 4));
+        f.seqNo = static_cast<std::int32_t>(GetBE(h.data() + 4, 4));
+        f.extId = static_cast<std::int16_t>(GetBE(h.data() + 8, 2));
+        f.cmd = h[10];
+        f.flag = h[11];
+        f.upTag = h[12];
+        const std::size_t bodyLen = static_cast<std::size_t>(f.size - 9);
+        f.body = Recv(bodyLen, timeoutMs);
+        return f.body.size() == bodyLen;
+    }
+
+    // True when the client closed its side within the time.
+    bool SeesClientClose(int timeoutMs = 5000) {
+        std::uint8_t b;
+        pollfd p{conn_, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return false;
+        ssize_t r = ::recv(conn_, &b, 1, 0);
+        return r == 0 || (r < 0 && errno == ECONNRESET);
+    }
+
+    void Close() {
+        if (conn_ >= 0) ::close(conn_);
+        conn_ = -1;
+    }
+    // Closes with a reset instead of an orderly close.
+    void Reset() {
+        linger l{1, 0};
+        ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        Close();
+    }
+
+private:
+    bool ipv6_;
+    int listen_ = -1;
+    int conn_ = -1;
+    int port_ = 0;
+    std::vector<int> fillers_;
+};
+
+struct Received {
+    std::int16_t resultCode;
+    std::int32_t extId, cmd;
+    Bytes body;
+    std::uint8_t downTag;
+    std::int32_t type;
+};
+
+class RecordingHandler : public Framework::IMsgHandler {
+public:
+    void Handle(std::int16_t resultCode, std::int32_t extId, std::int32_t cmd, std::span<const std::uint8_t> data,
+                std::uint8_t downTag, std::int32_t connType) override {
+        got.push_back({resultCode, extId, cmd, Bytes(data.begin(), data.end()), downTag, connType});
+        if (onMessage) onMessage(got.back());
+    }
+    std::vector<Received> got;
+    std::function<void(const Received&)> onMessage;
+};
+
+// A player on a manual clock with a socket manager on a scene object and the logger started.
+// Frames run with no game time passing unless a test asks for it, so the connect watch stays
+// quiet while a test waits for real sockets.
+class SocketTest : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::Application::SetDataPath(dir.str() + "/data");
+        Framework::CLogger::ResetForTesting();
+        Framework::CLogger::Init();
+        Framework::SocketMgr::ClearIgnoreLog();
+        handler = std::make_shared<RecordingHandler>();
+        mgr = engine::SceneObject::Create("net")->AddComponent<Framework::SocketMgr>();
+        mgr->Init(1000, handler);
+        Frame(0);
+    }
+    void TearDown() override {
+        if (mgr != nullptr && !mgr->IsDisposed()) mgr->Dispose();
+        player.reset();
+        Framework::SocketFactory::Reset();
+        Framework::SocketMgr::ClearIgnoreLog();
+        Framework::CLogger::enableLog = true;
+        Framework::CLogger::ResetForTesting();
+        EngineTest::TearDown();
+    }
+
+    // Runs frames (no game time) until `done` holds or a few real seconds have passed.
+    template <class Pred>
+    bool PumpUntil(Pred done, int timeoutMs = 5000) {
+        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            Frame(0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+
+    // Connects `type` to the server and accepts; connect outcomes are recorded.
+    void Connect(TestServer& server, int type = Framework::SocketType::LOGIC) {
+        mgr->SetConnectCallback(type, [this](int t, bool ok) { connects.push_back({t, ok}); });
+        mgr->SetDisConnectCallback(type, [this](int t) { disconnects.push_back(t); });
+        const std::size_t before = connects.size();
+        ASSERT_TRUE(mgr->BeginConnect(server.ip(), server.port(), type));
+        ASSERT_TRUE(PumpUntil([&] { return connects.size() > before; }));
+        ASSERT_TRUE(connects.back().second);
+        ASSERT_TRUE(server.Accept());
+    }
+
+    Framework::SocketMgr* mgr = nullptr;
+    std::shared_ptr<RecordingHandler> handler;
+    std::vector<std::pair<int, bool>> connects;
+    std::vector<int> disconnects;
+};
+
+}  // namespace kivtest
