@@ -67,6 +67,9 @@ void PushObjectMeta(lua_State* L, const engine::TypeInfo& type);
 // Pushes the state's one closure of fn.
 void PushSharedFunction(lua_State* L, lua_CFunction fn);
 int EnumEq(lua_State* L);
+// __eq of the root class, which values of unregistered types use: enumerations by type and
+// value, objects under the engine's equality.
+int RootEq(lua_State* L);
 int CreateInt64Meta(lua_State* L, bool isUnsigned);
 // Looks up the value types that the start script defined.
 void BindValueTypes(lua_State* L);

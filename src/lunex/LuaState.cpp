@@ -74,6 +74,9 @@ LuaState::LuaState() : anchor_(std::make_shared<detail::StateAnchor>()), in_(std
     // The root of every class: objects of types with no registered class use it.
     const engine::TypeInfo& root = engine::Typed::StaticType();
     detail::PushClassTable(L_, root);
+    lua_pushstring(L_, "__eq");
+    detail::PushSharedFunction(L_, &detail::RootEq);
+    lua_rawset(L_, -3);
     lua_pop(L_, 1);
     in_->MarkRegistered(root);
 }

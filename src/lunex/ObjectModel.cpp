@@ -244,6 +244,23 @@ std::string FormatPointer(const char* kind, const void* p) {
 
 }  // namespace
 
+int RootEq(lua_State* L) {
+    UdHeader* a = ToHeader(L, 1);
+    UdHeader* b = ToHeader(L, 2);
+    bool eq = lua_rawequal(L, 1, 2) != 0;
+    if (!eq && a != nullptr && b != nullptr && a->kind == b->kind) {
+        if (a->kind == UdKind::Enum) {
+            auto* x = reinterpret_cast<EnumUd*>(a);
+            auto* y = reinterpret_cast<EnumUd*>(b);
+            eq = x->type == y->type && x->value == y->value;
+        } else if (a->kind == UdKind::Object) {
+            eq = reinterpret_cast<ObjectUd*>(a)->handle.Get() == reinterpret_cast<ObjectUd*>(b)->handle.Get();
+        }
+    }
+    lua_pushboolean(L, eq ? 1 : 0);
+    return 1;
+}
+
 LuaState* StateOf(lua_State* L) {
     LuaState* state = LuaState::Get(L);
     if (state == nullptr) throw LuaException("the Lua state is not a runtime state");

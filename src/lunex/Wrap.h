@@ -1,18 +1,19 @@
 // Generated wrapper functions. A class wrapper is a short list of members:
 //
-//   struct Framework_ThingWrap {
+//   struct Framework_ThingWrap {                    // Thing: a plain typed class
 //       static void Register(lunex::LuaState& L) {
-//           L.OpenClass(Thing::StaticType(), &engine::Object::StaticType());
+//           L.OpenClass(Thing::StaticType(), &engine::Typed::StaticType());
 //           L.AddFunction("Add", lunex::Fn<&Thing::Add>);
 //           L.AddFunction("Log", lunex::Overloads<Thing, "Log", lunex::Pick<void(std::string)>(&Thing::Log),
 //                                                  lunex::Pick<void(std::string, int)>(&Thing::Log)>);
 //           L.AddFunction("New", lunex::Ctor<Thing, lunex::Args<>, lunex::Args<int>>);
-//           L.AddFunction("__eq", lunex::ObjectEq);
 //           L.AddFunction("__tostring", lunex::ToString);
 //           L.AddVariable("name", lunex::Getter<&Thing::name>, lunex::Setter<&Thing::name>);
 //           L.CloseClass();
 //       }
 //   };
+// Classes derived from engine::Object also register "__eq" (lunex::ObjectEq) and are created by
+// the engine, so their New is a wrapped factory function.
 //
 // Every generated function checks the argument count (or dispatches on it), converts each
 // argument with Stack<T>, calls the member, pushes the result and turns every C++ exception into a

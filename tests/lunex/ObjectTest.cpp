@@ -1,6 +1,9 @@
 // The object model: identity, run-time types, engine liveness, ownership, equality and text.
 #include "lunex/TestBindings.h"
 
+enum class TestUnregistered { A = 1, B = 2 };
+LUNEX_ENUM(TestUnregistered, "Test.Unregistered");
+
 namespace {
 
 using Framework::TestThing;
@@ -119,6 +122,14 @@ TEST_F(ObjectTest, UnownedObjectsAreNeverFreedByScripts) {
 }
 
 TEST_F(ObjectTest, EqualityAndTextOfOtherKinds) {
+    // Enumeration values of a type without a registered class still compare by type and value.
+    for (auto [name, value] : {std::pair{"x", TestUnregistered::A}, {"y", TestUnregistered::A}, {"z", TestUnregistered::B}}) {
+        lunex::Stack<TestUnregistered>::Push(L.L(), value);
+        lua_setglobal(L.L(), name);
+    }
+    EXPECT_EQ(Text("x == y"), "true");
+    EXPECT_EQ(Text("x == z"), "false");
+    EXPECT_EQ(Text("x"), "1");
     L.DoString("p = Framework.Sub.TestPlain.New() q = Framework.Sub.TestPlain.New()");
     EXPECT_EQ(Text("p == p"), "true");
     EXPECT_EQ(Text("p == q"), "false");
