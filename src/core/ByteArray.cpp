@@ -6,18 +6,17 @@
 namespace Framework {
 
 namespace {
-constexpr const char* kMaxSizeMessage = "InitBytesArray初始化失败，超出字节流最大限制";
 constexpr const char* kInitMaxSizeMessage = "InitBytesArray 初始化失败，超出字节流最大限制";
-constexpr const char* kReadByte = "ReadByte读取数据失败，读取数据超出字节流范围";
-constexpr const char* kReadBoolean = "ReadBoolean读取数据失败，读取数据超出字节流范围";
-constexpr const char* kReadShort = "ReadShort读取数据失败，读取数据超出字节流范围";
-constexpr const char* kReadInt = "ReadInt读取数据失败，读取数据超出字节流范围";
-constexpr const char* kReadFloat = "ReadFloat读取数据失败，读取数据超出字节流范围";
-constexpr const char* kReadDouble = "ReadDouble读取数据失败，读取数据超出字节流范围";
 constexpr const char* kReadString = "ReadString[0]读取数据失败，读取数据超出字节流范围";
 constexpr const char* kReadBytes0 = "ReadBytes[0]读取数据失败，读取数据超出字节流范围";
 constexpr const char* kReadBytes1 = "ReadBytes[1]读取数据失败，读取数据超出字节流范围";
 }  // namespace
+
+void ByteArray::ThrowStorage(const char* operation) {
+    throw std::out_of_range(std::string(operation) + ": access outside the byte array's storage");
+}
+
+void ByteArray::ThrowMessage(const char* message) { throw ByteArrayError(message); }
 
 ByteArray::ByteArray(int bufferSize)
     : MAX_BUFF_SIZE(bufferSize),
@@ -42,69 +41,7 @@ void ByteArray::Put(const std::uint8_t* data, int count, const char* operation) 
     mPosition += count;
 }
 
-void ByteArray::EndWrite() {
-    mLength = mPosition;
-    if (mPosition > MAX_BUFF_SIZE) throw ByteArrayError(kMaxSizeMessage);
-}
-
-template <class U>
-void ByteArray::WriteLE(U bits, const char* operation) {
-    std::uint8_t bytes[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i) bytes[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-    Put(bytes, static_cast<int>(sizeof(U)), operation);
-}
-
-template <class U>
-U ByteArray::ReadLE(const char* message) {
-    if (static_cast<long long>(mPosition) + static_cast<long long>(sizeof(U)) > mLength) throw ByteArrayError(message);
-    CheckStorage(mPosition, sizeof(U), message);
-    const std::uint8_t* p = mDataBuff->data() + mPosition;
-    U value = 0;
-    for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | static_cast<U>(U(p[i]) << (8 * i)));
-    mPosition += static_cast<int>(sizeof(U));
-    return value;
-}
-
-void ByteArray::WriteByte(std::uint8_t value) {
-    Put(&value, 1, "WriteByte");
-    EndWrite();
-}
-
-void ByteArray::WriteBoolean(bool value) {
-    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value ? 1 : 0), 0};
-    Put(bytes, 2, "WriteBoolean");
-    EndWrite();
-}
-
-void ByteArray::WriteShort(std::int16_t value) {
-    WriteLE(static_cast<std::uint16_t>(value), "WriteShort");
-    EndWrite();
-}
-
-void ByteArray::WriteUShort(std::uint16_t value) {
-    WriteLE(value, "WriteUShort");
-    EndWrite();
-}
-
-void ByteArray::WriteInt(std::int32_t value) {
-    WriteLE(static_cast<std::uint32_t>(value), "WriteInt");
-    EndWrite();
-}
-
-void ByteArray::WriteUInt(std::uint32_t value) {
-    WriteLE(value, "WriteUInt");
-    EndWrite();
-}
-
-void ByteArray::WriteFloat(float value) {
-    WriteLE(std::bit_cast<std::uint32_t>(value), "WriteFloat");
-    EndWrite();
-}
-
-void ByteArray::WriteDouble(double value) {
-    WriteLE(std::bit_cast<std::uint64_t>(value), "WriteDouble");
-    EndWrite();
-}
+void ByteArray::EndWrite() { EndWriteInline(); }
 
 void ByteArray::WriteString(std::string_view value) {
     if (value.size() > static_cast<std::size_t>(kMaxPrefixed)) {
@@ -133,23 +70,6 @@ void ByteArray::WriteBytes(const ByteArray& bytes, bool writeSize) {
     Bytes content(bytes.Buff().begin(), bytes.Buff().begin() + std::min(bytes.Length(), bytes.StorageSize()));
     WriteBytes(content, static_cast<int>(content.size()), writeSize);
 }
-
-std::uint8_t ByteArray::ReadByte() { return ReadLE<std::uint8_t>(kReadByte); }
-
-bool ByteArray::ReadBoolean() {
-    if (static_cast<long long>(mPosition) + 2 > mLength) throw ByteArrayError(kReadBoolean);
-    CheckStorage(mPosition, 2, "ReadBoolean");
-    const bool value = (*mDataBuff)[static_cast<std::size_t>(mPosition)] != 0;
-    mPosition += 2;
-    return value;
-}
-
-std::int16_t ByteArray::ReadShort() { return static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadShort)); }
-std::uint16_t ByteArray::ReadUShort() { return ReadLE<std::uint16_t>(kReadShort); }
-std::int32_t ByteArray::ReadInt() { return static_cast<std::int32_t>(ReadLE<std::uint32_t>(kReadInt)); }
-std::uint32_t ByteArray::ReadUInt() { return ReadLE<std::uint32_t>(kReadInt); }
-float ByteArray::ReadFloat() { return std::bit_cast<float>(ReadLE<std::uint32_t>(kReadFloat)); }
-double ByteArray::ReadDouble() { return std::bit_cast<double>(ReadLE<std::uint64_t>(kReadDouble)); }
 
 std::string ByteArray::ReadString() {
     const int n = static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadString));

@@ -7,7 +7,9 @@
 // A buffer belongs to one thread at a time.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -45,29 +47,29 @@ public:
     void SetPostion(int position) { mPosition = position; }
     int MaxSize() const { return MAX_BUFF_SIZE; }
 
-    void WriteByte(std::uint8_t value);
+    void WriteByte(std::uint8_t value) { WriteFixed(value, "WriteByte"); }
     // Two bytes: 1 or 0, then 0 (the reader looks at the first byte only).
-    void WriteBoolean(bool value);
-    void WriteShort(std::int16_t value);
-    void WriteUShort(std::uint16_t value);
-    void WriteInt(std::int32_t value);
-    void WriteUInt(std::uint32_t value);
-    void WriteFloat(float value);
-    void WriteDouble(double value);
+    void WriteBoolean(bool value) { WriteFixed(static_cast<std::uint16_t>(value ? 1 : 0), "WriteBoolean"); }
+    void WriteShort(std::int16_t value) { WriteFixed(static_cast<std::uint16_t>(value), "WriteShort"); }
+    void WriteUShort(std::uint16_t value) { WriteFixed(value, "WriteUShort"); }
+    void WriteInt(std::int32_t value) { WriteFixed(static_cast<std::uint32_t>(value), "WriteInt"); }
+    void WriteUInt(std::uint32_t value) { WriteFixed(value, "WriteUInt"); }
+    void WriteFloat(float value) { WriteFixed(std::bit_cast<std::uint32_t>(value), "WriteFloat"); }
+    void WriteDouble(double value) { WriteFixed(std::bit_cast<std::uint64_t>(value), "WriteDouble"); }
     // Content longer than 32767 bytes is refused before anything is stored.
     void WriteString(std::string_view value);
     // The first `length` bytes of `bytes`, after their 16-bit count when writeSize.
     void WriteBytes(const Bytes& bytes, int length, bool writeSize);
     void WriteBytes(const ByteArray& bytes, bool writeSize);
 
-    std::uint8_t ReadByte();
-    bool ReadBoolean();
-    std::int16_t ReadShort();
-    std::uint16_t ReadUShort();
-    std::int32_t ReadInt();
-    std::uint32_t ReadUInt();
-    float ReadFloat();
-    double ReadDouble();
+    std::uint8_t ReadByte() { return ReadLE<std::uint8_t>(kReadByte); }
+    bool ReadBoolean() { return (ReadLE<std::uint16_t>(kReadBoolean) & 0xFF) != 0; }
+    std::int16_t ReadShort() { return static_cast<std::int16_t>(ReadLE<std::uint16_t>(kReadShort)); }
+    std::uint16_t ReadUShort() { return ReadLE<std::uint16_t>(kReadShort); }
+    std::int32_t ReadInt() { return static_cast<std::int32_t>(ReadLE<std::uint32_t>(kReadInt)); }
+    std::uint32_t ReadUInt() { return ReadLE<std::uint32_t>(kReadInt); }
+    float ReadFloat() { return std::bit_cast<float>(ReadLE<std::uint32_t>(kReadFloat)); }
+    double ReadDouble() { return std::bit_cast<double>(ReadLE<std::uint64_t>(kReadDouble)); }
     std::string ReadString();
     Bytes ReadBytes(int byteNum);
     // A counted block, as a new buffer positioned at its start.
@@ -93,9 +95,40 @@ private:
     // Ends a write: length = position, then the maximum-size check.
     void EndWrite();
     template <class U>
-    void WriteLE(U bits, const char* operation);
+    void WriteLE(U bits, const char* operation) {
+        if (mPosition < 0 || mPosition > StorageSize() - static_cast<int>(sizeof(U))) ThrowStorage(operation);
+        std::uint8_t* p = mDataBuff->data() + mPosition;
+        for (std::size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        mPosition += static_cast<int>(sizeof(U));
+    }
     template <class U>
-    U ReadLE(const char* message);
+    U ReadLE(const char* message) {
+        if (static_cast<long long>(mPosition) + static_cast<long long>(sizeof(U)) > mLength) ThrowMessage(message);
+        if (mPosition < 0 || mPosition > StorageSize() - static_cast<int>(sizeof(U))) ThrowStorage(message);
+        const std::uint8_t* p = mDataBuff->data() + mPosition;
+        U value = 0;
+        for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | static_cast<U>(U(p[i]) << (8 * i)));
+        mPosition += static_cast<int>(sizeof(U));
+        return value;
+    }
+    template <class U>
+    void WriteFixed(U bits, const char* operation) {
+        WriteLE(bits, operation);
+        EndWriteInline();
+    }
+    void EndWriteInline() {
+        mLength = mPosition;
+        if (mPosition > MAX_BUFF_SIZE) ThrowMessage(kMaxSizeMessage);
+    }
+    [[noreturn]] static void ThrowStorage(const char* operation);
+    [[noreturn]] static void ThrowMessage(const char* message);
+    static constexpr const char* kMaxSizeMessage = "InitBytesArray初始化失败，超出字节流最大限制";
+    static constexpr const char* kReadByte = "ReadByte读取数据失败，读取数据超出字节流范围";
+    static constexpr const char* kReadBoolean = "ReadBoolean读取数据失败，读取数据超出字节流范围";
+    static constexpr const char* kReadShort = "ReadShort读取数据失败，读取数据超出字节流范围";
+    static constexpr const char* kReadInt = "ReadInt读取数据失败，读取数据超出字节流范围";
+    static constexpr const char* kReadFloat = "ReadFloat读取数据失败，读取数据超出字节流范围";
+    static constexpr const char* kReadDouble = "ReadDouble读取数据失败，读取数据超出字节流范围";
 
     int MAX_BUFF_SIZE;
     std::shared_ptr<Bytes> mDataBuff;
