@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -130,7 +131,9 @@ private:
 
     template <class T>
     static bool IsNull(const T& v) {
-        if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
+        if constexpr (std::is_array_v<T>) {
+            return false;
+        } else if constexpr (std::is_pointer_v<T> || std::is_null_pointer_v<T>) {
             return v == nullptr;
         } else if constexpr (requires { v == nullptr; }) {
             return v == nullptr;
