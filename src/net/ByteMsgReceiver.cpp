@@ -23,7 +23,7 @@ constexpr int kMaxHeaderRetries = 5;
 // one system call per buffer, not two per message. Bodies at least this big are read in place.
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 // Packets kept for reuse at most; a burst beyond it allocates as usual.
-constexpr std::size_t kMaxFreePackets = 256;
+constexpr std::size_t kMaxFreePackets = 1024;
 
 std::string RetryText(const std::uint8_t* header, std::size_t got, int retry) {
     std::string text = ": RECEIVE_HEADER_SIZE = " + std::to_string(got) + ";retry " + std::to_string(retry) + ";" +
@@ -173,15 +173,17 @@ void ByteMsgReceiver::Update() {
     for (auto& p : moved_) parsingQueue_.push_back(std::move(p));
     moved_.clear();
 
-    int count = 0;
-    while (!parsingQueue_.empty() && !stopped_) {
-        if (!parsingQueue_.front()) {
+    std::size_t head = 0;
+    std::int32_t count = 0;
+    while (head < parsingQueue_.size()) {
+        if (!parsingQueue_[head]) {
+            // The loss, behind every message that came before it; the marker stays.
+            parsingQueue_.erase(parsingQueue_.begin(), parsingQueue_.begin() + static_cast<std::ptrdiff_t>(head));
             DoLostConnect();
             return;
         }
         // Taken out first: a handler that disconnects clears the queue.
-        PacketPtr packet = std::move(parsingQueue_.front());
-        parsingQueue_.pop_front();
+        PacketPtr packet = std::move(parsingQueue_[head++]);
         if (auto client = socketClient_.lock(); client && client->MsgHandler()) {
             try {
                 client->MsgHandler()(*packet, socketType_);
@@ -191,11 +193,14 @@ void ByteMsgReceiver::Update() {
                 CLogger::LogError("ProcessReceiveQueue error:unknown error");
             }
         }
+        if (stopped_) return;
         // Its body goes now; the packet itself may carry a later message.
         packet->Buffer({});
         handedOut_.push_back(std::move(packet));
-        if (++count >= SocketMgr::CurrentThroughput()) break;
+        // The budget is read anew each time: a handler may change it.
+        if (++count >= std::max<std::int32_t>(1, SocketMgr::CurrentThroughput())) break;
     }
+    parsingQueue_.erase(parsingQueue_.begin(), parsingQueue_.begin() + static_cast<std::ptrdiff_t>(head));
 }
 
 void ByteMsgReceiver::DoLostConnect() {

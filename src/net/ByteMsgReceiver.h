@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -63,7 +62,7 @@ private:
     // message costs one allocation (its body). Guarded by receiveLock_.
     std::vector<PacketPtr> freePackets_;
     std::vector<PacketPtr> handedOut_;     // main thread: returned at the next swap
-    std::deque<PacketPtr> parsingQueue_;   // main thread
+    std::vector<PacketPtr> parsingQueue_;  // main thread; consumed from the front
     std::vector<PacketPtr> moved_;         // main thread: reused to take the receive queue
     bool stopped_ = false;                 // main thread: Disconnect was called
 

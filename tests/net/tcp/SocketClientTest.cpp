@@ -243,7 +243,7 @@ TEST_F(SocketClientTest, HeaderInPiecesIsReassembledUpToSixExtraReads) {
     TestServer server;
     Connect(server);
     const Bytes frame = ServerFrame(4, 4, Text("xy"));
-    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(80)); };
     server.Send(Bytes(frame.begin(), frame.begin() + 3));
     pause();
     server.Send(Bytes(frame.begin() + 3, frame.begin() + 7));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/CLogger.h"
+#include "core/MainThreadRunner.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/SceneObject.h"
 #include "net/SocketFactory.h"
@@ -227,6 +228,9 @@ protected:
         Framework::CLogger::ResetForTesting();
         Framework::CLogger::Init();
         Framework::SocketMgr::ClearIgnoreLog();
+        // The start-up creates the runner before any connection exists.
+        SingletonSpawningScenelet<Framework::MainThreadRunner>::ResetQuittingForTesting();
+        ASSERT_NE(Framework::MainThreadRunner::Instance(), nullptr);
         handler = std::make_shared<RecordingHandler>();
         mgr = engine::SceneObject::Create("net")->AddComponent<Framework::SocketMgr>();
         mgr->Init(1000, handler);
