@@ -17,7 +17,9 @@
 #include "core/CLogger.h"
 #include "core/LoggerTestSupport.h"
 #include "engine/Time.h"
+#include "lunex/LuaState.h"
 #include "net/HttpConnection.h"
+#include "net/HttpConnectionWrap.h"
 
 using namespace std::chrono_literals;
 using Framework::CLogger;
@@ -279,4 +281,55 @@ TEST_F(HttpConnectionTest, LogUploadPostsTheCurrentAndThePreviousGeneralLog) {
     EXPECT_EQ(currentFirst ? logs[1] : logs[0], prev);
     EXPECT_NE(current.find("]this run\r\n"), std::string::npos);
     EXPECT_NE(timeLog.find("]boot[elapsedMs="), std::string::npos);
+}
+
+// Scripts reach the connection through its real wrapper in a real script state.
+class HttpConnectionScriptTest : public HttpConnectionTest {
+protected:
+    void SetUp() override {
+        HttpConnectionTest::SetUp();
+        L.OpenModule();
+        L.OpenModule("Framework");
+        SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
+        Framework_HttpConnectionWrap::Register(L);
+        L.CloseModule();
+        L.CloseModule();
+        lua_pushstring(L.L(), server.Url("").c_str());
+        lua_setglobal(L.L(), "base");
+    }
+    std::string Error(const std::string& code) {
+        try {
+            L.DoString(code);
+            return "";
+        } catch (const lunex::LuaException& e) {
+            return e.what();
+        }
+    }
+    std::string Global(const char* name) {
+        lua_getglobal(L.L(), name);
+        std::string v = lua_isnil(L.L(), -1) ? "<nil>" : lua_tostring(L.L(), -1);
+        lua_pop(L.L(), 1);
+        return v;
+    }
+    lunex::LuaState L;
+};
+
+TEST_F(HttpConnectionScriptTest, RequestWithFormCallsTheScriptFunction) {
+    ASSERT_EQ(Error(R"(
+        local c = Framework.HttpConnection.Instance
+        assert(Framework.HttpConnection.Exists)
+        c:RequestWithForm(base .. "/hello", nil, function(ok, text) got = tostring(ok) .. ":" .. text end)
+        c:RequestWithForm(base .. "/hang", nil, function(ok, text) late = tostring(ok) .. ":" .. text end, 0.1)
+        c:RequestWithForm(base .. "/hello", nil)
+    )"), "");
+    ASSERT_TRUE(FramesUntil([&] { return Global("got") != "<nil>" && Global("late") != "<nil>"; }));
+    EXPECT_EQ(Global("got"), "true:hello");
+    EXPECT_EQ(Global("late"), "false:timeout");
+
+    for (const char* bad : {"Framework.HttpConnection.Instance:RequestWithForm()",
+                            "Framework.HttpConnection.Instance:RequestWithForm(base, 5)",
+                            "Framework.HttpConnection.Instance:RequestWithForm(base, nil, 7)"}) {
+        EXPECT_NE(Error(bad).find("invalid arguments to method: Framework.HttpConnection.RequestWithForm"), std::string::npos)
+            << bad;
+    }
 }
