@@ -6,6 +6,7 @@
 #include "net/ByteMsgPacket.h"
 #include "net/ByteMsgReceiver.h"
 #include "net/ByteMsgSender.h"
+#include "net/KcpClient.h"
 #include "net/SocketClient.h"
 
 namespace Framework {
@@ -38,8 +39,7 @@ const SocketCO& SocketFactory::Config() {
 std::shared_ptr<ISocketClient> SocketFactory::GetSocketClient(int socketType, SocketMsgHandler msgHandler) {
     Config();
     if (socketType < SocketType::FirstKcp) return SocketClient::Create(socketType, std::move(msgHandler));
-    // KCP connections are not part of this build yet.
-    return nullptr;
+    return std::make_shared<KcpClient>(socketType, std::move(msgHandler));
 }
 
 std::shared_ptr<IMsgSender> SocketFactory::GetMsgSender(int /*socketType*/, const std::shared_ptr<ISocketClient>& socketClient) {
