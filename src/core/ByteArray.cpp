@@ -18,6 +18,11 @@ void ByteArray::ThrowStorage(const char* operation) {
 
 void ByteArray::ThrowMessage(const char* message) { throw ByteArrayError(message); }
 
+void ByteArray::ReadFailed(int width, const char* message) const {
+    if (static_cast<long long>(mPosition) + width > mLength) throw ByteArrayError(message);
+    ThrowStorage(message);
+}
+
 ByteArray::ByteArray(int bufferSize)
     : MAX_BUFF_SIZE(bufferSize),
       mDataBuff(std::make_shared<Bytes>(bufferSize > 0 ? static_cast<std::size_t>(bufferSize) : 0)) {}
@@ -96,11 +101,13 @@ ByteArray ByteArray::ReadBytes() {
     // As for strings: the block must lie before the valid length.
     if (static_cast<long long>(mPosition) + n > mLength) throw ByteArrayError(kReadBytes1);
     CheckStorage(mPosition, n, "ReadBytes");
-    ByteArray block(kBlockCapacity);
-    if (n > block.StorageSize()) throw std::out_of_range("ReadBytes: the block is larger than 2046 bytes");
-    std::memcpy(block.mDataBuff->data(), mDataBuff->data() + mPosition, static_cast<std::size_t>(n));
-    block.mLength = n;
-    block.mPosition = 0;
+    if (n > kBlockCapacity) throw std::out_of_range("ReadBytes: the block is larger than 2046 bytes");
+    // The block's own storage holds 2046 bytes; only the part after the copy needs zeroing.
+    auto storage = std::make_shared<Bytes>();
+    storage->reserve(kBlockCapacity);
+    storage->assign(mDataBuff->begin() + mPosition, mDataBuff->begin() + mPosition + n);
+    storage->resize(kBlockCapacity);
+    ByteArray block(std::move(storage), kBlockCapacity, n);
     mPosition += n;
     return block;
 }

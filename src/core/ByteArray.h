@@ -87,6 +87,8 @@ public:
     bool CopyFromByteArray(Bytes* aBuff, int& nSize) const;
 
 private:
+    ByteArray(std::shared_ptr<Bytes> storage, int maxSize, int length)
+        : MAX_BUFF_SIZE(maxSize), mDataBuff(std::move(storage)), mLength(length) {}
     int StorageSize() const { return static_cast<int>(mDataBuff->size()); }
     // Throws std::out_of_range unless [at, at + count) lies inside the storage.
     void CheckStorage(long long at, long long count, const char* operation) const;
@@ -96,21 +98,32 @@ private:
     void EndWrite();
     template <class U>
     void WriteLE(U bits, const char* operation) {
-        if (mPosition < 0 || mPosition > StorageSize() - static_cast<int>(sizeof(U))) ThrowStorage(operation);
+        constexpr int n = static_cast<int>(sizeof(U));
+        if (mPosition < 0 || mPosition > StorageSize() - n) ThrowStorage(operation);
         std::uint8_t* p = mDataBuff->data() + mPosition;
-        for (std::size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
-        mPosition += static_cast<int>(sizeof(U));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(p, &bits, sizeof(U));
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i) p[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+        }
+        mPosition += n;
     }
     template <class U>
     U ReadLE(const char* message) {
-        if (static_cast<long long>(mPosition) + static_cast<long long>(sizeof(U)) > mLength) ThrowMessage(message);
-        if (mPosition < 0 || mPosition > StorageSize() - static_cast<int>(sizeof(U))) ThrowStorage(message);
+        constexpr int n = static_cast<int>(sizeof(U));
+        if (mPosition < 0 || mPosition > mLength - n || mPosition > StorageSize() - n) ReadFailed(n, message);
         const std::uint8_t* p = mDataBuff->data() + mPosition;
         U value = 0;
-        for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | static_cast<U>(U(p[i]) << (8 * i)));
-        mPosition += static_cast<int>(sizeof(U));
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&value, p, sizeof(U));
+        } else {
+            for (std::size_t i = 0; i < sizeof(U); ++i) value = static_cast<U>(value | static_cast<U>(U(p[i]) << (8 * i)));
+        }
+        mPosition += n;
         return value;
     }
+    // Past the valid length: the reader's message; otherwise past the storage: a range error.
+    [[noreturn]] void ReadFailed(int width, const char* message) const;
     template <class U>
     void WriteFixed(U bits, const char* operation) {
         WriteLE(bits, operation);
