@@ -1,5 +1,7 @@
 #include "net/ByteMsgPacket.h"
 
+#include <climits>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -44,6 +46,10 @@ std::unique_ptr<IMsgPacket> ByteMsgPacket::GetInstance() { return std::make_uniq
 
 void ByteMsgPacket::Serialize() {
     const Bytes& body = sendData;  // an unset body is empty, like Buff0
+    // The size field is signed 32-bit; a larger body cannot be framed.
+    if (body.size() > static_cast<std::size_t>(INT32_MAX - SEND_HEADER_SIZE)) {
+        throw std::length_error("message body of " + std::to_string(body.size()) + " bytes is too large to send");
+    }
     packetSize = static_cast<std::int32_t>(SEND_HEADER_SIZE + body.size() - 4);
     Bytes out(static_cast<std::size_t>(packetSize) + 4);
     std::uint8_t* p = out.data();

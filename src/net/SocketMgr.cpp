@@ -6,6 +6,7 @@
 
 #include "core/CLogger.h"
 #include "net/SocketFactory.h"
+#include "startup/GameDevice.h"
 
 namespace Framework {
 
@@ -225,6 +226,15 @@ void SocketMgr::Dispose() {
             CLogger::LogError("SocketMgr.Dispose: socket type " + std::to_string(type) + ": " + e.what());
         }
     }
+}
+
+void SocketMgr::Awake() {
+    SingletonScenelet<SocketMgr>::Awake();
+    GameDevice::SetSocketDisposer([] {
+        SocketMgr* mgr = Instance();
+        if (mgr == nullptr) throw std::runtime_error("SocketMgr is not available: no connection was closed");
+        mgr->Dispose();
+    });
 }
 
 void SocketMgr::OnDestroy() {

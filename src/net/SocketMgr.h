@@ -80,6 +80,8 @@ class SocketMgr : public SingletonScenelet<SocketMgr> {
 
     // The per-frame pump: connections in the order they were created, each within its budget.
     void Update() override;
+    // Registers the quit duty: the application's quit disposes the manager.
+    void Awake() override;
     void OnDestroy() override;
 
     // The budget the receive workers read each time: the live manager's Throughput, else 1.

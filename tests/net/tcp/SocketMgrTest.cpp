@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "net/tcp/TcpTestSupport.h"
+#include "startup/GameDevice.h"
 
 using namespace kivtest;
 using Framework::SocketMgr;
@@ -180,6 +181,18 @@ TEST_F(SocketMgrTest, DisposeEndsEveryConnectionAndStopsThePump) {
     EXPECT_TRUE(handler->got.empty());
     EXPECT_THROW(mgr->BeginConnect(one.ip(), one.port(), kLogic), std::logic_error);
     EXPECT_THROW(mgr->SendEmptyMsg(1, 1), std::logic_error);
+}
+
+TEST_F(SocketMgrTest, QuitClosesEveryConnection) {
+    mgr->sceneObject().AddComponent<Framework::GameDevice>();
+    TestServer server;
+    Connect(server);
+    std::vector<bool> runningAtDisconnect;
+    mgr->SetDisConnectCallback(kLogic, [&](int) { runningAtDisconnect.push_back(Framework::GameDevice::isRunning); });
+    player->Shutdown();
+    mgr = nullptr;  // destroyed with every other object
+    EXPECT_EQ(runningAtDisconnect, std::vector<bool>{false});
+    EXPECT_TRUE(server.SeesClientClose());
 }
 
 }  // namespace
