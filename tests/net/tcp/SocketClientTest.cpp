@@ -65,6 +65,21 @@ TEST_P(SocketClientFamilyTest, ConnectsExchangesMessagesAndDisconnects) {
 INSTANTIATE_TEST_SUITE_P(Families, SocketClientFamilyTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "IPv6" : "IPv4"; });
 
+TEST_F(SocketClientTest, ConnectCallbackErrorOnSuccessIsAConnectError) {
+    TestServer server;
+    mgr->SetConnectCallback(kLogic, [this](int t, bool ok) {
+        connects.push_back({t, ok});
+        if (ok) throw std::runtime_error("script error in the connect handler");
+    });
+    mgr->SetDisConnectCallback(kLogic, [this](int t) { disconnects.push_back(t); });
+    ASSERT_TRUE(mgr->BeginConnect(server.ip(), server.port(), kLogic));
+    ASSERT_TRUE(PumpUntil([&] { return connects.size() == 2; }));
+    EXPECT_EQ(connects, (std::vector<std::pair<int, bool>>{{kLogic, true}, {kLogic, false}}));
+    EXPECT_EQ(disconnects, std::vector<int>{kLogic});
+    EXPECT_EQ(mgr->GetStatus(kLogic), SocketStatus::DisConnect);
+    EXPECT_EQ(log->Count(LogType::Log, "1 Connecting error!\nscript error in the connect handler"), 1);
+}
+
 TEST_F(SocketClientTest, RefusesNamesAndBadPorts) {
     const std::pair<std::string, int> cases[] = {
         {"localhost", 80}, {"game.example", 80}, {"", 80}, {"127.0.0.1", 65536}, {"127.0.0.1", -1}, {"::1", 70000},
