@@ -1,0 +1,129 @@
+#include "startup/LuaClient.h"
+
+#include <exception>
+
+#include "core/CLogger.h"
+#include "engine/SceneObject.h"
+#include "luamods/LuaMods.h"
+#include "lunex/Exceptions.h"
+#include "lunex/FileLoader.h"
+#include "lunex/Waits.h"
+
+namespace Framework {
+
+LuaClient::LuaClient() = default;
+
+LuaClient::~LuaClient() {
+    // The engine runs OnDestroy first; this covers a host torn down without it.
+    Destroy();
+}
+
+lunex::LuaState& LuaClient::GetMainState() {
+    LuaClient* host = Instance();
+    if (host == nullptr || !host->luaState_) throw lunex::NullReferenceError("LuaClient.GetMainState: there is no script host");
+    return *host->luaState_;
+}
+
+void LuaClient::Awake() { instance_ = engine::Ref<LuaClient>(this); }
+
+void LuaClient::Init(const std::vector<std::string>& searchPaths, const std::string& startMainLuaFilePath) {
+    luaState_ = std::make_unique<lunex::LuaState>();
+    for (const std::string& folder : searchPaths) luaState_->AddSearchFolder(folder);
+    startMainLuaFilePath_ = startMainLuaFilePath;
+    InitLoader();
+    OpenLibs();
+    luaState_->SetTop(0);
+    Bind();
+    LoadLuaFiles();
+    if (sceneLoadedHandler_ == 0) {
+        engine::Ref<LuaClient> self(this);
+        sceneLoadedHandler_ = engine::SceneManager::sceneLoaded().Add([self](engine::Scene scene, engine::LoadSceneMode mode) {
+            if (LuaClient* host = self.Get()) host->OnSceneLoaded(scene, mode);
+        });
+    }
+}
+
+void LuaClient::InitLoader() { lunex::LuaFileLoader::Instance(); }
+
+void LuaClient::OpenLibs() {
+    luaState_->OpenLibs(luaopen_pb);
+    luaState_->OpenLibs(luaopen_protobuf_c);
+    luaState_->OpenLibs(luaopen_struct);
+    luaState_->OpenLibs(luaopen_lpeg);
+    luaState_->OpenLoaded("cjson", luaopen_cjson);
+    luaState_->OpenLoaded("cjson.safe", luaopen_cjson_safe);
+}
+
+void LuaClient::Bind() { lunex::RegisterWaits(*luaState_, *this); }
+
+void LuaClient::LoadLuaFiles() { OnLoadFinished(); }
+
+void LuaClient::OnLoadFinished() {
+    luaState_->Start();
+    StartLooper();
+    StartMain();
+}
+
+void LuaClient::StartLooper() {
+    lunex::FrameLooper* looper = sceneObject().AddComponent<lunex::FrameLooper>();
+    looper->SetState(luaState_.get());
+    loop_ = engine::Ref<lunex::FrameLooper>(looper);
+}
+
+void LuaClient::StartMain() {
+    luaState_->DoFile(startMainLuaFilePath_);
+    levelLoaded_ = luaState_->GetGlobalFunction("OnLevelWasLoaded");
+}
+
+void LuaClient::CallMain() {
+    if (luaState_) luaState_->Call("Main");
+}
+
+void LuaClient::OnSceneLoaded(engine::Scene scene, engine::LoadSceneMode /*mode*/) { OnLevelLoaded(scene.buildIndex()); }
+
+void LuaClient::OnLevelLoaded(int level) {
+    if (levelLoaded_ && levelLoaded_->IsAlive()) {
+        // A script error must not break the engine's scene load that raised this.
+        try {
+            levelLoaded_->Invoke<void>(level);
+        } catch (const std::exception& e) {
+            CLogger::LogError(std::string("OnLevelWasLoaded: ") + e.what());
+        }
+    }
+}
+
+void LuaClient::OnApplicationQuit() { Destroy(); }
+
+void LuaClient::OnDestroy() { Destroy(); }
+
+void LuaClient::Destroy() {
+    if (!luaState_) return;
+    if (sceneLoadedHandler_ != 0) {
+        engine::SceneManager::sceneLoaded().Remove(sceneLoadedHandler_);
+        sceneLoadedHandler_ = 0;
+    }
+    // The quit notice is the scripts' last call; a failure in it is logged so that the state is
+    // still disposed.
+    try {
+        // Looked up quietly: scripts without the global get no call and no log line.
+        lua_State* L = luaState_->L();
+        lua_getglobal(L, "OnApplicationQuit");
+        const bool defined = lua_type(L, -1) == LUA_TFUNCTION;
+        lua_pop(L, 1);
+        if (defined) luaState_->Call("OnApplicationQuit");
+    } catch (const std::exception& e) {
+        CLogger::LogError(std::string("OnApplicationQuit: ") + e.what());
+    }
+    std::unique_ptr<lunex::LuaState> state = std::move(luaState_);
+    if (levelLoaded_) {
+        levelLoaded_->Dispose();
+        levelLoaded_.reset();
+    }
+    if (lunex::FrameLooper* looper = loop_.Get()) looper->Destroy();
+    loop_ = engine::Ref<lunex::FrameLooper>();
+    state->Dispose();
+    state.reset();
+    if (instance_.Get() == this) instance_ = engine::Ref<LuaClient>();
+}
+
+}  // namespace Framework
