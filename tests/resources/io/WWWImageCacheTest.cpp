@@ -15,6 +15,11 @@
 #include "resources/ResTestSupport.h"
 #include "resources/WWWImageCache.h"
 
+// The test server's library is built without ThreadSanitizer, so the sanitizer cannot see the
+// synchronisation inside it and reports its worker threads' shared buffers; none of it is the
+// client's code.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+
 namespace {
 
 using namespace std::chrono_literals;
