@@ -255,17 +255,10 @@ bool FileUtils::AssignRemoteResRootPath(std::optional<std::string> root) {
 std::string FileUtils::FullPathForFile(std::string_view resPath, int resType) {
     const ResourceLoadMode mode = ResourceCache::Instance().resLoadMode();
     if (mode == ResourceLoadMode::Direct) return DirectRootPath + std::string(resPath);
+    if (mode == ResourceLoadMode::AssetBundle) return BundleModePathForFile(resPath, resType);
     const std::string path = resType == ResourceType::ASSET_BUNDLE
                                  ? AssetBundleDependency::GetAssetBundleNameByAssetPath(resPath)
                                  : std::string(resPath);
-    if (mode == ResourceLoadMode::AssetBundle) {
-        bool local = CacheIndex()->IsLocalCacheFile(path);
-        if (!local) {
-            const auto obb = ObbIndex();
-            local = obb->IsProcessFinish() && obb->IsPersistentObbFile(path);
-        }
-        return local ? OUTER_FILE_SYMBOL() + LocalResRootPath() + path : FILE_SYMBOL() + PackageResRootPath() + path;
-    }
     const auto remote = RemoteResRootPath();
     if (!remote) {
         CLogger::LogError("FullPathForFile[" + path + "]: no remote resource root is set");
@@ -274,6 +267,19 @@ std::string FileUtils::FullPathForFile(std::string_view resPath, int resType) {
     // A root that already is a file address is not given the scheme twice.
     if (StartsWithNoCase(*remote, "http") || StartsWithNoCase(*remote, "file://")) return *remote + path;
     return OUTER_FILE_SYMBOL() + *remote + path;
+}
+
+std::string FileUtils::BundleModePathForFile(std::string_view resPath, int resType) {
+    const std::string path = resType == ResourceType::ASSET_BUNDLE
+                                 ? AssetBundleDependency::GetAssetBundleNameByAssetPath(resPath)
+                                 : std::string(resPath);
+    // Looked at for every load, so a file an update has just installed is read from then on.
+    bool local = CacheIndex()->IsLocalCacheFile(path);
+    if (!local) {
+        const auto obb = ObbIndex();
+        local = obb->IsProcessFinish() && obb->IsPersistentObbFile(path);
+    }
+    return local ? OUTER_FILE_SYMBOL() + LocalResRootPath() + path : FILE_SYMBOL() + PackageResRootPath() + path;
 }
 
 std::string FileUtils::GetAssetNameInBundle(std::string_view resPath) { return AssetRootInBundle + std::string(resPath); }

@@ -105,6 +105,8 @@ class FileUtils : public Singleton<FileUtils> {
 
     // Where a loader reads the resource from, for the registry's load mode.
     static std::string FullPathForFile(std::string_view resPath, int resType = 0);
+    // The same as in AssetBundle mode: the hot-update copy when there is one, else the package.
+    static std::string BundleModePathForFile(std::string_view resPath, int resType = 0);
 
     // AssetRootInBundle + resPath.
     static std::string GetAssetNameInBundle(std::string_view resPath);

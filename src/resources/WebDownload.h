@@ -71,11 +71,16 @@ class WebDownload : public engine::Typed {
     engine::Ref<engine::AudioClip> audioClip() { return content_.audioClip(); }
     DownloadContent& content() { return content_; }
 
+    // Lets go of the transfer behind the download (it is not used any more).
+    void Dispose() { transport_.reset(); }
+
     // The transport's side.
     void SetProgress(float progress) { progress_ = progress; }
     void Finish(std::vector<std::uint8_t> bytes, std::string error);
+    void KeepTransport(std::shared_ptr<void> transport) { transport_ = std::move(transport); }
 
 private:
+    std::shared_ptr<void> transport_;
     std::string url_;
     bool done_ = false;
     float progress_ = 0;

@@ -15,6 +15,7 @@
 
 #include "engine/Application.h"
 #include "engine/AssetBundle.h"
+#include "engine/AssetBundleManifest.h"
 #include "engine/AssetStore.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -22,7 +23,9 @@
 #include "engine/Time.h"
 #include "pack/BundleBuilder.h"
 #include "pack/BundleWriter.h"
+#include "engine/SceneObject.h"
 #include "resources/AssetBundleDependency.h"
+#include "resources/BundleBinaryLoader.h"
 #include "resources/FileUtils.h"
 #include "startup/OSDef.h"
 #include "core/CLogger.h"
@@ -148,6 +151,8 @@ protected:
     }
     void TearDown() override {
         log.reset();
+        Framework::ResourceCache::Instance().ResetForTesting();
+        Framework::BundleBinaryLoader::ResetStatics();
         Framework::CLogger::ResetForTesting();
         Framework::AssetBundleDependency::Instance().ResetForTesting();
         Framework::FileUtils::ResetForTesting();
@@ -157,13 +162,28 @@ protected:
         engine::Debug::SetConsoleEnabled(true);
         engine::Application::Reset();
     }
-    void SetMode(Framework::ResourceLoadMode mode) { Framework::ResourceCache::Instance().Init(nullptr, mode, false); }
+    // A fresh registry in `mode`, its components on a new host object.
+    void SetMode(Framework::ResourceLoadMode mode, bool supportCaching = false) {
+        Framework::ResourceCache::Instance().ResetForTesting();
+        registryHost = engine::SceneObject::Create("registry");
+        Framework::ResourceCache::Instance().Init(registryHost, mode, supportCaching);
+    }
     void Frame(double dt = 0.02) {
         clock->Advance(dt);
         player->Step(dt);
     }
     void Frames(int n) {
         for (int i = 0; i < n; ++i) Frame();
+    }
+
+    // Installs a manifest of `entries` (bundle file names with ".data") as the main manifest.
+    void InstallManifest(std::vector<engine::AssetBundleManifest::Entry> entries) {
+        std::string err;
+        auto manifest = engine::AssetBundleManifest::FromEntries(std::move(entries), &err);
+        ASSERT_TRUE(manifest) << err;
+        auto res = BundleResource("manifest" + std::to_string(++manifestCount_),
+                                  {{"assetbundlemanifest", "manifest", Bytes(manifest->ToJson()), nullptr}});
+        Framework::AssetBundleDependency::Instance().InitMainManifest(res);
     }
 
     // Writes a bundle file of the given assets under the test folder and returns its path.
@@ -186,6 +206,8 @@ protected:
     }
 
     TempDir dir;
+    int manifestCount_ = 0;
+    engine::SceneObject* registryHost = nullptr;
     std::shared_ptr<engine::ManualClock> clock;
     std::unique_ptr<engine::Player> player;
     std::unique_ptr<LogCapture> log;
