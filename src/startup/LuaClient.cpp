@@ -27,6 +27,9 @@ lunex::LuaState& LuaClient::GetMainState() {
 void LuaClient::Awake() { instance_ = engine::Ref<LuaClient>(this); }
 
 void LuaClient::Init(const std::vector<std::string>& searchPaths, const std::string& startMainLuaFilePath) {
+    // There is no restart: replacing the state would leave the looper and the scripts' references
+    // pointing into the old one.
+    if (luaState_) throw lunex::LuaException("LuaClient.Init: the script state already exists");
     luaState_ = std::make_unique<lunex::LuaState>();
     for (const std::string& folder : searchPaths) luaState_->AddSearchFolder(folder);
     startMainLuaFilePath_ = startMainLuaFilePath;
@@ -119,7 +122,11 @@ void LuaClient::Destroy() {
         levelLoaded_->Dispose();
         levelLoaded_.reset();
     }
-    if (lunex::FrameLooper* looper = loop_.Get()) looper->Destroy();
+    if (lunex::FrameLooper* looper = loop_.Get()) {
+        looper->Destroy();
+        // The looper may outlive the state (its own destruction comes later): it must not reach it.
+        looper->SetState(nullptr);
+    }
     loop_ = engine::Ref<lunex::FrameLooper>();
     state->Dispose();
     state.reset();

@@ -36,7 +36,8 @@ class LuaClient : public engine::Component {
 
     // The whole start of the state. Errors leave it where they happen: a folder that is not
     // absolute, a missing bootstrap script ("cannot open {name}: No such file or directory" and
-    // the loader's report) or a script error raise lunex::LuaException.
+    // the loader's report) or a script error raise lunex::LuaException. A second call on a host
+    // whose state exists is refused the same way.
     void Init(const std::vector<std::string>& searchPaths, const std::string& startMainLuaFilePath);
     // Calls the script global "Main" when it exists.
     void CallMain();

@@ -16,6 +16,11 @@ namespace kivtest {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The binding runtime's own scripts ("lunex.lua" and its value types).
+inline std::string RuntimeFolder() {
+    return std::filesystem::weakly_canonical(std::string(KIV_TEST_DATA_DIR) + "/../src/lunex/lua").string();
+}
+
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 // One pack of records (path, content) back to back.
