@@ -1,5 +1,5 @@
 // The one place where the text utilities (word filter, character tables) write log lines.
-// Prints to stderr for now; meant to forward to the client's logger once it exists.
+// Warnings go to the client log (CLogger) at warning level.
 #pragma once
 
 #include <string_view>

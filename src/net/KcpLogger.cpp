@@ -6,6 +6,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "core/CLogger.h"
+
 namespace Framework {
 
 namespace {
@@ -17,13 +19,18 @@ std::atomic<bool> g_generalLog{true};
 std::mutex g_ignoreLock;
 std::unordered_set<int> g_ignoreLogCmds;
 
-void StderrSink(KcpLogger::Severity severity, const std::string& text, const std::string& /*color*/) {
-    std::fprintf(stderr, "%s%s\n", severity == KcpLogger::Severity::Error ? "[ERROR] " : "", text.c_str());
+// The client log: information lines keep their colour tag, errors go to the error level.
+void ClientSink(KcpLogger::Severity severity, const std::string& text, const std::string& color) {
+    if (severity == KcpLogger::Severity::Error) {
+        CLogger::LogError(text);
+    } else {
+        CLogger::Log(text, color);
+    }
 }
 
 std::mutex g_sinkLock;
 KcpLogger::Sink& SinkSlot() {
-    static KcpLogger::Sink sink = StderrSink;
+    static KcpLogger::Sink sink = ClientSink;
     return sink;
 }
 
@@ -36,11 +43,13 @@ void Emit(KcpLogger::Severity severity, const std::string& text, const std::stri
 
 void KcpLogger::SetSink(Sink sink) {
     std::lock_guard lock(g_sinkLock);
-    SinkSlot() = sink ? std::move(sink) : Sink(StderrSink);
+    SinkSlot() = sink ? std::move(sink) : Sink(ClientSink);
 }
 
 void KcpLogger::SetGeneralLogEnabled(bool enabled) { g_generalLog.store(enabled, std::memory_order_relaxed); }
-bool KcpLogger::GeneralLogEnabled() { return g_generalLog.load(std::memory_order_relaxed); }
+bool KcpLogger::GeneralLogEnabled() {
+    return g_generalLog.load(std::memory_order_relaxed) && CLogger::enableLog.load(std::memory_order_relaxed);
+}
 
 void KcpLogger::SetLevel(Level level) { g_level.store(level, std::memory_order_relaxed); }
 KcpLogger::Level KcpLogger::GetLevel() { return g_level.load(std::memory_order_relaxed); }

@@ -23,9 +23,10 @@ public:
     // Info: an information line with an optional colour; Error: an error line (no colour).
     enum class Severity { Info, Error };
     using Sink = std::function<void(Severity severity, const std::string& text, const std::string& color)>;
-    // Replaces the sink; an empty function restores the standard-error sink.
+    // Replaces the sink; an empty function restores the default sink, the client log (CLogger).
     static void SetSink(Sink sink);
-    // The general log switch (set by default); nothing is written at any level while it is off.
+    // The general log switch (set by default); nothing is written at any level while it or
+    // CLogger::enableLog is off.
     static void SetGeneralLogEnabled(bool enabled);
     static bool GeneralLogEnabled();
 

@@ -10,6 +10,7 @@
 #include "core/DirtyWordFilter.h"
 #include "core/StringUtf.h"
 #include "core/TrieTree.h"
+#include "engine/EngineTestSupport.h"
 #include "engine/TextAsset.h"
 
 namespace {
@@ -159,23 +160,33 @@ TEST(DirtyWordFilter, TraditionalCharactersMatchThroughTheSharedTable) {
 TEST(DirtyWordFilter, BadTableLinesAreSkippedAndLoggedWithoutLosingTheRest) {
     // Empty line, nothing before "=", no "=", nothing after "=", then a good pair (變=变).
     const std::string table = "\xE9\x8C\xAF=\xE9\x94\x99\n\n=x\nq\n\xE5\xB0\x8D=\n\xE8\xAE\x8A=\xE5\x8F\x98";
-    testing::internal::CaptureStderr();
-    CharConverter::AddT2SChinese(Framework::Utf8ToUtf16(table));
-    const std::string log = testing::internal::GetCapturedStderr();
+    std::vector<std::string> warnings;
+    {
+        kivtest::LogCapture log;
+        CharConverter::AddT2SChinese(Framework::Utf8ToUtf16(table));
+        for (const auto& e : log.Entries()) {
+            if (e.type == engine::LogType::Warning) warnings.push_back(e.message);
+        }
+    }
 
     EXPECT_EQ(CharConverter::Convert(u'\u932F'), u'\u9519');  // 錯 -> 错, before the bad lines
     EXPECT_EQ(CharConverter::Convert(u'\u8B8A'), u'\u53D8');  // 變 -> 变, after them
     EXPECT_EQ(CharConverter::Convert(u'\u5C0D'), u'\u5C0D');  // 對 stays: its line was bad
-    EXPECT_EQ(log,
-              "[WARN] CharConverter.AddT2SChinese: skipped line 2 (empty)\n"
-              "[WARN] CharConverter.AddT2SChinese: skipped line 3 (nothing before '='): =x\n"
-              "[WARN] CharConverter.AddT2SChinese: skipped line 4 (no '='): q\n"
-              "[WARN] CharConverter.AddT2SChinese: skipped line 5 (nothing after '='): \xE5\xB0\x8D=\n");
+    const std::vector<std::string> expected = {
+        "CharConverter.AddT2SChinese: skipped line 2 (empty)",
+        "CharConverter.AddT2SChinese: skipped line 3 (nothing before '='): =x",
+        "CharConverter.AddT2SChinese: skipped line 4 (no '='): q",
+        "CharConverter.AddT2SChinese: skipped line 5 (nothing after '='): \xE5\xB0\x8D=",
+    };
+    ASSERT_EQ(warnings.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NE(warnings[i].find(expected[i]), std::string::npos) << warnings[i];
+    }
 
     // A line for a character already in the table is skipped quietly, whatever follows.
-    testing::internal::CaptureStderr();
+    kivtest::LogCapture quiet;
     CharConverter::AddT2SChinese(u"\u932F");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(quiet.Count(engine::LogType::Warning), 0);
 }
 
 TEST(DirtyWordFilter, WordsAndTableFromTextAssets) {
