@@ -333,6 +333,10 @@ void ResourceCache::LoadMainManifest(const std::string& path, lunex::LuaFunction
                 ResourceType::ASSET_BUNDLE, false);
 }
 
+void ResourceCache::AddLuaBundle(const std::string& bundleName, engine::Ref<engine::AssetBundle> bundle) {
+    lunex::LuaFileLoader::Instance().AddSearchBundle(bundleName, std::move(bundle));
+}
+
 void ResourceCache::GetAssetAsync(const std::shared_ptr<Resource>& res, AssetAsyncLoader::AssetCallback callback,
                                   std::optional<std::string> assetName, const engine::TypeInfo* assetType) {
     if (!assetAsyncLoader_) throw std::logic_error("ResourceCache: Init has not been called");

@@ -109,6 +109,9 @@ class ResourceCache : public Singleton<ResourceCache> {
     // Whether `realPath` names a main manifest requested through LoadMainManifest.
     bool IsMainManifestPath(const std::string& realPath) const { return mainManifestPaths_.count(realPath) != 0; }
 
+    // Registers a loaded script bundle with the script file loader as a named search bundle.
+    void AddLuaBundle(const std::string& bundleName, engine::Ref<engine::AssetBundle> bundle);
+
     void GetAssetAsync(const std::shared_ptr<Resource>& res, AssetAsyncLoader::AssetCallback callback,
                        std::optional<std::string> assetName = std::nullopt, const engine::TypeInfo* assetType = nullptr);
     bool IsInLoading() const;

@@ -24,6 +24,7 @@
 #include "pack/BundleBuilder.h"
 #include "pack/BundleWriter.h"
 #include "engine/SceneObject.h"
+#include "engine/TextAsset.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/BundleBinaryLoader.h"
 #include "resources/FileUtils.h"
