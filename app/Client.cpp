@@ -10,6 +10,7 @@
 #include "engine/Player.h"
 #include "engine/SceneDescription.h"
 #include "engine/SceneManager.h"
+#include "startup/entry/EntryTypes.h"
 
 namespace kiv::app {
 
@@ -47,7 +48,10 @@ std::string Absolute(const std::string& path) {
 
 }  // namespace
 
-void RegisterClientTypes() { engine::RegisterType<demo::Heartbeat>(); }
+void RegisterClientTypes() {
+    engine::RegisterType<demo::Heartbeat>();
+    Kiv::RegisterEntryTypes();
+}
 
 int RunClient(const ClientOptions& options) {
     const std::string package = Absolute(options.package.empty() ? DefaultPackageDir() : options.package);

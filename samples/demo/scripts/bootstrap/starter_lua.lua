@@ -1,0 +1,70 @@
+-- The sample package's bootstrap script: what a game's first script does with the framework.
+-- It runs once the runtime's own scripts ("lunex.lua") have set up the beats and the waits.
+--
+-- How long to run: kiv-client passes its --seconds as the environment variable
+-- KIV_CLIENT_SECONDS (3 seconds when it is not set); the script then quits through the
+-- framework's own quit call.
+
+local CSGameUtils = Kiv.CSGameUtils
+local CLogger = Framework.CLogger
+local LocalStorage = Framework.LocalStorage
+
+local function say(text)
+    CLogger.ForceLog("[bootstrap] " .. text, "#80c0ff")
+end
+
+-- The build settings, as the build configuration answers them.
+say("branch=" .. CSGameUtils.GetCurrentBranchName()
+    .. ",environment=" .. tostring(CSGameUtils.GetGameConfigUrlType())
+    .. ",hotUpdate=" .. tostring(CSGameUtils.GetGameIsOpenHotUpdate())
+    .. ",language=" .. tostring(CSGameUtils.GetGameLanguageType()))
+
+-- A launch counter that survives restarts.
+local storage = LocalStorage.Instance
+local launches = storage:GetInt("demo.launches", 0) + 1
+storage:SetInt("demo.launches", launches)
+storage:Save()
+say("launch " .. launches)
+
+-- A text asset through the resource registry; the callback runs once the load has ended.
+Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
+    if res.IsSuccess then
+        say("greeting: " .. tostring(res:GetText()))
+    else
+        say("greeting did not load: " .. tostring(res.ErrorText))
+    end
+end, 2)
+
+-- One line each whole second of frame time, from the update beat.
+local seconds = tonumber(os.getenv("KIV_CLIENT_SECONDS") or "") or 3
+local elapsed, nextLine = 0, 1
+local quitting = false
+UpdateBeat:Add(function(deltaTime)
+    elapsed = elapsed + deltaTime
+    while elapsed + 1e-6 >= nextLine do
+        say("second " .. nextLine)
+        nextLine = nextLine + 1
+    end
+    if not quitting and elapsed + 1e-6 >= seconds then
+        quitting = true
+        say("quitting after " .. seconds .. " s")
+        CSGameUtils.Quit()
+    end
+end)
+
+-- A routine that waits half a second of game time.
+coroutine.start(function()
+    coroutine.wait(0.5)
+    say("waited 0.5 s in a coroutine")
+end)
+
+-- The client calls these globals by name.
+function _KIV_Handle_OnApplicationPause(isFront)
+    say(isFront and "back in front" or "gone to the background")
+end
+
+function OnApplicationQuit()
+    say("OnApplicationQuit called after " .. launches .. " launch(es)")
+end
+
+say("started")

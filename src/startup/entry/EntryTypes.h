@@ -1,0 +1,8 @@
+// Makes the entry components known to scene descriptions by name.
+#pragma once
+
+namespace Kiv {
+
+void RegisterEntryTypes();
+
+}  // namespace Kiv

@@ -1,0 +1,80 @@
+#include "startup/entry/KIVStarter.h"
+
+#include <array>
+#include <string>
+
+#include "core/CLogger.h"
+#include "core/NativeMgr.h"
+#include "engine/SceneObject.h"
+#include "lunex/LuaState.h"
+#include "resources/FileUtils.h"
+#include "resources/WWWImageCache.h"
+#include "startup/CSGameUtils.h"
+#include "startup/GameConstParser.h"
+#include "startup/LanguageMgr.h"
+#include "startup/LuaClient.h"
+#include "startup/entry/StartObject.h"
+
+namespace Kiv {
+
+namespace {
+constexpr std::array<std::string_view, 6> kMainlandBranches = {
+    "develop", "release/month-1", "release/weekly-1", "release/weekly-2", "release/1", "hotfix/1",
+};
+}  // namespace
+
+bool KIVStarter::IsMainlandBranch(std::string_view branchName) {
+    for (std::string_view name : kMainlandBranches) {
+        if (name == branchName) return true;
+    }
+    return false;
+}
+
+void KIVStarter::Awake() {
+    kiv_isRunning = true;
+    Framework::CLogger::ForceLog("KIV Start", "#00ff00");
+    // The debug overlay belongs here in debug builds; the diagnostics subsystem that provides it
+    // adds its step when it exists.
+    Framework::FileUtils::Init();
+
+    engine::SceneObject& go = sceneObject();
+    AddComponentOnce<Framework::WWWImageCache>(go);
+    AddComponentOnce<Framework::NativeMgr>(go);
+
+    // The voice audio of the current language, for in-game downloads: needs the local root that
+    // FileUtils::Init set above. The update manager that takes it is added by its own subsystem.
+    const std::string audioDir = Framework::LanguageMgr::Instance().GetGameAssetPathWithLanguageTypeName(
+        Framework::GameConstParser::Instance().gameConfigLanguageType(), "audioout");
+    (void)audioDir;
+
+    // Mainland builds enable crash reporting and the publisher's managers; every other build
+    // loads the local package version instead. The managers of either side join with their
+    // subsystems.
+    branchPath_ = IsMainlandBranch(CSGameUtils::GetCurrentBranchName()) ? BranchPath::Mainland : BranchPath::Other;
+}
+
+void KIVStarter::OnApplicationPause(bool pause) {
+    if (!kiv_isRunning) return;
+    Framework::LuaClient* client = Framework::LuaClient::Instance();
+    lunex::LuaState* state = client != nullptr ? client->luaState() : nullptr;
+    if (state == nullptr || state->IsDisposed()) return;
+    kiv_isFront = !pause;
+    if (!g_Handle_OnApplicationPause) g_Handle_OnApplicationPause = state->GetGlobalFunction(kPauseHandlerName);
+    if (g_Handle_OnApplicationPause) {
+        // A script error here is the script's; it must not stop the engine's pause handling.
+        try {
+            g_Handle_OnApplicationPause->Invoke<void>(kiv_isFront);
+        } catch (const std::exception& e) {
+            Framework::CLogger::LogError(std::string(kPauseHandlerName) + ": " + e.what());
+        }
+    }
+}
+
+void KIVStarter::OnApplicationQuit() { kiv_isRunning = false; }
+
+void KIVStarter::OnDestroy() {
+    // The hold goes with the state, which the script host disposes.
+    g_Handle_OnApplicationPause.reset();
+}
+
+}  // namespace Kiv
