@@ -1,6 +1,7 @@
 #include "app/Client.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,9 @@
 namespace kiv::app {
 
 namespace {
+
+// Run time for the scripts, in seconds.
+constexpr const char* kSecondsVariable = "KIV_CLIENT_SECONDS";
 
 extern "C" void OnQuitSignal(int) { engine::Player::RequestQuitFromSignal(); }
 
@@ -68,7 +72,11 @@ int RunClient(const ClientOptions& options) {
     engine::Application::SetPersistentDataPath(data);
     engine::Application::SetTemporaryCachePath(data + "/cache");
     RegisterClientTypes();
-    demo::Heartbeat::SetDefaultQuitAfter(options.seconds > 0 ? options.seconds : 3.0);
+    const double runFor = options.seconds > 0 ? options.seconds : 3.0;
+    demo::Heartbeat::SetDefaultQuitAfter(runFor);
+    // The scripts read how long to run from the environment (the sample bootstrap script quits
+    // itself after it).
+    ::setenv(kSecondsVariable, std::to_string(runFor).c_str(), 1);
 
     QuitSignals signals;
     engine::Player player;

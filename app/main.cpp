@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/Client.h"
+#include "app/ConsoleLog.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
         std::cout << kiv::app::ClientUsage(program);
         return 0;
     }
+    kiv::app::ConsoleLog console;
     return kiv::app::RunClient(parsed.options);
 }

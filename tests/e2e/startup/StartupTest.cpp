@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/ClientArgs.h"
+#include "app/ConsoleLog.h"
 #include "core/CLogger.h"
 #include "core/MainThreadRunner.h"
 #include "core/NativeMgr.h"
@@ -302,6 +303,24 @@ TEST_F(Startup, PauseBeforeTheStateExistsChangesNothing) {
     kiv->OnApplicationPause(false);
     EXPECT_FALSE(kiv->kiv_isFront);
     EXPECT_FALSE(kiv->g_Handle_OnApplicationPause);
+}
+
+TEST(ClientConsole, ColourTagsStrippedOrTurnedIntoTerminalColours) {
+    struct Case {
+        const char* in;
+        const char* plain;
+        const char* ansi;
+    };
+    for (const Case& c : {
+             Case{"<color=#00ff00>KIV Start</color>", "KIV Start", "\x1b[38;2;0;255;0mKIV Start\x1b[0m"},
+             Case{"<color=green>ok</color> -> path:x", "ok -> path:x", "\x1b[32mok\x1b[0m -> path:x"},
+             Case{"no tags <b>kept</b>", "no tags <b>kept</b>", "no tags <b>kept</b>"},
+             Case{"<color=nonsense>x", "<color=nonsense>x", "<color=nonsense>x"},
+             Case{"<color=#00ff0", "<color=#00ff0", "<color=#00ff0"},
+         }) {
+        EXPECT_EQ(kiv::app::RenderColourTags(c.in, false), c.plain) << c.in;
+        EXPECT_EQ(kiv::app::RenderColourTags(c.in, true), c.ansi) << c.in;
+    }
 }
 
 }  // namespace
