@@ -33,6 +33,15 @@ void RectTransform::SetAnchoredPosition(Vector2 v) {
     SetLocalPosition({at.x, at.y, localPosition().z});
 }
 
+void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
+    const Rect p = ParentRect();
+    if (axis == Axis::Horizontal) {
+        sizeDelta_.x = size - p.width * (anchorMax_.x - anchorMin_.x);
+    } else {
+        sizeDelta_.y = size - p.height * (anchorMax_.y - anchorMin_.y);
+    }
+}
+
 std::array<Vector3, 4> RectTransform::GetLocalCorners() const {
     const Rect r = rect();
     return {Vector3{r.xMin(), r.yMin(), 0}, Vector3{r.xMin(), r.yMax(), 0}, Vector3{r.xMax(), r.yMax(), 0},

@@ -26,6 +26,11 @@ class RectTransform : public Transform {
     Vector2 anchoredPosition() const;
     void SetAnchoredPosition(Vector2 v);
 
+    enum class Axis { Horizontal = 0, Vertical = 1 };
+    // Makes the rectangle `size` long along the axis under the current anchors (the size delta
+    // takes up what the anchored span does not give).
+    void SetSizeWithCurrentAnchors(Axis axis, float size);
+
     // The rectangle in the element's own space: the pivot at (0, 0).
     Rect rect() const;
     // Corners in the order bottom-left, top-left, top-right, bottom-right.

@@ -17,6 +17,7 @@
 #include <string>
 #include <type_traits>
 
+#include "engine/Bounds.h"
 #include "engine/Math.h"
 #include "lunex/Stack.h"
 
@@ -126,3 +127,4 @@ struct Stack<T> {
 }  // namespace lunex
 
 LUNEX_RECORD(engine::Rect, "Engine.Rect");
+LUNEX_RECORD(engine::Bounds, "Engine.Bounds");

@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
 #include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
 #include "engine/Texture.h"
 #include "lunex/Wrap.h"
 
@@ -35,6 +38,8 @@ void Kiv_CSGameUtilsWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetGameIsOpenHotUpdate", lunex::Fn<&T::GetGameIsOpenHotUpdate>);
     L.AddFunction("LuaStateGC", lunex::Fn<&T::LuaStateGC>);
     L.AddFunction("LayraDispose", lunex::Fn<&T::LayraDispose>);
+    L.AddFunction("CalculateRelativeRectTransformBounds", lunex::Fn<&T::CalculateRelativeRectTransformBounds>);
+    L.AddFunction("GetModelBestShowPositionForPhotoCamera", lunex::Fn<&T::GetModelBestShowPositionForPhotoCamera>);
     L.AddFunction("DNSToIp", lunex::Fn<&T::DNSToIp>);
     L.AddFunction("ClickThrough", lunex::Fn<&T::ClickThrough>);
     L.AddFunction("Quit", lunex::Fn<&T::Quit>);
@@ -51,6 +56,9 @@ void Kiv_CSGameUtilsWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetGameLanguageType", lunex::Fn<&T::SetGameLanguageType>);
     L.AddFunction("GetGameSupportLanguageType", lunex::Fn<&T::GetGameSupportLanguageType>);
     L.AddFunction("GetAllFilesRecursivelyWithExtensions", lunex::Fn<&GetAllFilesRecursivelyWithExtensions>);
+    L.AddFunction("GetVantorPixelRect", lunex::Fn<&T::GetVantorPixelRect>);
+    L.AddFunction("GetNativePixelRect", lunex::Fn<&T::GetNativePixelRect>);
+    L.AddFunction("LocalToScreenPos", lunex::Fn<&T::LocalToScreenPos>);
     L.AddFunction("New", lunex::Ctor<T>);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("LanguageAssetsChecklistFile", lunex::Getter<&T::LanguageAssetsChecklistFile>, nullptr);
