@@ -27,6 +27,7 @@
 #include "engine/TextAsset.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/BundleBinaryLoader.h"
+#include "resources/BundleCache.h"
 #include "resources/FileUtils.h"
 #include "startup/OSDef.h"
 #include "core/CLogger.h"

@@ -6,7 +6,9 @@
 #include "lunex/Exceptions.h"
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
+#include "FakeWebLayer.h"
 #include "resources/FileUtilsWrap.h"
+#include "resources/ResourceCacheWrap.h"
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
 
@@ -27,9 +29,13 @@ protected:
         Framework_FileUtilsWrap::Register(*L);
         Framework_ResourceLoadModeWrap::Register(*L);
         Framework_ResourceWrap::Register(*L);
+        Framework_Singleton_Framework_ResourceCacheWrap::Register(*L);
+        Framework_ResourceCacheWrap::Register(*L);
         L->CloseModule();
         L->CloseModule();
-        L->DoString("FileUtils = Framework.FileUtils; Resource = Framework.Resource");
+        L->DoString("FileUtils = Framework.FileUtils; Resource = Framework.Resource; RC = Framework.ResourceCache.Instance");
+        lunex::PushObject(L->L(), engine::SceneObject::Create("start"));
+        lua_setglobal(L->L(), "startObject");
     }
     void TearDown() override {
         L.reset();
@@ -145,6 +151,64 @@ TEST_F(ScriptInterface, ResourceFromScripts) {
     EXPECT_EQ(Eval("b.assetBundle ~= nil"), "true");
     EXPECT_NE(ErrorOf("b:GetAsset('ui/other.txt', 'No.Such.Type')").find("unknown asset type"), std::string::npos);
     EXPECT_EQ(bundle->RefCount(), 0);
+}
+
+TEST_F(ScriptInterface, ResourceCacheFromScripts) {
+    auto web = std::make_shared<restest::FakeWebLayer>();
+    Framework::IBundleWebLayer::SetCurrent(web);
+    Framework::ResourceCache::Instance().ResetForTesting();
+    L->DoString("RC:Init(startObject, Framework.ResourceLoadMode.AssetBundle)");
+    EXPECT_EQ(Eval("RC.resLoadMode == Framework.ResourceLoadMode.AssetBundle"), "true");
+    web->bodies[FileUtils::FullPathForFile("ui/a")] =
+        restest::ReadBytes(MakeBundle("ui/a.data", {restest::TextAssetInput("assets/gameassets/ui/a.txt", "a")}));
+    L->DoString(R"(
+        calls = {}
+        owner = {name = "owner"}
+        local function f(self, res) calls[#calls + 1] = self.name .. ":" .. res.RealPath end
+        local function g(res) calls[#calls + 1] = "plain:" .. tostring(res.IsSuccess) end
+        local function h(res) calls[#calls + 1] = "removed" end
+        a = RC:GetResource("ui/a", f, owner, 0, false)
+        RC:GetResource("ui/a", g)
+        RC:GetResource("ui/a", h, nil, 0)
+        RC:RemoveListener("ui/a", h)
+    )");
+    for (int i = 0; i < 4; ++i) {
+        Frame();
+        web->FinishAll();
+    }
+    EXPECT_EQ(Eval("table.concat(calls, ',')"), "owner:ui/a,plain:true");
+    EXPECT_EQ(Eval("RC:GetResourceNoLoadIfNotExists('ui/a') == a"), "true");
+    EXPECT_EQ(Eval("RC:GetResourceNoLoadIfNotExists('ui/none')"), "nil");
+    EXPECT_EQ(Eval("RC:IsInLoading()"), "false");
+    L->DoString("RC:DestroyUnusedResources()");
+    EXPECT_EQ(Eval("a.IsDestroy"), "true");
+
+    // Settings and the bundle cache's figures.
+    L->DoString("RC.VantorCachingExpirationDelayInDays = 2; RC.VantorCachingMaximumStorageSpaceInMb = 100");
+    EXPECT_EQ(Eval("RC.VantorCachingExpirationDelayInHours"), "48");
+    EXPECT_EQ(Eval("RC.VantorCachingMaximumStorageSpaceInMb"), "100");
+    EXPECT_EQ(Eval("RC.VantorCachingUsedSpaceInMb"), "0");
+    EXPECT_NE(ErrorOf("RC.VantorCachingMaximumStorageSpaceInMb = 4096").find("0 to 2047"), std::string::npos);
+    L->DoString("RC.isLuaBundle = true");
+    EXPECT_TRUE(Framework::ResourceCache::Instance().isLuaBundle());
+    L->DoString("RC.isLuaBundle = false");
+
+    // Bad calls become script errors.
+    EXPECT_NE(ErrorOf("RC:GetResource(nil, function() end)").find("resPath"), std::string::npos);
+    EXPECT_NE(ErrorOf("RC:GetResource('ui/a', 5)").find("function expected, got number"), std::string::npos);
+    EXPECT_NE(ErrorOf("RC:GetResource('ui/a', function() end, 'x', 0)")
+                  .find("invalid arguments to method: Framework.ResourceCache.GetResource"),
+              std::string::npos);
+    Framework::BundleCache::Instance().ResetSettings();
+    Framework::IBundleWebLayer::SetCurrent(nullptr);
+}
+
+TEST_F(ScriptInterface, DirectModeNeedsNoManifest) {
+    Framework::ResourceCache::Instance().ResetForTesting();
+    L->DoString("RC:Init(startObject, Framework.ResourceLoadMode.Direct)");
+    L->DoString("RC:LoadMainManifest('Android', function(self, ok) answer = self.tag .. tostring(ok) end, {tag = 'direct:'})");
+    EXPECT_EQ(Eval("answer"), "direct:true");
+    EXPECT_FALSE(Framework::AssetBundleDependency::Instance().MainManifest());
 }
 
 }  // namespace

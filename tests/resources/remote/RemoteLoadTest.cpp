@@ -1,0 +1,193 @@
+// Bundles with their dependencies loaded end to end through the engine's web requests, from
+// scripts: from a local HTTP server in remote mode, where each bundle must match the manifest
+// read from the package, and from the package folder in bundle mode.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lunex/LuaState.h"
+#include "lunex/ObjectModel.h"
+#include "resources/FileUtilsWrap.h"
+#include "resources/ResTestSupport.h"
+#include "resources/ResourceCacheWrap.h"
+#include "resources/ResourceLoadModeWrap.h"
+#include "resources/ResourceWrap.h"
+
+// The test server's library is built without ThreadSanitizer, so the sanitizer cannot see the
+// synchronisation inside it; none of it is the client's code.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
+
+namespace {
+
+using namespace std::chrono_literals;
+using Framework::FileUtils;
+namespace fs = std::filesystem;
+
+class RemoteLoad : public restest::ResourceTest {
+protected:
+    void SetUp() override {
+        ResourceTest::SetUp();
+        Framework::IBundleWebLayer::SetCurrent(nullptr);
+        // The build: login needs shared and common, shared needs common. Packed into the package
+        // folder as the build puts it, and a copy served by the resource server.
+        const fs::path src = dir / "src";
+        restest::WriteText(src / "ui/login/panel.txt", "login panel");
+        restest::WriteText(src / "ui/shared/frame.txt", "frame");
+        restest::WriteText(src / "fx/common/glow.txt", "glow");
+        restest::WriteText(src / "bundles.json", R"({"bundles": [
+            {"name": "fx/common", "assets": ["fx/common"]},
+            {"name": "ui/shared", "assets": ["ui/shared"], "dependencies": ["fx/common"]},
+            {"name": "ui/login", "assets": ["ui/login"], "dependencies": ["ui/shared", "fx/common"]}]})");
+        kivpack::BuildOptions options;
+        options.src = src;
+        options.out = dir / "package/Android";
+        built = kivpack::BuildBundles(options);
+        ASSERT_TRUE(built.ok) << built.error;
+        fs::create_directories(dir / "server/res");
+        fs::copy(dir / "package/Android", dir / "server/res/Android", fs::copy_options::recursive);
+        fs::remove(dir / "server/res/Android/Android.data");  // the server's copy is never read
+
+        server.set_mount_point("/res", (dir / "server/res").string());
+        server.set_keep_alive_max_count(1);  // no idle connection keeps the server from stopping
+        server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+            std::lock_guard lock(mutex);
+            served.push_back(req.path);
+        });
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+
+        L = std::make_unique<lunex::LuaState>();
+        L->OpenModule();
+        L->OpenModule("Framework");
+        Framework_Singleton_Framework_FileUtilsWrap::Register(*L);
+        Framework_FileUtilsWrap::Register(*L);
+        Framework_ResourceLoadModeWrap::Register(*L);
+        Framework_ResourceWrap::Register(*L);
+        Framework_Singleton_Framework_ResourceCacheWrap::Register(*L);
+        Framework_ResourceCacheWrap::Register(*L);
+        L->CloseModule();
+        L->CloseModule();
+        auto* host = engine::SceneObject::Create("start");
+        lunex::PushObject(L->L(), host);
+        lua_setglobal(L->L(), "startObject");
+        Framework::ResourceCache::Instance().ResetForTesting();
+    }
+    void TearDown() override {
+        L.reset();
+        server.stop();
+        if (thread.joinable()) thread.join();
+        ResourceTest::TearDown();
+    }
+    // Runs frames until the script global `name` is set (real time passes for the web worker).
+    bool FramesUntil(const std::string& name) {
+        for (int i = 0; i < 2000; ++i) {
+            Frame();
+            lua_getglobal(L->L(), name.c_str());
+            const bool set = !lua_isnil(L->L(), -1);
+            lua_pop(L->L(), 1);
+            if (set) return true;
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    std::string Eval(const std::string& expr) {
+        L->DoString("__probe = tostring(" + expr + ")");
+        lua_getglobal(L->L(), "__probe");
+        std::string v = lua_tostring(L->L(), -1);
+        lua_pop(L->L(), 1);
+        return v;
+    }
+    int Served(const std::string& path) {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(std::count(served.begin(), served.end(), path));
+    }
+
+    // The script side of a load: the manifest, then ui/login with a listener, and listeners on
+    // the dependencies the registry requested for it.
+    static constexpr const char* kLoad = R"(
+        local rc = Framework.ResourceCache.Instance
+        rc:LoadMainManifest("Android", function(ok)
+            manifestOk = ok
+            login = rc:GetResource("ui/login", function(res)
+                loginOk = res.IsSuccess
+                loginText = res:GetMainAsset() ~= nil
+                order[#order + 1] = res.RealPath
+            end)
+            for _, dep in ipairs({"fx/common", "ui/shared"}) do
+                rc:GetResource(dep, function(res) order[#order + 1] = res.RealPath end)
+            end
+        end)
+    )";
+
+    kivpack::BuildResult built;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::mutex mutex;
+    std::vector<std::string> served;
+    std::unique_ptr<lunex::LuaState> L;
+};
+
+TEST_F(RemoteLoad, FromTheServerInRemoteMode) {
+    L->DoString("order = {}; Framework.ResourceCache.Instance:Init(startObject, Framework.ResourceLoadMode.RemoteAssetBundle)");
+    L->DoString("Framework.FileUtils.SetRemoteResRootPath('http://127.0.0.1:" + std::to_string(port) + "/res')");
+    L->DoString(kLoad);
+    ASSERT_TRUE(FramesUntil("loginOk"));
+    EXPECT_EQ(Eval("manifestOk"), "true");
+    EXPECT_EQ(Eval("loginOk"), "true");
+    EXPECT_EQ(Eval("loginText"), "true");
+    // Dependencies first (they were requested before it by the registry), each fetched once.
+    EXPECT_EQ(Eval("table.concat(order, ',')"), "fx/common,ui/shared,ui/login");
+    EXPECT_EQ(Served("/res/Android/fx/common.data"), 1);
+    EXPECT_EQ(Served("/res/Android/ui/shared.data"), 1);
+    EXPECT_EQ(Served("/res/Android/ui/login.data"), 1);
+    EXPECT_EQ(Served("/res/Android/Android.data"), 0);
+    EXPECT_EQ(Eval("login.RefCount"), "1");
+}
+
+TEST_F(RemoteLoad, AnAlteredBundleOnTheServerIsRefused) {
+    // Rebuild ui/shared with other content under the same name and serve that instead.
+    restest::WriteText(dir / "src/ui/shared/frame.txt", "altered frame");
+    kivpack::BuildOptions options;
+    options.src = dir / "src";
+    options.out = dir / "evil/Android";
+    ASSERT_TRUE(kivpack::BuildBundles(options).ok);
+    fs::copy_file(dir / "evil/Android/ui/shared.data", dir / "server/res/Android/ui/shared.data",
+                  fs::copy_options::overwrite_existing);
+
+    L->DoString("order = {}; Framework.ResourceCache.Instance:Init(startObject, Framework.ResourceLoadMode.RemoteAssetBundle)");
+    L->DoString("Framework.FileUtils.SetRemoteResRootPath('http://127.0.0.1:" + std::to_string(port) + "/res')");
+    L->DoString(kLoad);
+    ASSERT_TRUE(FramesUntil("loginOk"));
+    EXPECT_EQ(Eval("table.concat(order, ',')"), "fx/common,ui/shared,ui/login");
+    EXPECT_EQ(Eval("Framework.ResourceCache.Instance:GetResourceNoLoadIfNotExists('ui/shared').IsSuccess"), "false");
+    EXPECT_EQ(Served("/res/Android/ui/shared.data"), 5);  // every attempt refused
+    EXPECT_GE(log->Errors("differs from the manifest"), 5);
+    // A failed dependency does not fail its parent.
+    EXPECT_EQ(Eval("loginOk"), "true");
+}
+
+TEST_F(RemoteLoad, FromThePackageFolderInBundleMode) {
+    server.stop();
+    L->DoString("order = {}; Framework.ResourceCache.Instance:Init(startObject, Framework.ResourceLoadMode.AssetBundle)");
+    L->DoString(kLoad);
+    ASSERT_TRUE(FramesUntil("loginOk"));
+    EXPECT_EQ(Eval("manifestOk"), "true");
+    EXPECT_EQ(Eval("loginOk"), "true");
+    EXPECT_EQ(Eval("table.concat(order, ',')"), "fx/common,ui/shared,ui/login");
+    EXPECT_EQ(Eval("Framework.FileUtils.FullPathForFile('ui/login')"),
+              "jar:file://" + FileUtils::PackageResRootPath() + "ui/login.data");
+
+    // A hot-updated copy is read from the persistent folder from the next load on.
+    fs::create_directories(FileUtils::LocalResRootPath() + "ui");
+    fs::copy_file(dir / "package/Android/ui/shared.data", FileUtils::LocalResRootPath() + "ui/shared.data");
+    L->DoString("Framework.ResourceCache.Instance:DestroyUnusedResources()");
+    L->DoString("reloaded = nil; Framework.ResourceCache.Instance:GetResource('ui/shared', function(res) reloaded = res.IsSuccess end)");
+    ASSERT_TRUE(FramesUntil("reloaded"));
+    EXPECT_EQ(Eval("reloaded"), "true");
+}
+
+}  // namespace
