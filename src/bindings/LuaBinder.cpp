@@ -1,0 +1,529 @@
+// The registration list. Within every module: its class wrappers in the listed order, then its
+// delegate constructors (catalogue order), then its nested modules, each opened, filled and closed
+// before the next item of its parent.
+//
+// Every wrapper of the client's own classes has its line at its position below; a wrapper not
+// built yet is a commented line. When a class's wrapper is built, its line is uncommented and its
+// header added to the includes (a wrapper's header sits beside its class: "<folder>/<Class>Wrap.h").
+#include "bindings/LuaBinder.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bindings/DelegateCatalogue.h"
+#include "core/CLoggerWrap.h"
+#include "core/NativeMgrWrap.h"
+#include "engine/Time.h"
+#include "lunex/DebugLog.h"
+#include "lunex/Delegate.h"
+#include "lunex/LuaState.h"
+#include "lunex/Wrap.h"
+#include "net/HttpConnectionWrap.h"
+#include "resources/FileUtilsWrap.h"
+#include "resources/ResourceLoadModeWrap.h"
+#include "resources/ResourceWrap.h"
+#include "startup/CSGameUtilsWrap.h"
+#include "startup/GameConstWrap.h"
+#include "startup/LanguageMgrWrap.h"
+#include "startup/LocalStorageWrap.h"
+#include "startup/OSDefWrap.h"
+
+namespace {
+
+// A script constructor: T(f) or T(f, t). Arguments after the second are not read.
+template <class T>
+int ConstructBody(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n < 1 || (lua_type(L, 1) != LUA_TFUNCTION && !lua_isnil(L, 1))) lunex::detail::ThrowArgError(L, 1, "function");
+    lunex::LuaFunctionPtr func = lunex::Stack<lunex::LuaFunctionPtr>::Get(L, 1);
+    auto create = lunex::DelegateTraits<T>::Create;
+    if (create == nullptr) lunex::detail::ThrowDelegateNotRegistered(T::StaticType());
+    T d;
+    if (n == 1) {
+        d = create(func, nullptr, false);
+    } else {
+        lunex::LuaTablePtr self = lunex::Stack<lunex::LuaTablePtr>::Get(L, 2);
+        d = create(func, self, true);
+    }
+    lunex::Stack<T>::Push(L, d);
+    return 1;
+}
+
+struct Constructor {
+    const char* module;
+    const char* name;
+    lua_CFunction fn;
+};
+
+// One function object per constructor for the whole process.
+const Constructor kConstructors[] = {
+#define KIV_CONSTRUCTOR(Number, Key, FullName, Module, Name, ...) \
+    {Module, Name, &lunex::RawFn<&ConstructBody<Delegates::Key>>},
+    KIV_DELEGATE_CATALOGUE(KIV_CONSTRUCTOR)
+#undef KIV_CONSTRUCTOR
+};
+
+// Opens and closes modules while keeping the dotted path of the open one, so that each module
+// receives the constructors whose catalogue module it is.
+class Tree {
+public:
+    explicit Tree(lunex::LuaState& L) : L_(L) {}
+
+    void Open() { L_.OpenModule(); }
+    void Open(const char* name) {
+        L_.OpenModule(name);
+        lengths_.push_back(path_.size());
+        if (!path_.empty()) path_ += '.';
+        path_ += name;
+    }
+    void Close() {
+        L_.CloseModule();
+        if (!lengths_.empty()) {
+            path_.resize(lengths_.back());
+            lengths_.pop_back();
+        }
+    }
+    void Constructors() {
+        for (const Constructor& c : kConstructors) {
+            if (path_ == c.module) L_.AddFunction(c.name, c.fn);
+        }
+    }
+
+private:
+    lunex::LuaState& L_;
+    std::string path_;
+    std::vector<std::size_t> lengths_;
+};
+
+std::string FloatText(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+void LuaBinder::Bind(lunex::LuaState& L) {
+    const float t0 = static_cast<float>(engine::Time::realtimeSinceStartup());
+    Tree m(L);
+    m.Open();
+
+    // 1. The global module.
+    // UIGraphicTextWrap::Register(L);
+    // CurveSurfaceWrap::Register(L);
+    // KeepRotationWithFocusWrap::Register(L);
+    // LookAtCameraForFocusWrap::Register(L);
+    // SkyRotationWrap::Register(L);
+    // VirtualJoystickWrap::Register(L);
+    // CullingSpriteLoadWrap::Register(L);
+    // TextGeneratorUtilWrap::Register(L);
+    // EmptyRaycastWrap::Register(L);
+    // CullingSpriteCacheWrap::Register(L);
+    // VideoMgrWrap::Register(L);
+    // ScrollFocusWrap::Register(L);
+    // ToggleAdapterExWrap::Register(L);
+    // ToggleExWrap::Register(L);
+    // EnableRestartAnimation_ForArtistWrap::Register(L);
+    // CSNavMeshUtilWrap::Register(L);
+    // CSOmrinCrashTestWrap::Register(L);
+    // BrivexUpdateHelperWrap::Register(L);
+    // BrivexUpdateMgrWrap::Register(L);
+    // BrivexUtilsWrap::Register(L);
+    // BrivexDateImpWrap::Register(L);
+    // QDirMgrWrap::Register(L);
+    // VmxManagerWrap::Register(L);
+    // RekkonWrap::Register(L);
+    // RekkonHelperWrap::Register(L);
+    // PostEffectComponentWrap::Register(L);
+    // LateUpdateCompWrap::Register(L);
+    // Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
+    lunex::DebugLogWrap::Register(L);
+    m.Constructors();
+
+    // 2. Framework.
+    m.Open("Framework");
+    Framework_CLoggerWrap::Register(L);
+    Framework_NativeMgrWrap::Register(L);
+    // Framework_ColorUtilWrap::Register(L);
+    // Framework_TextureUtilWrap::Register(L);
+    // Framework_SceneNodeUtilWrap::Register(L);
+    // Framework_GeometryUtilWrap::Register(L);
+    // Framework_TransformUtilWrap::Register(L);
+    // Framework_LayerUtilWrap::Register(L);
+    // Framework_FogSetterWrap::Register(L);
+    // Framework_ShaderCacheWrap::Register(L);
+    // Framework_AutoDestroyDurationWrap::Register(L);
+    // Framework_AnimationEventListenerWrap::Register(L);
+    // Framework_AnimationEventListenerIncludingChildrenWrap::Register(L);
+    // Framework_SnapshotTakerWrap::Register(L);
+    Framework_FileUtilsWrap::Register(L);
+    Framework_ResourceLoadModeWrap::Register(L);
+    Framework_ResourceWrap::Register(L);
+    // Framework_ResourceCacheWrap::Register(L);
+    // Framework_UIClickTriggerWrap::Register(L);
+    // Framework_UIDragTriggerWrap::Register(L);
+    // Framework_UILongPressTriggerWrap::Register(L);
+    // Framework_UITabGroupWrap::Register(L);
+    // Framework_UIMaskProgressBarWrap::Register(L);
+    // Framework_UITimerProgressBarWrap::Register(L);
+    // Framework_UISwitchWrap::Register(L);
+    // Framework_UIMirrorWrap::Register(L);
+    // Framework_ButtonAdapterWrap::Register(L);
+    // Framework_InputFieldAdapterWrap::Register(L);
+    // Framework_SliderAdapterWrap::Register(L);
+    // Framework_UIGlobalTouchTriggerWrap::Register(L);
+    // Framework_ContentSizeImmediateWrap::Register(L);
+    // Framework_ScrollRectAdapterWrap::Register(L);
+    // Framework_ScrollRectLoopWrap::Register(L);
+    // Framework_TreeLoopWrap::Register(L);
+    // Framework_TreeRootInfoWrap::Register(L);
+    // Framework_TouchUtilWrap::Register(L);
+    // Framework_ImageBigBGWrap::Register(L);
+    // Framework_ImageDynIconWrap::Register(L);
+    // Framework_ImagePolygonWrap::Register(L);
+    // Framework_UISpriteAnimationWrap::Register(L);
+    // Framework_DynImageCacheWrap::Register(L);
+    // Framework_LuaComponentContainerWrap::Register(L);
+    // Framework_AudioMgrWrap::Register(L);
+    // Framework_OuterAudioMgrWrap::Register(L);
+    Framework_HttpConnectionWrap::Register(L);
+    // Framework_SocketStatusWrap::Register(L);
+    // Framework_SocketMgrWrap::Register(L);
+    Framework_LocalStorageWrap::Register(L);
+    // Framework_TriggerParamWrap::Register(L);
+    // Framework_MapDataWrap::Register(L);
+    // Framework_AStarPathResultWrap::Register(L);
+    // Framework_AStarPathPointWrap::Register(L);
+    // Framework_AStarPathFinderWrap::Register(L);
+    // Framework_CrossScenePathResultWrap::Register(L);
+    // Framework_CrossScenePathFinderWrap::Register(L);
+    // Framework_CameraCurveFollowWrap::Register(L);
+    // Framework_CameraMmoFollowWrap::Register(L);
+    // Framework_CameraFollowArgWrap::Register(L);
+    // Framework_CameraShakeWrap::Register(L);
+    // Framework_PhotoProducerWrap::Register(L);
+    // Framework_PhotoProducerCacheWrap::Register(L);
+    // Framework_PhotoBaseWrap::Register(L);
+    // Framework_DirtyWordFilterWrap::Register(L);
+    // Framework_ScrollDirWrap::Register(L);
+    Framework_OSDefWrap::Register(L);
+    Framework_EGameConfigUrlTypeWrap::Register(L);
+    // Framework_CopyFileFromObbProcessorWrap::Register(L);
+    // Framework_UISpriteAssetWrap::Register(L);
+    // Framework_ShakeModeWrap::Register(L);
+    // Framework_IrregularLoopWrap::Register(L);
+    // Framework_IrregularInfoWrap::Register(L);
+    // Framework_IrregularTransitionWrap::Register(L);
+    // Framework_ScrollRectTransitionWrap::Register(L);
+    // Framework_ImageWWWWrap::Register(L);
+    // Framework_WWWImageCacheWrap::Register(L);
+    // Framework_OmrinAgentWrap::Register(L);
+    Framework_LogSeverityWrap::Register(L);
+    // Framework_MD5HashWrap::Register(L);
+    // Framework_UnzipStatusWrap::Register(L);
+    Framework_GameConfigBranchTypeWrap::Register(L);
+    Framework_EGameLanguageTypeWrap::Register(L);
+    Framework_LanguageMgrWrap::Register(L);
+    // Framework_CircleLoopWrap::Register(L);
+    // Framework_CircleLoopTransitionWrap::Register(L);
+    // Framework_MainThreadRunnerWrap::Register(L);
+    // Framework_SortTypeWrap::Register(L);
+    // Framework_ScrollRotateDirWrap::Register(L);
+    Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
+    Framework_Singleton_Framework_FileUtilsWrap::Register(L);
+    // Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
+    // Framework_TreeNodeInfoWrap::Register(L);
+    // Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
+    SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
+    Singleton_Framework_LocalStorageWrap::Register(L);
+    // Framework_CameraFollowBaseWrap::Register(L);
+    // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
+    // Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
+    // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
+    // Framework_Singleton_CurveSurfaceWrap::Register(L);
+    // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
+    // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
+    // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
+    // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
+    // Framework_Singleton_BrivexUtilsWrap::Register(L);
+    // Framework_SingletonScenelet_QDirMgrWrap::Register(L);
+    // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
+    // Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
+    // Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
+    m.Constructors();
+    m.Open("HotUpdate");
+    // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
+    // Framework_HotUpdate_VersionMgrWrap::Register(L);
+    // Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    // Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
+    // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
+    m.Close();
+    m.Open("Download");
+    // Framework_Download_DownloadErrorWrap::Register(L);
+    m.Close();
+    m.Open("InGameUpdate");
+    // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
+    // Framework_InGameUpdate_InGameUpdateEventTypeWrap::Register(L);
+    // Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    m.Close();
+    m.Open("UIMirror");  // the class table of UIMirror
+    // Framework_UIMirror_MirrorTypeWrap::Register(L);
+    m.Close();
+    m.Open("ResourceListener");
+    m.Constructors();
+    m.Close();
+    m.Open("UILongPressTrigger");  // the class table
+    m.Open("LongPressEntry");
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Open("UITabGroup");  // the class table
+    m.Open("SelectHandlerEntry");
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Open("WWWImageCache");  // the class table
+    m.Constructors();
+    m.Close();
+    m.Open("OmrinAgent");  // the class table
+    m.Constructors();
+    m.Close();
+    m.Open("CircleLoopTransition");  // the class table
+    m.Constructors();
+    m.Close();
+    m.Close();
+
+    // 3. The engine: its classes and enumerations, its callback types.
+    m.Open("Engine");
+    m.Constructors();
+    for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking", "Audio",
+                             "RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {
+        m.Open(name);
+        m.Constructors();
+        m.Close();
+    }
+    m.Open("UI");
+    for (const char* name : {"InputField", "Button", "Toggle", "Slider", "ScrollRect"}) {
+        m.Open(name);
+        m.Constructors();
+        m.Close();
+    }
+    m.Close();
+    m.Open("Video");
+    m.Open("VideoPlayer");
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Open("AI");
+    m.Open("NavMesh");
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Close();
+
+    // 4. The tweening library: its root, its main namespace, its core namespace.
+    m.Open("Tween");
+    m.Close();
+    m.Open("Tweening");
+    m.Constructors();
+    m.Open("Core");
+    m.Constructors();
+    m.Close();
+    m.Close();
+
+    // 5. The binding runtime.
+    m.Open("lunex");
+    lunex::EventOpWrap::Register(L);
+    m.Close();
+
+    // 6. The platform runtime library: the generic delegate constructors live in its namespace.
+    m.Open("System");
+    m.Constructors();
+    m.Open("Collections");
+    m.Open("Generic");
+    // List_Halvane_NodeWrapper, List_Halvane_QDirRoleInfo: the generic list over the two records.
+    m.Close();
+    m.Close();
+    m.Open("IO");
+    System_IO_SearchOptionWrap::Register(L);
+    m.Close();
+    m.Open("Text");
+    m.Close();
+    m.Close();
+
+    // 7. Kiv.
+    m.Open("Kiv");
+    // Kiv_GlobalTouchTriggerWrap::Register(L);
+    // Kiv_BlurEffectRawImageWrap::Register(L);
+    // Kiv_AudioEventHandlerWrap::Register(L);
+    // Kiv_KanvoTextJumperWrap::Register(L);
+    // Kiv_EffectPlayerWrap::Register(L);
+    // Kiv_EffectAcceleratorWrap::Register(L);
+    // Kiv_KanvoClickAudioWrap::Register(L);
+    // Kiv_EffectMirrorWrap::Register(L);
+    // Kiv_EffectParentNodeWrap::Register(L);
+    // Kiv_GuideHighlightMaskWrap::Register(L);
+    // Kiv_ThreeDTouchTriggerWrap::Register(L);
+    // Kiv_MultiClickTriggerWrap::Register(L);
+    // Kiv_MemoryWarningWrap::Register(L);
+    // Kiv_FoldableMenuWrap::Register(L);
+    // Kiv_AudioMixerContainerWrap::Register(L);
+    // Kiv_DynamicGraphicWrap::Register(L);
+    // Kiv_TextImageWrap::Register(L);
+    // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
+    // Kiv_BloomWrap::Register(L);
+    // Kiv_LocalizableTextWrap::Register(L);
+    Kiv_CSGameUtilsWrap::Register(L);
+    // Kiv_CSTweenUtilsWrap::Register(L);
+    // Kiv_CSAStarPathUtilWrap::Register(L);
+    // Kiv_SkeltaActionEventHandlerWrap::Register(L);
+    // Kiv_SkeltaOverrideRendererWrap::Register(L);
+    // Kiv_LayraCharacterComponentWrap::Register(L);
+    // Kiv_SonraAudioMgrWrap::Register(L);
+    // Kiv_SonraLanguageMgrWrap::Register(L);
+    // Kiv_SonraAudioUtilsWrap::Register(L);
+    // Kiv_SonraAudioEventHandlerWrap::Register(L);
+    m.Open("Bloom");  // the class table of Bloom
+    // Kiv_Bloom_OptionsWrap::Register(L);
+    m.Close();
+    m.Close();
+
+    // 8. Core.
+    m.Open("Core");
+    // Core_ButtonWithChildWrap::Register(L);
+    m.Close();
+
+    // 9. The skeletal-animation runtime.
+    m.Open("Skelta");
+    m.Open("AnimationState");
+    m.Constructors();
+    m.Close();
+    m.Open("Runtime");
+    m.Constructors();
+    for (const char* name : {"SkeletonRenderer", "SkeletonGraphic", "SkeletonUtility", "Modules"}) {
+        m.Open(name);
+        m.Constructors();
+        m.Close();
+    }
+    m.Close();
+    m.Close();
+
+    // 10. Halvane.
+    m.Open("Halvane");
+    // Halvane_NodeWrapperWrap::Register(L);
+    // Halvane_LeafNodeWrap::Register(L);
+    // Halvane_CategoryNodeWrap::Register(L);
+    // Halvane_TreeInfoWrap::Register(L);
+    // Halvane_TreeNodeTypeWrap::Register(L);
+    // Halvane_TreeNodeFlagWrap::Register(L);
+    // Halvane_TreeNodeTagWrap::Register(L);
+    // Halvane_QDirRoleCollectionWrap::Register(L);
+    // Halvane_QDirRoleInfoWrap::Register(L);
+    // Halvane_QdirCustomDataWrap::Register(L);
+    // Halvane_DrovelBufferBaseWrap::Register(L);
+    // Halvane_TreeNodeBaseWrap::Register(L);
+    m.Open("Brivex");
+    // Halvane_Brivex_NewVersionInfoWrap::Register(L);
+    // Halvane_Brivex_MessageBoxTypeWrap::Register(L);
+    // Halvane_Brivex_UpdateTypeWrap::Register(L);
+    m.Close();
+    m.Open("HRobot");
+    // Halvane_HRobot_HRobotEngineWrap::Register(L);
+    m.Open("HRobotEngine");  // the class table of HRobotEngine
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Close();
+
+    // 11. QDM.
+    m.Open("QDM");
+    // QDM_IQDataMasterWrap::Register(L);
+    // QDM_QLogPriorityWrap::Register(L);
+    m.Close();
+
+    // 12. QuorrelMobileGaming.
+    m.Open("QuorrelMobileGaming");
+    // QuorrelMobileGaming_IQMGRoomTypeWrap::Register(L);
+    // QuorrelMobileGaming_IQMGPTTWrap::Register(L);
+    // QuorrelMobileGaming_IQMGAudioEffectCtrlWrap::Register(L);
+    // QuorrelMobileGaming_IQMGAudioCtrlWrap::Register(L);
+    // QuorrelMobileGaming_IQMGRoomWrap::Register(L);
+    // QuorrelMobileGaming_IQMGContextWrap::Register(L);
+    // QuorrelMobileGaming_ZavAudioCtrlWrap::Register(L);
+    // QuorrelMobileGaming_ZavAudioEffectCtrlWrap::Register(L);
+    // QuorrelMobileGaming_ZavAuthBufferWrap::Register(L);
+    // QuorrelMobileGaming_ZavContextWrap::Register(L);
+    // QuorrelMobileGaming_ZavErrorWrap::Register(L);
+    // QuorrelMobileGaming_ZavNativeWrap::Register(L);
+    // QuorrelMobileGaming_ZavPTTWrap::Register(L);
+    // QuorrelMobileGaming_ZavRoomWrap::Register(L);
+    // QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
+    m.Constructors();
+    m.Close();
+
+    // 13. RekkonAPI.
+    m.Open("RekkonAPI");
+    // RekkonAPI_EventIDWrap::Register(L);
+    // RekkonAPI_EventRouterWrap::Register(L);
+    // RekkonAPI_SDKFeatureWrap::Register(L);
+    // RekkonAPI_LoginPlatformWrap::Register(L);
+    // RekkonAPI_VideoQualityWrap::Register(L);
+    // RekkonAPI_RecordingStartStatusWrap::Register(L);
+    // RekkonAPI_VideoShareTypeWrap::Register(L);
+    // RekkonAPI_SDKConfigWrap::Register(L);
+    // RekkonAPI_TimeStampPriorityWrap::Register(L);
+    // RekkonAPI_TimeStampWrap::Register(L);
+    // RekkonAPI_Singleton_RekkonWrap::Register(L);
+    // RekkonAPI_Singleton_RekkonAPI_EventRouterWrap::Register(L);
+    m.Close();
+
+    // 14. com.quorrel.tessaly.
+    m.Open("com");
+    m.Open("quorrel");
+    m.Open("tessaly");
+    // com_quorrel_tessaly_TessalyWrap::Register(L);
+    // com_quorrel_tessaly_PanelManagerWrap::Register(L);
+    m.Close();
+    m.Close();
+    m.Close();
+
+    // 15. The audio middleware integration and the audio middleware.
+    m.Open("SonraIntegration");
+    m.Open("RuntimeManager");  // the class table of the integration's runtime manager
+    m.Constructors();
+    m.Close();
+    m.Close();
+    m.Open("Sonra");
+    m.Constructors();
+    m.Open("Studio");
+    m.Constructors();
+    m.Close();
+    m.Close();
+
+    // 16. ZorvatMobile.
+    m.Open("ZorvatMobile");
+    m.Open("ZorvatMobileVersionCallBack");
+    // ZorvatMobile_ZorvatMobileVersionCallBack_VERSIONSTAGEWrap::Register(L);
+    m.Close();
+    m.Close();
+
+    // 17. VirtualJoystick (the class table registered in the global module).
+    m.Open("VirtualJoystick");
+    m.Open("JoystickHandlerEntry");
+    m.Constructors();
+    m.Close();
+    m.Close();
+
+    m.Close();
+    const float t1 = static_cast<float>(engine::Time::realtimeSinceStartup());
+    lunex::DebugLog::Log("Register lua type cost time: " + FloatText(t1 - t0));
+}
