@@ -200,6 +200,8 @@ protected:
 };
 
 TEST_F(SceneNodeScriptTest, ScriptsUseNumbersAndNamesAndGetTheWrapperErrors) {
+    // Scripts name the type; make it known to the registry even when this test runs alone.
+    engine::RegisterType<Marker>();
     ASSERT_EQ(Error(R"(
         local S, T, Lm = Framework.SceneNodeUtil, Framework.TransformUtil, Framework.LayerUtil
         T.SetLocalPos(rootTrs, 10, 0, 0)
