@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/CLogger.h"
+#include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
 #include "engine/SceneObject.h"
 #include "lunex/LuaState.h"
@@ -13,7 +14,6 @@
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
-#include "startup/entry/StartObject.h"
 
 namespace Kiv {
 
@@ -38,8 +38,8 @@ void KIVStarter::Awake() {
     Framework::FileUtils::Init();
 
     engine::SceneObject& go = sceneObject();
-    AddComponentOnce<Framework::WWWImageCache>(go);
-    AddComponentOnce<Framework::NativeMgr>(go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::WWWImageCache>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::NativeMgr>(&go);
 
     // The voice audio of the current language, for in-game downloads: needs the local root that
     // FileUtils::Init set above. The update manager that takes it is added by its own subsystem.

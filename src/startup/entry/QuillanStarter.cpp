@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/CLogger.h"
+#include "core/SceneNodeUtil.h"
 #include "core/MainThreadRunner.h"
 #include "core/NativeMgr.h"
 #include "engine/Application.h"
@@ -10,6 +11,7 @@
 #include "engine/SceneObject.h"
 #include "net/HttpConnection.h"
 #include "net/SocketMgr.h"
+#include "resources/CopyFileFromObbProcessor.h"
 #include "resources/FileUtils.h"
 #include "resources/ResourceCache.h"
 #include "resources/ResourceType.h"
@@ -19,7 +21,6 @@
 #include "startup/LuaConst.h"
 #include "startup/LuaResLoader.h"
 #include "startup/OSDef.h"
-#include "startup/entry/StartObject.h"
 
 namespace Kiv {
 
@@ -72,15 +73,16 @@ void QuillanStarter::InitFramework() {
     FileUtils::Init();
     CLogger::Init();
 
-    // Managers whose subsystems are not built yet (snapshots, the two audio managers, the copy
-    // out of the expansion file) join this list, in their places, with their subsystems.
+    // Managers whose subsystems are not built yet (snapshots, the two audio managers) join this
+    // list, in their places, with their subsystems.
     engine::SceneObject& go = sceneObject();
-    AddComponentOnce<Framework::GameDevice>(go);
-    AddComponentOnce<Framework::HttpConnection>(go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::GameDevice>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::HttpConnection>(&go);
     // Before any worker thread exists, so that workers only ever read an existing instance.
-    AddComponentOnce<Framework::MainThreadRunner>(go);
-    AddComponentOnce<Framework::SocketMgr>(go);
-    AddComponentOnce<Framework::NativeMgr>(go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::MainThreadRunner>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::SocketMgr>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::NativeMgr>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::CopyFileFromObbProcessor>(&go);
 
     // Constructing the loader makes it the runtime's current one; the flags below are its.
     auto loader = std::make_unique<Framework::LuaResLoader>();

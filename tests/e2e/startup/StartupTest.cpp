@@ -81,13 +81,16 @@ protected:
         kivtest::WriteText(Package() / "Resources" / "IgnorePreferences" / "ResourceLoadMode.txt", text);
     }
 
-    // The first scene's start object: KIVStarter wakes at once, the second starter starts with
-    // the first frame.
+    // The first scene's start object: both components exist before either wakes (as when a
+    // scene is built), KIVStarter's wake comes first and the second starter starts with the first
+    // frame.
     template <class Second = QuillanStarter>
     Second* StartObject() {
         go = engine::SceneObject::Create("Start");
+        go->SetActive(false);
         kiv = go->AddComponent<KIVStarter>();
         Second* second = go->AddComponent<Second>();
+        go->SetActive(true);
         Frame();
         return second;
     }
@@ -142,10 +145,19 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
     ASSERT_FALSE(entries.empty());
     EXPECT_NE(entries.front().message.find("KIV Start"), std::string::npos);
     EXPECT_EQ(Lines("QuillanStarter Start"), 1);
+    // The managers in the order they were added, each once; the registry's loaders follow.
+    const std::vector<std::string> expected = {
+        "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
+        "Framework.WWWImageCache",
+        "Framework.NativeMgr",     "Framework.GameDevice",         "Framework.HttpConnection",
+        "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        engine::Component* c = go->GetComponentAtIndex(static_cast<int>(i));
+        ASSERT_NE(c, nullptr) << i;
+        EXPECT_EQ(c->GetType().FullName(), expected[i]) << i;
+    }
     EXPECT_EQ(go->GetComponents<Framework::NativeMgr>().size(), 1u);
-    EXPECT_NE(go->GetComponent<Framework::GameDevice>(), nullptr);
-    EXPECT_NE(go->GetComponent<Framework::MainThreadRunner>(), nullptr);
-    EXPECT_NE(go->GetComponent<Framework::SocketMgr>(), nullptr);
     EXPECT_EQ(engine::Application::targetFrameRate(), 36);
     EXPECT_EQ(engine::Application::sleepTimeout(), -1);
     EXPECT_NE(second->loader(), nullptr);
