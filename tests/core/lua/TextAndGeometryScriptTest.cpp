@@ -12,6 +12,7 @@
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/EngineTestSupport.h"
+#include "engine/Image.h"
 #include "engine/RectTransform.h"
 #include "engine/SceneObject.h"
 #include "lunex/FileLoader.h"
@@ -165,7 +166,12 @@ TEST_F(ScriptTest, GeometryErrorsAreScriptErrors) {
 }
 
 TEST_F(ScriptTest, ColorTextsAndSortOrder) {
+    auto* image = rect->sceneObject().AddComponent<engine::Image>();
+    Global("img", image);
     ASSERT_EQ(Error(R"(
+        Framework.ColorUtil.SetImageColor(img, "#00ff00")
+        Framework.ColorUtil.SetImageColor(img, "#zz0000")
+        Framework.ColorUtil.SetImageColor(nil, "no colour")
         local c = Framework.ColorUtil.ParseColor("#ff000080")
         assert(c.r == 1 and c.g == 0 and c.b == 0 and math.abs(c.a - 128 / 255) < 1e-6)
         c = Framework.ColorUtil.ParseColor("#0f0")
@@ -175,6 +181,8 @@ TEST_F(ScriptTest, ColorTextsAndSortOrder) {
         local S = Framework.SortType
         assert(S.None ~= S.Up and S.IntToEnum(2) == S.Down and S.IntToEnum(1) == S.Up)
     )"), "");
+    EXPECT_EQ(image->color(), (engine::Color{0, 1, 0, 1})) << "a text that is no colour left it unchanged";
+    EXPECT_NE(Error("Framework.ColorUtil.SetImageColor(nil, 'red')"), "");
 }
 
 TEST_F(ScriptTest, DirtyWordFilterFromScripts) {
