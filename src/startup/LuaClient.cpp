@@ -2,12 +2,14 @@
 
 #include <exception>
 
+#include "bindings/NamedEntries.h"
 #include "core/CLogger.h"
 #include "engine/SceneObject.h"
 #include "luamods/LuaMods.h"
 #include "lunex/Exceptions.h"
 #include "lunex/FileLoader.h"
 #include "lunex/Waits.h"
+#include "startup/DelegateFactoryUtil.h"
 
 namespace Framework {
 
@@ -57,7 +59,13 @@ void LuaClient::OpenLibs() {
     luaState_->OpenLoaded("cjson.safe", luaopen_cjson_safe);
 }
 
-void LuaClient::Bind() { lunex::RegisterWaits(*luaState_, *this); }
+void LuaClient::Bind() {
+    // The registry is found by name, so this library does not depend on the binding layer; a
+    // program without it fails its start here.
+    NamedEntries::Require<void(lunex::LuaState&)>("LuaBinder", "Bind")(*luaState_);
+    DelegateFactoryUtil::Init();
+    lunex::RegisterWaits(*luaState_, *this);
+}
 
 void LuaClient::LoadLuaFiles() { OnLoadFinished(); }
 

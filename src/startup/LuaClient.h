@@ -36,8 +36,9 @@ class LuaClient : public engine::Component {
 
     // The whole start of the state. Errors leave it where they happen: a folder that is not
     // absolute, a missing bootstrap script ("cannot open {name}: No such file or directory" and
-    // the loader's report) or a script error raise lunex::LuaException. A second call on a host
-    // whose state exists is refused the same way.
+    // the loader's report) or a script error raise lunex::LuaException; a missing binding
+    // registry raises std::runtime_error. A second call on a host whose state exists is refused
+    // with lunex::LuaException.
     void Init(const std::vector<std::string>& searchPaths, const std::string& startMainLuaFilePath);
     // Calls the script global "Main" when it exists.
     void CallMain();
@@ -58,8 +59,9 @@ protected:
     virtual void LoadLuaFiles();
     virtual void OpenLibs();
     virtual void StartMain();
-    // Makes the script-visible classes and the delegate bridges reachable, and registers the
-    // wait helpers with this component running the waits.
+    // Makes the script-visible classes ("LuaBinder"."Bind", found by name) and the delegate
+    // bridges reachable, and registers the wait helpers with this component running the waits.
+    // Without the binding registry it raises std::runtime_error.
     virtual void Bind();
     virtual void OnLoadFinished();
     // Tells the scripts about the quit and disposes the state; only the first call does anything.

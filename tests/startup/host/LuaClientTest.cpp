@@ -50,6 +50,8 @@ TEST_F(LuaClientTest, StartsTheStateOpensTheModulesAndForwardsSceneLoads) {
         local note = require 'bootstrap.note'
         -- The C modules are there; the JSON codec is required without a file.
         assert(pb and protobuf_c and struct and lpeg)
+        -- Every script-visible class was bound before the bootstrap ran.
+        assert(Framework.CLogger.LogError)
         assert(require('cjson').encode({1}) == '[1]')
         assert(select(2, require('cjson.safe').decode('{')) ~= nil)
         assert(coroutine.start and coroutine.wait)
