@@ -86,11 +86,12 @@ bool BundleCache::Store(const std::string& name, const engine::Hash128& hash, co
     } catch (const std::exception&) {
         return false;
     }
-    Evict();
+    Evict(file);
     return true;
 }
 
-void BundleCache::Evict() {
+// The entry just stored counts as just used, whatever the clock's granularity says.
+void BundleCache::Evict(const std::string& justStored) {
     auto entries = Entries(path());
     const auto now = fs::file_time_type::clock::now();
     const auto delay = std::chrono::seconds(expirationDelay_);
@@ -98,14 +99,18 @@ void BundleCache::Evict() {
     std::vector<Entry> kept;
     for (auto& e : entries) {
         std::error_code ec;
-        if (now - e.used > delay) {
+        if (e.file != fs::path(justStored) && now - e.used > delay) {
             fs::remove(e.file, ec);
         } else {
             total += e.size;
             kept.push_back(std::move(e));
         }
     }
-    std::sort(kept.begin(), kept.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+    std::sort(kept.begin(), kept.end(), [&](const Entry& a, const Entry& b) {
+        const bool aNew = a.file == fs::path(justStored), bNew = b.file == fs::path(justStored);
+        if (aNew != bNew) return bNew;  // the new entry goes last
+        return a.used < b.used;
+    });
     for (const auto& e : kept) {
         if (total <= maxBytes_) break;
         std::error_code ec;

@@ -41,7 +41,7 @@ public:
     void ResetSettings();
 
 private:
-    void Evict();
+    void Evict(const std::string& justStored);
 
     bool compression_ = true;
     std::int64_t expirationDelay_ = 150LL * 24 * 3600;

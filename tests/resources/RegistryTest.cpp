@@ -6,6 +6,7 @@
 #include "FakeWebLayer.h"
 #include "ResTestSupport.h"
 #include "resources/BundleResourceLoader.h"
+#include "startup/LanguageMgr.h"
 
 namespace {
 
@@ -507,6 +508,35 @@ TEST_F(Registry, RemoteBundlesAreCheckedAgainstTheMainManifest) {
     Serve(4);
     EXPECT_EQ(events, std::vector<std::string>{"L:ui/login:ok"});
     EXPECT_TRUE(login->GetMainAsset());
+}
+
+TEST_F(Registry, PathsMapToTheCurrentLanguagesVariant) {
+    auto& lang = Framework::LanguageMgr::Instance();
+    lang.OnLoaded(true, "ui/a:ko|tw\n");
+    lang.SetCurLanguageTypeName("ko");
+    const std::string url = Serve("language/ko/ui/a");
+    auto res = cache().GetResource("ui/a", Rec("A"));
+    EXPECT_EQ(res->RealPath(), "language/ko/ui/a");
+    EXPECT_EQ(res->ResPath(), "ui/a");
+    EXPECT_EQ(cache().GetResourceNoLoadIfNotExists("ui/a"), res);
+    Serve(3);
+    EXPECT_EQ(events, std::vector<std::string>{"A:language/ko/ui/a:ok"});
+    EXPECT_EQ(web->Count(url), 1);
+    lang.SetCurLanguageTypeName("zh");
+    lang.OnLoaded(false, {});
+}
+
+// The language map reads its file as a text resource through the registry.
+TEST_F(Registry, TheLanguageMapLoadsThroughTheRegistry) {
+    const std::string url = FileUtils::FullPathForFile("cfg/langmap.txt", Framework::ResourceType::TEXT);
+    web->bodies[url] = restest::Bytes("ui/b:jp\n");
+    auto& lang = Framework::LanguageMgr::Instance();
+    lang.Init("cfg/langmap.txt", nullptr, nullptr);
+    Serve(3);
+    lang.SetCurLanguageTypeName("jp");
+    EXPECT_EQ(lang.GetGameAssetPathCurLanguage("ui/b"), "language/jp/ui/b");
+    lang.SetCurLanguageTypeName("zh");
+    lang.OnLoaded(false, {});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
+#include "resources/BundleCache.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/ResTestSupport.h"
 #include "resources/ResourceCacheWrap.h"
@@ -188,6 +189,40 @@ TEST_F(RemoteLoad, FromThePackageFolderInBundleMode) {
     L->DoString("reloaded = nil; Framework.ResourceCache.Instance:GetResource('ui/shared', function(res) reloaded = res.IsSuccess end)");
     ASSERT_TRUE(FramesUntil("reloaded"));
     EXPECT_EQ(Eval("reloaded"), "true");
+}
+
+// Bundle web requests keep the genuine files in the bundle cache; a later load of the same version
+// is answered from it. The cache-or-download method keeps its downloads likewise.
+TEST_F(RemoteLoad, LaterLoadsComeFromTheBundleCache) {
+    auto& rc = Framework::ResourceCache::Instance();
+    rc.Init(engine::SceneObject::Create("start2"), Framework::ResourceLoadMode::RemoteAssetBundle, true);
+    ASSERT_TRUE(FileUtils::SetRemoteResRootPath("http://127.0.0.1:" + std::to_string(port) + "/res"));
+    rc.SetIsUseVantorWebRequest(true);
+    rc.LoadMainManifest("Android");
+    auto load = [&](const std::string& path) {
+        L->DoString("done = nil");
+        rc.GetResource(path, Framework::ResourceListener::CompleteHandler(this, [this](std::shared_ptr<Framework::Resource> r) {
+                           lua_pushboolean(L->L(), r->IsSuccess() ? 1 : 0);
+                           lua_setglobal(L->L(), "done");
+                       }));
+        EXPECT_TRUE(FramesUntil("done")) << path;
+        EXPECT_EQ(Eval("done"), "true") << path;
+    };
+    load("fx/common");
+    EXPECT_EQ(Served("/res/Android/fx/common.data"), 1);
+    EXPECT_TRUE(Framework::BundleCache::Instance().Find("fx/common_data", built.bundles[0].hash));
+    rc.DestroyUnusedResources();
+    ASSERT_FALSE(rc.GetResourceNoLoadIfNotExists("fx/common"));
+    load("fx/common");
+    EXPECT_EQ(Served("/res/Android/fx/common.data"), 1);
+
+    rc.SetIsUseVantorWebRequest(false);
+    rc.SetIsUseLoadFromCacheOrDownload(true);
+    load("ui/shared");
+    rc.DestroyUnusedResources();
+    load("ui/shared");
+    EXPECT_EQ(Served("/res/Android/ui/shared.data"), 1);
+    Framework::BundleCache::Instance().ClearCache();
 }
 
 }  // namespace
