@@ -14,7 +14,11 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "core/CLoggerWrap.h"
+#include "core/ColorUtilWrap.h"
+#include "core/DirtyWordFilterWrap.h"
+#include "core/GeometryUtilWrap.h"
 #include "core/NativeMgrWrap.h"
+#include "core/SortTypeWrap.h"
 #include "engine/Time.h"
 #include "lunex/DebugLog.h"
 #include "lunex/Delegate.h"
@@ -146,10 +150,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Framework");
     Framework_CLoggerWrap::Register(L);
     Framework_NativeMgrWrap::Register(L);
-    // Framework_ColorUtilWrap::Register(L);
+    Framework_ColorUtilWrap::Register(L);
     // Framework_TextureUtilWrap::Register(L);
     // Framework_SceneNodeUtilWrap::Register(L);
-    // Framework_GeometryUtilWrap::Register(L);
+    Framework_GeometryUtilWrap::Register(L);
     // Framework_TransformUtilWrap::Register(L);
     // Framework_LayerUtilWrap::Register(L);
     // Framework_FogSetterWrap::Register(L);
@@ -206,7 +210,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_PhotoProducerWrap::Register(L);
     // Framework_PhotoProducerCacheWrap::Register(L);
     // Framework_PhotoBaseWrap::Register(L);
-    // Framework_DirtyWordFilterWrap::Register(L);
+    Framework_DirtyWordFilterWrap::Register(L);
     // Framework_ScrollDirWrap::Register(L);
     Framework_OSDefWrap::Register(L);
     Framework_EGameConfigUrlTypeWrap::Register(L);
@@ -229,7 +233,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_CircleLoopWrap::Register(L);
     // Framework_CircleLoopTransitionWrap::Register(L);
     // Framework_MainThreadRunnerWrap::Register(L);
-    // Framework_SortTypeWrap::Register(L);
+    Framework_SortTypeWrap::Register(L);
     // Framework_ScrollRotateDirWrap::Register(L);
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
