@@ -42,5 +42,5 @@ test-tsan:
 bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/*; do \
-	  if [ -x "$$b" ] && [ -f "$$b" ]; then echo "== $$b"; "$$b" || exit 1; fi; done
+	@for b in $$(find build/release/bench -type f -executable | sort); do \
+	  echo "== $$b"; "$$b" || exit 1; done
