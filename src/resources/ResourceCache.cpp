@@ -13,6 +13,7 @@
 #include "resources/BundleBinaryLoader.h"
 #include "resources/BundleCache.h"
 #include "resources/BundleResourceLoader.h"
+#include "resources/DirectResourceLoader.h"
 #include "resources/FileUtils.h"
 #include "startup/LanguageMgr.h"
 
@@ -61,16 +62,8 @@ void ResourceCache::Init(engine::SceneObject* hangGO, ResourceLoadMode loadMode,
     if (hangGO == nullptr) throw std::invalid_argument("ResourceCache.Init: the scene object is null");
     assetAsyncLoader_ = engine::Ref<AssetAsyncLoader>(hangGO->AddComponent<AssetAsyncLoader>());
     if (loadMode == ResourceLoadMode::Direct) {
-        // The Direct loader is a component known to the type registry by name.
         bundleLoader_.reset();
-        directLoader_.Reset();
-        const engine::TypeInfo* type = engine::TypeRegistry::Instance().Find(kDirectLoaderType);
-        engine::Component* added = type != nullptr ? hangGO->AddComponent(*type) : nullptr;
-        if (dynamic_cast<IResourceLoader*>(added) != nullptr) {
-            directLoader_ = engine::Ref<engine::Component>(added);
-        } else {
-            CLogger::LogError(std::string("ResourceCache.Init: no ") + kDirectLoaderType + " component for Direct mode");
-        }
+        directLoader_ = engine::Ref<engine::Component>(hangGO->AddComponent<DirectResourceLoader>());
     } else {
         bundleLoader_ = BundleResourceLoader::Create(*hangGO, assetAsyncLoader_, supportVantorCachingSystem);
         directLoader_.Reset();

@@ -54,14 +54,11 @@ class ResourceCache : public Singleton<ResourceCache> {
 
     using CompleteHandler = ResourceListener::CompleteHandler;
 
-    // The component type Init adds as the loader in Direct mode (an IResourceLoader).
-    static constexpr const char* kDirectLoaderType = "Framework.DirectResourceLoader";
-
     ResourceCache();
     ~ResourceCache() override;
 
     // Keeps the mode; adds an asynchronous asset loader to `hangGO` and, in Direct mode, a
-    // Direct loader component (kDirectLoaderType), otherwise a bundle loader (whose fetching
+    // Direct loader component, otherwise a bundle loader (whose fetching
     // component also goes on `hangGO`). Each call adds new components.
     void Init(engine::SceneObject* hangGO, ResourceLoadMode loadMode, bool supportVantorCachingSystem = false);
 
