@@ -270,7 +270,9 @@ void LuaComponentContainer::Pass(LuaComponentEvent event, engine::Object* arg, b
         EntryPtr entry = tempList_[i];
         if (entry->compTarget) {
             // The reference is copied: the function may detach its own component.
-            if (lunex::LuaFunctionPtr f = entry->Func(event)) {
+            // A function of a state that is gone (the host disposes it at quit, before the objects
+            // are torn down) is skipped.
+            if (lunex::LuaFunctionPtr f = entry->Func(event); f && f->IsAlive()) {
                 if (withArg) {
                     f->Invoke<void>(entry->compTarget, arg);
                 } else {

@@ -216,3 +216,19 @@ TEST_F(LuaComponentContainerTest, FailuresGiveNullsOrErrorsAndLeaveTheContainerU
 }
 
 }  // namespace
+
+namespace {
+
+// The host disposes the state at quit, before the engine tears the objects down: the container's
+// last passes then call nothing and raise nothing.
+TEST_F(LuaComponentContainerTest, PassesAfterTheStateIsGoneCallNothing) {
+    ASSERT_EQ(Error("C.Add(go, Base)"), "");
+    LuaComponentContainer* c = Container();
+    L.Dispose();
+    EXPECT_NO_THROW(c->Update());
+    engine::Object::DestroyImmediate(go);
+    go = SceneObject::Create("next");
+    EXPECT_EQ(log->Count(engine::LogType::Exception), 0);
+}
+
+}  // namespace
