@@ -115,7 +115,9 @@ TEST_F(LuaClientTest, FailuresStopInit) {
         {{kivtest::RuntimeFolder()}, "",
          "cannot open bootstrap/starter_lua.lua: No such file or directory\n\tno file '" + kivtest::RuntimeFolder() +
              "/bootstrap/starter_lua.lua'"},
-        {{kivtest::RuntimeFolder(), scripts.string()}, "error('broken bootstrap')", "broken bootstrap"},
+        {{kivtest::RuntimeFolder(), scripts.string()},
+         "function OnLevelWasLoaded() require('bootstrap.note')('level') end error('broken bootstrap')",
+         "broken bootstrap"},
     };
     for (const Case& c : cases) {
         if (!c.bootstrap.empty()) kivtest::WriteText(scripts / "bootstrap" / "starter_lua.lua", c.bootstrap);
@@ -131,9 +133,12 @@ TEST_F(LuaClientTest, FailuresStopInit) {
     // No restart on a host whose state exists.
     EXPECT_THROW(host->Init({}, "bootstrap/starter_lua.lua"), lunex::LuaException);
     // A failed Init takes no scene-loaded subscription and no level function.
+    engine::SceneObject::DontDestroyOnLoad(&host->sceneObject());
     int level = engine::SceneManager::AddBuildScene("level", [] {});
     ASSERT_TRUE(engine::SceneManager::LoadScene(level));
     Frame();
+    host->OnLevelLoaded(level);
+    EXPECT_FALSE(std::filesystem::exists(trace));
 }
 
 }  // namespace
