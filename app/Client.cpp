@@ -19,6 +19,8 @@ namespace {
 
 // Run time for the scripts, in seconds.
 constexpr const char* kSecondsVariable = "KIV_CLIENT_SECONDS";
+// How long the player waits past --seconds for the package to quit by itself.
+constexpr double kQuitGraceSeconds = 1.0;
 
 extern "C" void OnQuitSignal(int) { engine::Player::RequestQuitFromSignal(); }
 
@@ -94,7 +96,9 @@ int RunClient(const ClientOptions& options) {
 
     engine::Player::RunLimits limits;
     limits.maxFrames = options.frames;
-    limits.maxSeconds = options.seconds;
+    // The package quits itself after --seconds (its scripts read it above); the limit is the
+    // backstop for a package that does not.
+    limits.maxSeconds = options.seconds > 0 ? options.seconds + kQuitGraceSeconds : -1;
     limits.fast = options.fast;
     return player.Run(limits);
 }

@@ -89,8 +89,10 @@ protected:
     std::unique_ptr<kivtest::LogCapture> log;
 };
 
-TEST_F(Client, RunsTheSamplePackageAndKeepsItsPreferences) {
+TEST_F(Client, RunsAPackageAndKeepsItsPreferences) {
     ClientOptions options;
+    options.package = Package(R"({"scenes": [{"name": "Start", "objects": [{"name": "Start", "components": [
+        {"type": "Demo.Heartbeat", "fields": {"interval": 1.0}}]}]}]})");
     options.data = dir.str() + "/data";
     options.fast = true;
     ASSERT_EQ(RunClient(options), 0);
@@ -101,7 +103,7 @@ TEST_F(Client, RunsTheSamplePackageAndKeepsItsPreferences) {
     }
     EXPECT_EQ(log->Count(engine::LogType::Log, "Heartbeat 4"), 0) << "quits after 3 s by default";
     EXPECT_EQ(log->Count(engine::LogType::Log, "application quit after 3 beats"), 1);
-    EXPECT_EQ(engine::Application::streamingAssetsPath(), kiv::app::DefaultPackageDir());
+    EXPECT_EQ(engine::Application::streamingAssetsPath(), options.package);
     EXPECT_EQ(engine::Application::temporaryCachePath(), dir.str() + "/data/cache");
     EXPECT_TRUE(std::filesystem::is_directory(dir.str() + "/data/cache")) << "made on first use";
     EXPECT_EQ(Runs(), 1);

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/Client.h"
 #include "app/ClientArgs.h"
 #include "app/ConsoleLog.h"
 #include "core/CLogger.h"
@@ -17,6 +18,7 @@
 #include "net/SocketMgr.h"
 #include "startup/GameDevice.h"
 #include "engine/Application.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/AssetStore.h"
 #include "engine/SceneObject.h"
 #include "engine/ServiceLoop.h"
@@ -315,6 +317,61 @@ TEST_F(Startup, PauseBeforeTheStateExistsChangesNothing) {
     kiv->OnApplicationPause(false);
     EXPECT_FALSE(kiv->kiv_isFront);
     EXPECT_FALSE(kiv->g_Handle_OnApplicationPause);
+}
+
+// The bundled sample package as kiv-client runs it, twice: the start-up's lines, both bundles,
+// the bootstrap script's own lines each second, its quit and the launch counter.
+class SampleRun : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override {
+        log.reset();
+        Reset();
+        engine::Debug::SetConsoleEnabled(true);
+    }
+    // What one process would start without (the in-process runs share the singletons).
+    void Reset() {
+        engine::Application::Reset();
+        engine::Debug::SetConsoleEnabled(false);
+        engine::PlayerPrefs::Reload();
+        engine::AssetStore::DestroyAll();
+        engine::ServiceLoop::Reset();
+        Framework::CLogger::ResetForTesting();
+        Framework::ResourceCache::Instance().ResetForTesting();
+        Framework::BundleBinaryLoader::ResetStatics();
+        Framework::AssetBundleDependency::Instance().ResetForTesting();
+        Framework::FileUtils::ResetForTesting();
+        Framework::OSDef::RunOS = Framework::OSDef::Android;
+        log = std::make_unique<kivtest::LogCapture>();
+    }
+    int Lines(const std::string& part) const { return log->Count(engine::LogType::Log, part); }
+
+    kivtest::TempDir dir;
+    std::unique_ptr<kivtest::LogCapture> log;
+};
+
+TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
+    kiv::app::ClientOptions options;
+    options.data = dir.str() + "/data";
+    // Real time: the bundles load on worker threads while frames run.
+    options.seconds = 1;
+    ASSERT_EQ(kiv::app::RunClient(options), 0);
+    for (const char* line : {"KIV Start", "QuillanStarter Start</color>", "ResourceCache.Instance.resLoadMode=AssetBundle",
+                             "ResourceCache.Instance.isLuaBundle=True",
+                             "OnLunexBundleLoaded:resPath=luascripts/64/lunex,isSuccess=True",
+                             "OnBootstrapBundleLoaded:resPath=luascripts/64/bootstrap,isSuccess=True",
+                             "QuillanStarter StartLua", "[bootstrap] branch=tw/develop", "[bootstrap] launch 1",
+                             "[bootstrap] second 1", "[bootstrap] waited 0.5 s", "[bootstrap] quitting after 1 s",
+                             "[bootstrap] OnApplicationQuit called"}) {
+        EXPECT_EQ(Lines(line), 1) << line;
+    }
+    EXPECT_EQ(Lines("[bootstrap] second 2"), 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "data" / "quillan.log"));
+    EXPECT_EQ(engine::Application::streamingAssetsPath(), kiv::app::DefaultPackageDir());
+
+    Reset();
+    ASSERT_EQ(kiv::app::RunClient(options), 0);
+    EXPECT_EQ(Lines("[bootstrap] launch 2"), 1);
 }
 
 TEST(ClientConsole, ColourTagsStrippedOrTurnedIntoTerminalColours) {

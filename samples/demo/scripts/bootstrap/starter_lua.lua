@@ -26,15 +26,6 @@ storage:SetInt("demo.launches", launches)
 storage:Save()
 say("launch " .. launches)
 
--- A text asset through the resource registry; the callback runs once the load has ended.
-Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
-    if res.IsSuccess then
-        say("greeting: " .. tostring(res:GetText()))
-    else
-        say("greeting did not load: " .. tostring(res.ErrorText))
-    end
-end, 2)
-
 -- One line each whole second of frame time, from the update beat.
 local seconds = tonumber(os.getenv("KIV_CLIENT_SECONDS") or "") or 3
 local elapsed, nextLine = 0, 1
@@ -66,5 +57,14 @@ end
 function OnApplicationQuit()
     say("OnApplicationQuit called after " .. launches .. " launch(es)")
 end
+
+-- A text asset through the resource registry; the callback runs once the load has ended.
+Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
+    if res.IsSuccess then
+        say("greeting: " .. tostring(res:GetText()))
+    else
+        say("greeting did not load: " .. tostring(res.ErrorText))
+    end
+end, 2)
 
 say("started")
