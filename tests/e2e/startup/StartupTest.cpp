@@ -360,7 +360,7 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
                              "ResourceCache.Instance.isLuaBundle=True",
                              "OnLunexBundleLoaded:resPath=luascripts/64/lunex,isSuccess=True",
                              "OnBootstrapBundleLoaded:resPath=luascripts/64/bootstrap,isSuccess=True",
-                             "QuillanStarter StartLua", "[bootstrap] branch=tw/develop", "[bootstrap] launch 1",
+                             "QuillanStarter StartLua", "[bootstrap] branch=tw/develop", "[bootstrap] launch 1", "[bootstrap] started",
                              "[bootstrap] second 1", "[bootstrap] waited 0.5 s", "[bootstrap] quitting after 1 s",
                              "[bootstrap] OnApplicationQuit called"}) {
         EXPECT_EQ(Lines(line), 1) << line;

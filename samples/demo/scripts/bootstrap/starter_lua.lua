@@ -58,6 +58,8 @@ function OnApplicationQuit()
     say("OnApplicationQuit called after " .. launches .. " launch(es)")
 end
 
+say("started")
+
 -- A text asset through the resource registry; the callback runs once the load has ended.
 Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
     if res.IsSuccess then
@@ -67,4 +69,3 @@ Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
     end
 end, 2)
 
-say("started")
