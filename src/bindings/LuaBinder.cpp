@@ -13,11 +13,13 @@
 #include <vector>
 
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
 #include "core/GeometryUtilWrap.h"
 #include "core/NativeMgrWrap.h"
+#include "core/SceneNodeUtilWrap.h"
 #include "core/SortTypeWrap.h"
 #include "engine/Time.h"
 #include "lunex/DebugLog.h"
@@ -32,28 +34,10 @@
 #include "startup/GameConstWrap.h"
 #include "startup/LanguageMgrWrap.h"
 #include "startup/LocalStorageWrap.h"
+#include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 
 namespace {
-
-// A script constructor: T(f) or T(f, t). Arguments after the second are not read.
-template <class T>
-int ConstructBody(lua_State* L) {
-    const int n = lua_gettop(L);
-    if (n < 1 || (lua_type(L, 1) != LUA_TFUNCTION && !lua_isnil(L, 1))) lunex::detail::ThrowArgError(L, 1, "function");
-    lunex::LuaFunctionPtr func = lunex::Stack<lunex::LuaFunctionPtr>::Get(L, 1);
-    auto create = lunex::DelegateTraits<T>::Create;
-    if (create == nullptr) lunex::detail::ThrowDelegateNotRegistered(T::StaticType());
-    T d;
-    if (n == 1) {
-        d = create(func, nullptr, false);
-    } else {
-        lunex::LuaTablePtr self = lunex::Stack<lunex::LuaTablePtr>::Get(L, 2);
-        d = create(func, self, true);
-    }
-    lunex::Stack<T>::Push(L, d);
-    return 1;
-}
 
 struct Constructor {
     const char* module;
@@ -64,7 +48,7 @@ struct Constructor {
 // One function object per constructor for the whole process.
 const Constructor kConstructors[] = {
 #define KIV_CONSTRUCTOR(Number, Key, FullName, Module, Name, ...) \
-    {Module, Name, &lunex::RawFn<&ConstructBody<Delegates::Key>>},
+    {Module, Name, &lunex::DelegateConstructor<Delegates::Key>},
     KIV_DELEGATE_CATALOGUE(KIV_CONSTRUCTOR)
 #undef KIV_CONSTRUCTOR
 };
@@ -152,10 +136,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_NativeMgrWrap::Register(L);
     Framework_ColorUtilWrap::Register(L);
     // Framework_TextureUtilWrap::Register(L);
-    // Framework_SceneNodeUtilWrap::Register(L);
+    Framework_SceneNodeUtilWrap::Register(L);
     Framework_GeometryUtilWrap::Register(L);
-    // Framework_TransformUtilWrap::Register(L);
-    // Framework_LayerUtilWrap::Register(L);
+    Framework_TransformUtilWrap::Register(L);
+    Framework_LayerUtilWrap::Register(L);
     // Framework_FogSetterWrap::Register(L);
     // Framework_ShaderCacheWrap::Register(L);
     // Framework_AutoDestroyDurationWrap::Register(L);
@@ -189,7 +173,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ImagePolygonWrap::Register(L);
     // Framework_UISpriteAnimationWrap::Register(L);
     // Framework_DynImageCacheWrap::Register(L);
-    // Framework_LuaComponentContainerWrap::Register(L);
+    Framework_LuaComponentContainerWrap::Register(L);
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
@@ -308,6 +292,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 3. The engine: its classes and enumerations, its callback types.
     m.Open("Engine");
+    Engine_ObjectWrap::Register(L);
+    Engine_ComponentWrap::Register(L);
+    Engine_TransformWrap::Register(L);
+    Engine_SceneObjectWrap::Register(L);
+    Engine_RectWrap::Register(L);
+    Engine_TimeWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking", "Audio",
                              "RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {

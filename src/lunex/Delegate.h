@@ -326,6 +326,39 @@ struct Stack<D> {
     static void Push(lua_State* L, const D& d) { detail::PushDelegate(L, d); }
 };
 
+// --- Script constructors ----------------------------------------------------------------------
+
+namespace detail {
+template <DelegateType D>
+int DelegateConstructorBody(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n < 1 || (lua_type(L, 1) != LUA_TFUNCTION && !lua_isnil(L, 1))) ThrowArgError(L, 1, "function");
+    LuaFunctionPtr func = Stack<LuaFunctionPtr>::Get(L, 1);
+    auto create = DelegateTraits<D>::Create;
+    if (create == nullptr) ThrowDelegateNotRegistered(D::StaticType());
+    D d;
+    if (n == 1) {
+        d = create(func, nullptr, false);
+    } else {
+        LuaTablePtr self = Stack<LuaTablePtr>::Get(L, 2);
+        d = create(func, self, true);
+    }
+    Stack<D>::Push(L, d);
+    return 1;
+}
+}  // namespace detail
+
+// The script constructor of delegate type D: D(f) gives a delegate calling f, D(f, t) one calling
+// f with t first (arguments after the second are not read), D(nil) the type's empty default. A
+// missing argument or one of another kind is an argument error ("function expected, got ...",
+// "table expected, got ..."). The binding registry and the wrappers of classes that declare a
+// delegate type register the same function:
+//   L.AddFunction("LoadHandler", lunex::DelegateConstructor<Delegates::Framework_WWWImageCache_LoadHandler>);
+template <DelegateType D>
+int DelegateConstructor(lua_State* L) {
+    return detail::Guarded<&detail::DelegateConstructorBody<D>>(L);
+}
+
 // --- Event members ----------------------------------------------------------------------------
 
 // Operations of an event object; 0 is none.

@@ -14,6 +14,12 @@ class CircleLoopTransition : public engine::Typed {
 class VirtualJoystick : public engine::Typed {
     KIV_TYPE(VirtualJoystick, engine::Typed, "Test.VirtualJoystick")
 };
+class UIMirror : public engine::Typed {
+    KIV_TYPE(UIMirror, engine::Typed, "Test.UIMirror")
+};
+class Bloom : public engine::Typed {
+    KIV_TYPE(Bloom, engine::Typed, "Test.Bloom")
+};
 }  // namespace stub
 
 namespace {
@@ -75,6 +81,14 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     L.OpenClass(stub::CircleLoopTransition::StaticType());
     L.AddConstant("Marker", 2);
     L.CloseClass();
+    L.OpenClass(stub::UIMirror::StaticType());
+    L.AddConstant("Marker", 3);
+    L.CloseClass();
+    L.CloseModule();
+    L.OpenModule("Kiv");
+    L.OpenClass(stub::Bloom::StaticType());
+    L.AddConstant("Marker", 4);
+    L.CloseClass();
     L.CloseModule();
     L.CloseModule();
     {
@@ -87,7 +101,8 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         "assert(Framework.CircleLoopTransition.Marker == 2) "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnFinishHandler')) == 'function') "
-        "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function')");
+        "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function') "
+        "assert(Framework.UIMirror.Marker == 3 and Kiv.Bloom.Marker == 4)");
 }
 
 TEST(BinderModuleTest, CostLineOncePerBindAfterTheGlobalModuleCloses) {

@@ -1,0 +1,156 @@
+#include "bindings/EngineWrap.h"
+
+#include <string>
+#include <string_view>
+
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "lunex/ValueTypes.h"
+#include "lunex/Wrap.h"
+
+namespace {
+
+using engine::Component;
+using engine::Object;
+using engine::SceneObject;
+using engine::Transform;
+
+// The engine's Time has only class-wide members; scripts reach them as variables of its class.
+const engine::TypeInfo& TimeType() {
+    static const engine::TypeInfo info("Engine.Time", &engine::Typed::StaticType(), nullptr);
+    return info;
+}
+
+// New() or New(name).
+int NewObject(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n > 1 || (n == 1 && lua_type(L, 1) != LUA_TSTRING)) {
+        lunex::Throw(L, "invalid arguments to method: Engine.SceneObject.New");
+    }
+    SceneObject* object = n == 0 ? SceneObject::Create() : SceneObject::Create(lua_tostring(L, 1));
+    lunex::PushObject(L, object);
+    return 1;
+}
+
+Component* ComponentOf(Component& self, std::string_view typeName) { return self.GetComponent(typeName); }
+Component* ComponentOn(SceneObject& self, std::string_view typeName) { return self.GetComponent(typeName); }
+Component* AddComponentTo(SceneObject& self, std::string_view typeName) { return self.AddComponent(typeName); }
+
+void SetParent(Transform& self, Transform* parent) { self.SetParent(parent); }
+void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStays) {
+    self.SetParent(parent, worldPositionStays);
+}
+
+}  // namespace
+
+void Engine_ObjectWrap::Register(lunex::LuaState& L) {
+    L.OpenClass(Object::StaticType(), &engine::Typed::StaticType());
+    L.AddFunction("GetInstanceID", lunex::Fn<&Object::GetInstanceID>);
+    L.AddFunction("Destroy", lunex::Fn<&Object::Destroy>);
+    L.AddFunction("DestroyImmediate", lunex::Fn<&Object::DestroyImmediate>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("name", lunex::Getter<&Object::GetName>, lunex::Setter<&Object::SetName>);
+    L.CloseClass();
+}
+
+void Engine_ComponentWrap::Register(lunex::LuaState& L) {
+    L.OpenClass(Component::StaticType(), &Object::StaticType());
+    L.AddFunction("GetComponent", lunex::Fn<&ComponentOf>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("sceneObject", lunex::Getter<&Component::sceneObject>, nullptr);
+    L.AddVariable("transform", lunex::Getter<&Component::transform>, nullptr);
+    L.AddVariable("enabled", lunex::Getter<&Component::enabled>, lunex::Setter<&Component::SetEnabled>);
+    L.AddVariable("isActiveAndEnabled", lunex::Getter<&Component::isActiveAndEnabled>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_TransformWrap::Register(lunex::LuaState& L) {
+    L.OpenClass(Transform::StaticType(), &Component::StaticType());
+    L.AddFunction("SetParent", lunex::Overloads<Transform, "SetParent", &SetParent, &SetParentKeeping>);
+    L.AddFunction("GetChild", lunex::Fn<&Transform::GetChild>);
+    L.AddFunction("Find", lunex::Fn<&Transform::Find>);
+    L.AddFunction("GetSiblingIndex", lunex::Fn<&Transform::GetSiblingIndex>);
+    L.AddFunction("SetSiblingIndex", lunex::Fn<&Transform::SetSiblingIndex>);
+    L.AddFunction("SetAsFirstSibling", lunex::Fn<&Transform::SetAsFirstSibling>);
+    L.AddFunction("SetAsLastSibling", lunex::Fn<&Transform::SetAsLastSibling>);
+    L.AddFunction("IsChildOf", lunex::Fn<&Transform::IsChildOf>);
+    L.AddFunction("DetachChildren", lunex::Fn<&Transform::DetachChildren>);
+    L.AddFunction("TransformPoint", lunex::Fn<&Transform::TransformPoint>);
+    L.AddFunction("InverseTransformPoint", lunex::Fn<&Transform::InverseTransformPoint>);
+    L.AddFunction("TransformDirection", lunex::Fn<&Transform::TransformDirection>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("parent", lunex::Getter<&Transform::parent>, lunex::Setter<&SetParent>);
+    L.AddVariable("childCount", lunex::Getter<&Transform::childCount>, nullptr);
+    L.AddVariable("localPosition", lunex::Getter<&Transform::localPosition>, lunex::Setter<&Transform::SetLocalPosition>);
+    L.AddVariable("localRotation", lunex::Getter<&Transform::localRotation>, lunex::Setter<&Transform::SetLocalRotation>);
+    L.AddVariable("localScale", lunex::Getter<&Transform::localScale>, lunex::Setter<&Transform::SetLocalScale>);
+    L.AddVariable("localEulerAngles", lunex::Getter<&Transform::localEulerAngles>,
+                  lunex::Setter<&Transform::SetLocalEulerAngles>);
+    L.AddVariable("position", lunex::Getter<&Transform::position>, lunex::Setter<&Transform::SetPosition>);
+    L.AddVariable("rotation", lunex::Getter<&Transform::rotation>, lunex::Setter<&Transform::SetRotation>);
+    L.AddVariable("eulerAngles", lunex::Getter<&Transform::eulerAngles>, lunex::Setter<&Transform::SetEulerAngles>);
+    L.AddVariable("lossyScale", lunex::Getter<&Transform::lossyScale>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_SceneObjectWrap::Register(lunex::LuaState& L) {
+    L.OpenClass(SceneObject::StaticType(), &Object::StaticType());
+    L.AddFunction("New", lunex::RawFn<&NewObject>);
+    L.AddFunction("SetActive", lunex::Fn<&SceneObject::SetActive>);
+    L.AddFunction("CompareTag", lunex::Fn<&SceneObject::CompareTag>);
+    L.AddFunction("GetComponent", lunex::Fn<&ComponentOn>);
+    L.AddFunction("AddComponent", lunex::Fn<&AddComponentTo>);
+    L.AddFunction("Find", lunex::Fn<&SceneObject::Find>);
+    L.AddFunction("DontDestroyOnLoad", lunex::Fn<&SceneObject::DontDestroyOnLoad>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("transform", lunex::Getter<&SceneObject::transform>, nullptr);
+    L.AddVariable("activeSelf", lunex::Getter<&SceneObject::activeSelf>, nullptr);
+    L.AddVariable("activeInHierarchy", lunex::Getter<&SceneObject::activeInHierarchy>, nullptr);
+    L.AddVariable("layer", lunex::Getter<&SceneObject::layer>, lunex::Setter<&SceneObject::SetLayer>);
+    L.AddVariable("tag", lunex::Getter<&SceneObject::tag>, lunex::Setter<&SceneObject::SetTag>);
+    L.AddVariable("componentCount", lunex::Getter<&SceneObject::componentCount>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_RectWrap::Register(lunex::LuaState& L) {
+    using R = engine::Rect;
+    L.OpenClass(lunex::RecordInfo<R>::Type());
+    L.AddFunction("New", lunex::Ctor<R, lunex::Args<float, float, float, float>>);
+    L.AddFunction("Contains", lunex::Fn<&R::Contains>);
+    L.AddFunction("Overlaps", lunex::Fn<&R::Overlaps>);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("x", lunex::Getter<&R::x>, lunex::Setter<&R::x>);
+    L.AddVariable("y", lunex::Getter<&R::y>, lunex::Setter<&R::y>);
+    L.AddVariable("width", lunex::Getter<&R::width>, lunex::Setter<&R::width>);
+    L.AddVariable("height", lunex::Getter<&R::height>, lunex::Setter<&R::height>);
+    L.AddVariable("xMin", lunex::Getter<&R::xMin>, nullptr);
+    L.AddVariable("yMin", lunex::Getter<&R::yMin>, nullptr);
+    L.AddVariable("xMax", lunex::Getter<&R::xMax>, nullptr);
+    L.AddVariable("yMax", lunex::Getter<&R::yMax>, nullptr);
+    L.AddVariable("center", lunex::Getter<&R::center>, nullptr);
+    L.AddVariable("size", lunex::Getter<&R::size>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_TimeWrap::Register(lunex::LuaState& L) {
+    using T = engine::Time;
+    L.OpenClass(TimeType());
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("deltaTime", lunex::Getter<&T::deltaTime>, nullptr);
+    L.AddVariable("unscaledDeltaTime", lunex::Getter<&T::unscaledDeltaTime>, nullptr);
+    L.AddVariable("time", lunex::Getter<&T::time>, nullptr);
+    L.AddVariable("unscaledTime", lunex::Getter<&T::unscaledTime>, nullptr);
+    L.AddVariable("fixedTime", lunex::Getter<&T::fixedTime>, nullptr);
+    L.AddVariable("fixedDeltaTime", lunex::Getter<&T::fixedDeltaTime>, lunex::Setter<&T::SetFixedDeltaTime>);
+    L.AddVariable("timeScale", lunex::Getter<&T::timeScale>, lunex::Setter<&T::SetTimeScale>);
+    L.AddVariable("frameCount", lunex::Getter<&T::frameCount>, nullptr);
+    L.AddVariable("realtimeSinceStartup", lunex::Getter<&T::realtimeSinceStartup>, nullptr);
+    L.CloseClass();
+}

@@ -1,0 +1,25 @@
+// Script wrappers of the stand-in engine's core classes (module Engine): Object, Component,
+// Transform, SceneObject, the Rect record and the Time class. Engine objects are made by the engine:
+// SceneObject.New wraps its factory, components come from AddComponent.
+#pragma once
+
+#include "lunex/LuaState.h"
+
+struct Engine_ObjectWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_ComponentWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_TransformWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_SceneObjectWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_RectWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_TimeWrap {
+    static void Register(lunex::LuaState& L);
+};
