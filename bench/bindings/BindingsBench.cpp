@@ -1,5 +1,7 @@
 // Invoking a two-argument delegate backed by a script function against a raw lua_pcall of the
-// same function, and a full Bind of a fresh script state.
+// same function (without a message handler, and with one as the runtime's calls have, so that
+// errors carry the script stack), the runtime's own protected call of it, and a full Bind of a
+// fresh script state.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -46,6 +48,36 @@ void DelegateInvoke(benchmark::State& st) {
     lunex::DebugLog::SetLevel(lunex::LogLevel::Info);
 }
 BENCHMARK(DelegateInvoke);
+
+// The runtime's protected call of the same function, which the delegate's bridge makes.
+void FunctionInvoke(benchmark::State& st) {
+    lunex::LuaState L;
+    L.DoString(kFunction);
+    auto f = L.GetGlobalFunction("f");
+    for (auto _ : st) f->Invoke<void>(1.0f, 2.0f);
+}
+BENCHMARK(FunctionInvoke);
+
+void RawPcallWithHandler(benchmark::State& st) {
+    lunex::LuaState L;
+    L.DoString(kFunction);
+    lua_State* S = L.L();
+    L.DoString("h = function(e) return e end");
+    lua_getglobal(S, "h");
+    const int href = luaL_ref(S, LUA_REGISTRYINDEX);
+    lua_getglobal(S, "f");
+    const int ref = luaL_ref(S, LUA_REGISTRYINDEX);
+    for (auto _ : st) {
+        int base = lua_gettop(S);
+        lua_rawgeti(S, LUA_REGISTRYINDEX, href);
+        lua_rawgeti(S, LUA_REGISTRYINDEX, ref);
+        lua_pushnumber(S, 1);
+        lua_pushnumber(S, 2);
+        if (lua_pcall(S, 2, LUA_MULTRET, base + 1) != 0) st.SkipWithError("script error");
+        lua_settop(S, base);
+    }
+}
+BENCHMARK(RawPcallWithHandler);
 
 // A fresh state each time; only Bind (and, separately, the factory's Init) is timed.
 void Bind(benchmark::State& st) {
