@@ -18,6 +18,7 @@
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
 #include "core/GeometryUtilWrap.h"
+#include "core/MainThreadRunnerWrap.h"
 #include "core/NativeMgrWrap.h"
 #include "core/SceneNodeUtilWrap.h"
 #include "core/SortTypeWrap.h"
@@ -27,9 +28,14 @@
 #include "lunex/LuaState.h"
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
+#include "net/SocketMgrWrap.h"
+#include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
+#include "resources/MD5HashWrap.h"
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
+#include "resources/UnzipStatusWrap.h"
+#include "resources/WWWImageCacheWrap.h"
 #include "startup/CSGameUtilsWrap.h"
 #include "startup/GameConstWrap.h"
 #include "startup/LanguageMgrWrap.h"
@@ -126,7 +132,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
     // LateUpdateCompWrap::Register(L);
-    // Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
+    Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
     m.Constructors();
 
@@ -177,8 +183,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
-    // Framework_SocketStatusWrap::Register(L);
-    // Framework_SocketMgrWrap::Register(L);
+    Framework_SocketStatusWrap::Register(L);
+    Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
     // Framework_MapDataWrap::Register(L);
@@ -198,7 +204,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ScrollDirWrap::Register(L);
     Framework_OSDefWrap::Register(L);
     Framework_EGameConfigUrlTypeWrap::Register(L);
-    // Framework_CopyFileFromObbProcessorWrap::Register(L);
+    Framework_CopyFileFromObbProcessorWrap::Register(L);
     // Framework_UISpriteAssetWrap::Register(L);
     // Framework_ShakeModeWrap::Register(L);
     // Framework_IrregularLoopWrap::Register(L);
@@ -206,17 +212,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_IrregularTransitionWrap::Register(L);
     // Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
-    // Framework_WWWImageCacheWrap::Register(L);
+    Framework_WWWImageCacheWrap::Register(L);
     // Framework_OmrinAgentWrap::Register(L);
     Framework_LogSeverityWrap::Register(L);
-    // Framework_MD5HashWrap::Register(L);
-    // Framework_UnzipStatusWrap::Register(L);
+    Framework_MD5HashWrap::Register(L);
+    Framework_UnzipStatusWrap::Register(L);
     Framework_GameConfigBranchTypeWrap::Register(L);
     Framework_EGameLanguageTypeWrap::Register(L);
     Framework_LanguageMgrWrap::Register(L);
     // Framework_CircleLoopWrap::Register(L);
     // Framework_CircleLoopTransitionWrap::Register(L);
-    // Framework_MainThreadRunnerWrap::Register(L);
+    Framework_MainThreadRunnerWrap::Register(L);
     Framework_SortTypeWrap::Register(L);
     // Framework_ScrollRotateDirWrap::Register(L);
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
@@ -228,17 +234,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
     // Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     // Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
     // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
+    Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     // Framework_Singleton_CurveSurfaceWrap::Register(L);
     // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
     // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
+    Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
     // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
     // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
