@@ -28,7 +28,6 @@
 #include "lunex/LuaState.h"
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
-#include "net/SocketMgrWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -183,8 +182,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
-    Framework_SocketStatusWrap::Register(L);
-    Framework_SocketMgrWrap::Register(L);
+    // Framework_SocketStatusWrap::Register(L);
+    // Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
     // Framework_MapDataWrap::Register(L);
@@ -234,7 +233,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
-    Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
+    // Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
     // Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
