@@ -7,6 +7,7 @@
 #include "core/CLoggerWrap.h"
 #include "core/LoggerTestSupport.h"
 #include "lunex/LuaState.h"
+#include "support/ScriptTestSupport.h"
 
 using Framework::CLogger;
 
@@ -15,21 +16,10 @@ protected:
     void SetUp() override {
         LoggerTest::SetUp();
         CLogger::Init();
-        L.OpenModule();
-        L.OpenModule("Framework");
-        Framework_CLoggerWrap::Register(L);
-        Framework_LogSeverityWrap::Register(L);
-        L.CloseModule();
-        L.CloseModule();
+        kivtest::RegisterInFramework(L, &Framework_CLoggerWrap::Register,
+                                        &Framework_LogSeverityWrap::Register);
     }
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     lunex::LuaState L;
 };
 

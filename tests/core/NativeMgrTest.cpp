@@ -13,6 +13,7 @@
 #include "engine/SceneObject.h"
 #include "lunex/LuaState.h"
 #include "sdk/JavaRegistry.h"
+#include "support/ScriptTestSupport.h"
 
 using Framework::NativeMgr;
 
@@ -41,12 +42,8 @@ protected:
         bridge = bridgeObject->AddComponent<NativeMgr>();
 
         L = std::make_unique<lunex::LuaState>();
-        L->OpenModule();
-        L->OpenModule("Framework");
-        Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(*L);
-        Framework_NativeMgrWrap::Register(*L);
-        L->CloseModule();
-        L->CloseModule();
+        kivtest::RegisterInFramework(*L, &Framework_SingletonScenelet_Framework_NativeMgrWrap::Register,
+                                     &Framework_NativeMgrWrap::Register);
     }
     void TearDown() override {
         L.reset();
@@ -55,13 +52,7 @@ protected:
         Framework::CLogger::ResetForTesting();
         EngineTest::TearDown();
     }
-    std::string Lua(const std::string& expr) {
-        L->DoString("__probe = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__probe");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
+    std::string Lua(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
 
     std::vector<std::string> pinged;
     engine::SceneObject* bridgeObject = nullptr;

@@ -14,6 +14,7 @@
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
 #include "startup/GameDevice.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -185,17 +186,9 @@ protected:
     }
     template <class T>
     void Global(const char* name, T* object) {
-        lunex::PushObject(L.L(), object);
-        lua_setglobal(L.L(), name);
+        kivtest::SetGlobalObject(L, name, object);
     }
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     lunex::LuaState L;
 };
 

@@ -24,6 +24,7 @@
 #include "engine/ServiceLoop.h"
 #include "engine/WebRequest.h"
 #include "engine/WebRequestTestControl.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -92,20 +93,15 @@ public:
             hits_.push_back(req.path);
             lastRange_ = req.get_header_value("Range");
         });
-        // One request per connection, so that stopping the server never waits for idle keep-alive
-        // connections of the client's connection cache.
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = kivtest::StartHttpServer(server_, thread_);
     }
 
     ~TestServer() {
         Release();
-        server_.stop();
-        thread_.join();
+        kivtest::StopHttpServer(server_, thread_);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return kivtest::HttpUrl(port_, path); }
 
     void Release() {
         {

@@ -18,6 +18,7 @@
 #include "lunex/LuaState.h"
 #include "lunex/Value.h"
 #include "lunex/Wrap.h"
+#include "support/ScriptTestSupport.h"
 
 namespace Framework {
 
@@ -246,14 +247,7 @@ protected:
     StateTest() { RegisterAll(L); }
 
     // Runs a chunk; returns the error text, or "" when it ran.
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     // Evaluates an expression and returns it as T.
     template <class T>
     T Eval(const std::string& expr) {

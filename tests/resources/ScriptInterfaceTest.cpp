@@ -7,10 +7,7 @@
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
 #include "FakeWebLayer.h"
-#include "resources/FileUtilsWrap.h"
-#include "resources/ResourceCacheWrap.h"
-#include "resources/ResourceLoadModeWrap.h"
-#include "resources/ResourceWrap.h"
+#include "ResScriptSupport.h"
 
 namespace {
 
@@ -23,16 +20,7 @@ protected:
     void SetUp() override {
         ResourceTest::SetUp();
         L = std::make_unique<lunex::LuaState>();
-        L->OpenModule();
-        L->OpenModule("Framework");
-        Framework_Singleton_Framework_FileUtilsWrap::Register(*L);
-        Framework_FileUtilsWrap::Register(*L);
-        Framework_ResourceLoadModeWrap::Register(*L);
-        Framework_ResourceWrap::Register(*L);
-        Framework_Singleton_Framework_ResourceCacheWrap::Register(*L);
-        Framework_ResourceCacheWrap::Register(*L);
-        L->CloseModule();
-        L->CloseModule();
+        restest::RegisterResourceWrappers(*L);
         L->DoString("FileUtils = Framework.FileUtils; Resource = Framework.Resource; RC = Framework.ResourceCache.Instance");
         lunex::PushObject(L->L(), engine::SceneObject::Create("start"));
         lua_setglobal(L->L(), "startObject");
@@ -42,13 +30,7 @@ protected:
         ResourceTest::TearDown();
     }
     // The value of a script expression, as text.
-    std::string Eval(const std::string& expr) {
-        L->DoString("__probe = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__probe");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
+    std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
     std::string ErrorOf(const std::string& chunk) {
         try {
             L->DoString(chunk);

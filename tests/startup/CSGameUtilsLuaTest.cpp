@@ -13,6 +13,7 @@
 #include "startup/CSGameUtilsWrap.h"
 #include "startup/GameConstParser.h"
 #include "startup/StartupTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -42,13 +43,7 @@ protected:
         engine::AssetStore::DestroyAll();
         StartupTest::TearDown();
     }
-    std::string Lua(const std::string& expr) {
-        L->DoString("__probe = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__probe");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
+    std::string Lua(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
     // A new run of the client: the parser reads the package and the local file again.
     static void Restart() { Framework::GameConstParser::Instance().ReLoadFile(); }
 

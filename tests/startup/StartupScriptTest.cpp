@@ -9,32 +9,22 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/OSDef.h"
 #include "startup/OSDefWrap.h"
+#include "support/ScriptTestSupport.h"
 
 class StartupScriptTest : public kivtest::LoggerTest {
 protected:
     void SetUp() override {
         LoggerTest::SetUp();
-        L.OpenModule();
-        L.OpenModule("Framework");
-        Singleton_Framework_LocalStorageWrap::Register(L);
-        Framework_LocalStorageWrap::Register(L);
-        Framework_OSDefWrap::Register(L);
-        L.CloseModule();
-        L.CloseModule();
+        kivtest::RegisterInFramework(L, &Singleton_Framework_LocalStorageWrap::Register,
+                                        &Framework_LocalStorageWrap::Register,
+                                        &Framework_OSDefWrap::Register);
     }
     void TearDown() override {
         Framework::OSDef::RunOS = Framework::OSDef::Android;
         Framework::OSDef::isEditor = false;
         LoggerTest::TearDown();
     }
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     lunex::LuaState L;
 };
 

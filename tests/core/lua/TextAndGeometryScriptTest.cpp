@@ -17,6 +17,7 @@
 #include "engine/SceneObject.h"
 #include "lunex/FileLoader.h"
 #include "lunex/LuaState.h"
+#include "support/ScriptTestSupport.h"
 #include "lunex/ObjectModel.h"
 #include "lunex/ValueTypes.h"
 #include "startup/CSGameUtils.h"
@@ -69,17 +70,9 @@ protected:
     }
     template <class T>
     void Global(const char* name, T* object) {
-        lunex::PushObject(L->L(), object);
-        lua_setglobal(L->L(), name);
+        kivtest::SetGlobalObject(*L, name, object);
     }
-    std::string Error(const std::string& code) {
-        try {
-            L->DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(*L, code); }
     template <class T>
     T Read(const char* global) {
         lua_getglobal(L->L(), global);

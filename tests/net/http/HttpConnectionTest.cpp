@@ -20,6 +20,9 @@
 #include "lunex/LuaState.h"
 #include "net/HttpConnection.h"
 #include "net/HttpConnectionWrap.h"
+#include "startup/DelegateFactoryUtil.h"
+#include "support/HttpTestServer.h"
+#include "support/ScriptTestSupport.h"
 
 using namespace std::chrono_literals;
 using Framework::CLogger;
@@ -48,18 +51,13 @@ public:
             for (const auto& [k, v] : req.params) posts_.back().fields.emplace_back(k, v);
             res.set_content("got " + std::to_string(req.params.size()), "text/plain");
         });
-        server_.set_keep_alive_max_count(1);  // close after each answer: a quick stop
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-        // stop() is ignored until the server runs.
-        while (!server_.is_running()) std::this_thread::sleep_for(1ms);
+        port_ = kivtest::StartHttpServer(server_, thread_);
     }
     ~TestServer() {
         Release();
-        server_.stop();
-        thread_.join();
+        kivtest::StopHttpServer(server_, thread_);
     }
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return kivtest::HttpUrl(port_, path); }
     void Release() {
         std::lock_guard lock(mutex_);
         release_ = true;
@@ -288,23 +286,14 @@ class HttpConnectionScriptTest : public HttpConnectionTest {
 protected:
     void SetUp() override {
         HttpConnectionTest::SetUp();
-        L.OpenModule();
-        L.OpenModule("Framework");
-        SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
-        Framework_HttpConnectionWrap::Register(L);
-        L.CloseModule();
-        L.CloseModule();
+        kivtest::RegisterInFramework(L, &SingletonScenelet_Framework_HttpConnectionWrap::Register,
+                                        &Framework_HttpConnectionWrap::Register);
+        // Script functions become callbacks through the delegate factory.
+        Framework::DelegateFactoryUtil::Init();
         lua_pushstring(L.L(), server.Url("").c_str());
         lua_setglobal(L.L(), "base");
     }
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     std::string Global(const char* name) {
         lua_getglobal(L.L(), name);
         std::string v = lua_isnil(L.L(), -1) ? "<nil>" : lua_tostring(L.L(), -1);

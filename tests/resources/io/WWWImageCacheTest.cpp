@@ -13,6 +13,7 @@
 
 #include "engine/SceneObject.h"
 #include "resources/ResTestSupport.h"
+#include "support/HttpTestServer.h"
 #include "resources/WWWImageCache.h"
 
 // The test server's library is built without ThreadSanitizer, so the sanitizer cannot see the
@@ -91,9 +92,7 @@ public:
             cv_.wait_for(lock, 20s, [&] { return all_ || released_.count(id) != 0; });
             res.set_content(std::string(png_.begin(), png_.end()), "image/png");
         });
-        server_.set_keep_alive_max_count(1);
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = kivtest::StartHttpServer(server_, thread_);
     }
     ~ImageServer() {
         {
@@ -101,11 +100,10 @@ public:
             all_ = true;
         }
         cv_.notify_all();
-        server_.stop();
-        thread_.join();
+        kivtest::StopHttpServer(server_, thread_);
     }
 
-    std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string Url(const std::string& path) const { return kivtest::HttpUrl(port_, path); }
     void Open(int gate) {
         {
             std::lock_guard lock(mutex_);

@@ -10,11 +10,9 @@
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
 #include "resources/BundleCache.h"
-#include "resources/FileUtilsWrap.h"
+#include "resources/ResScriptSupport.h"
 #include "resources/ResTestSupport.h"
-#include "resources/ResourceCacheWrap.h"
-#include "resources/ResourceLoadModeWrap.h"
-#include "resources/ResourceWrap.h"
+#include "support/HttpTestServer.h"
 
 // The test server's library is built without ThreadSanitizer, so the sanitizer cannot see the
 // synchronisation inside it; none of it is the client's code.
@@ -51,26 +49,15 @@ protected:
         fs::remove(dir / "server/res/Android/Android.data");  // the server's copy is never read
 
         server.set_mount_point("/res", (dir / "server/res").string());
-        server.set_keep_alive_max_count(1);  // no idle connection keeps the server from stopping
         server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
             std::lock_guard lock(mutex);
             served.push_back(req.path);
         });
-        port = server.bind_to_any_port("127.0.0.1");
+        port = kivtest::StartHttpServer(server, thread);
         ASSERT_GT(port, 0);
-        thread = std::thread([this] { server.listen_after_bind(); });
 
         L = std::make_unique<lunex::LuaState>();
-        L->OpenModule();
-        L->OpenModule("Framework");
-        Framework_Singleton_Framework_FileUtilsWrap::Register(*L);
-        Framework_FileUtilsWrap::Register(*L);
-        Framework_ResourceLoadModeWrap::Register(*L);
-        Framework_ResourceWrap::Register(*L);
-        Framework_Singleton_Framework_ResourceCacheWrap::Register(*L);
-        Framework_ResourceCacheWrap::Register(*L);
-        L->CloseModule();
-        L->CloseModule();
+        restest::RegisterResourceWrappers(*L);
         auto* host = engine::SceneObject::Create("start");
         lunex::PushObject(L->L(), host);
         lua_setglobal(L->L(), "startObject");
@@ -78,8 +65,7 @@ protected:
     }
     void TearDown() override {
         L.reset();
-        server.stop();
-        if (thread.joinable()) thread.join();
+        kivtest::StopHttpServer(server, thread);
         ResourceTest::TearDown();
     }
     // Runs frames until the script global `name` is set (real time passes for the web worker).

@@ -9,6 +9,7 @@
 #include "startup/LuaComponentContainer.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/host/HostTestSupport.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -66,8 +67,7 @@ protected:
     }
     template <class T>
     void Global(const char* name, T* object) {
-        lunex::PushObject(L.L(), object);
-        lua_setglobal(L.L(), name);
+        kivtest::SetGlobalObject(L, name, object);
     }
     // The events noted since the last call, comma-separated.
     std::string Notes() {
@@ -77,14 +77,7 @@ protected:
         lua_pop(L.L(), 1);
         return out;
     }
-    std::string Error(const std::string& code) {
-        try {
-            L.DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(L, code); }
     LuaComponentContainer* Container() const { return go->GetComponent<LuaComponentContainer>(); }
     lunex::LuaState L;
     SceneObject* go = nullptr;
