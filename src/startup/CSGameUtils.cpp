@@ -122,17 +122,6 @@ void WalkWithExtensions(const std::string& dir, const std::optional<std::vector<
     for (const std::string& sub : folders) WalkWithExtensions(Join(dir, sub), exts, out);
 }
 
-constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-int Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-}
-
 void DnsLog(const std::string& line) { CLogger::ForceLog(line, "#ffffff"); }
 
 // The standard text form of an address given as text, or none when the text is no address.
@@ -262,58 +251,17 @@ std::string CSGameUtils::UTF8GetString(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string CSGameUtils::ToBase64String(const std::vector<std::uint8_t>& bytes) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < bytes.size(); i += 3) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        out += kBase64[(v >> 6) & 63];
-        out += kBase64[v & 63];
-    }
-    if (i + 1 == bytes.size()) {
-        const std::uint32_t v = bytes[i] << 16;
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == bytes.size()) {
-        const std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-        out += kBase64[(v >> 18) & 63];
-        out += kBase64[(v >> 12) & 63];
-        out += kBase64[(v >> 6) & 63];
-        out += '=';
-    }
-    return out;
+    return Framework::StringUtil::ToBase64(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 std::vector<std::uint8_t> CSGameUtils::FromBase64String(const std::string& text) {
-    std::string s;
-    s.reserve(text.size());
-    for (char c : text) {
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
-        s += c;
+    std::string plain;
+    try {
+        plain = Framework::StringUtil::FromBase64(text);
+    } catch (const std::invalid_argument& e) {
+        throw FormatError(e.what());
     }
-    const char* bad = "The input is not a valid Base-64 string as it contains a non-base 64 character, more than two "
-                      "padding characters, or an illegal character among the padding characters.";
-    if (s.size() % 4 != 0) throw FormatError(bad);
-    std::size_t pad = 0;
-    if (!s.empty() && s.back() == '=') pad = s[s.size() - 2] == '=' ? 2 : 1;
-    std::vector<std::uint8_t> out;
-    out.reserve(s.size() / 4 * 3);
-    for (std::size_t i = 0; i < s.size(); i += 4) {
-        int v[4];
-        for (int k = 0; k < 4; ++k) {
-            const bool padSlot = i + 4 == s.size() && k >= 4 - static_cast<int>(pad);
-            v[k] = padSlot ? 0 : Base64Value(s[i + k]);
-            if (v[k] < 0) throw FormatError(bad);
-        }
-        const std::uint32_t n = (v[0] << 18) | (v[1] << 12) | (v[2] << 6) | v[3];
-        out.push_back(static_cast<std::uint8_t>(n >> 16));
-        if (!(i + 4 == s.size() && pad >= 2)) out.push_back(static_cast<std::uint8_t>(n >> 8));
-        if (!(i + 4 == s.size() && pad >= 1)) out.push_back(static_cast<std::uint8_t>(n));
-    }
-    return out;
+    return std::vector<std::uint8_t>(plain.begin(), plain.end());
 }
 
 // --- Network --------------------------------------------------------------------------------
