@@ -11,24 +11,28 @@ using Framework::CopyFileFromObbProcessor;
 using T = CopyFileFromObbProcessor;
 using Base = Framework::SingletonScenelet<T>;
 
-// The handler form. Its callback type is not one that a script function can back, so from scripts
-// it takes none only; a function goes with a table through the other form.
-int StartProcessHandler(lua_State* L) {
-    if (lua_gettop(L) != 2 || !lunex::Stack<T*>::Test(L, 1)) {
-        lunex::Throw(L, "invalid arguments to method: Framework.CopyFileFromObbProcessor.StartProcess");
+// StartProcess(handler) or StartProcess(function, table). The handler's callback type is not one
+// that a script function can back, so the one-argument form takes none only from scripts; a
+// function goes with its table (or nil) through the other form.
+int StartProcess(lua_State* L) {
+    const int n = lua_gettop(L);
+    const auto invalid = [L] { lunex::Throw(L, "invalid arguments to method: Framework.CopyFileFromObbProcessor.StartProcess"); };
+    if ((n != 2 && n != 3) || !lunex::Stack<T*>::Test(L, 1)) invalid();
+    if (n == 2 && lua_isfunction(L, 2)) {
+        lunex::Throw(L, "Delegate Framework.CopyFileFromObbProcessor.CompleteCallBack not register");
     }
-    if (!lua_isnil(L, 2)) lunex::Throw(L, "Delegate Framework.CopyFileFromObbProcessor.CompleteCallBack not register");
+    if (n == 2 && !lua_isnil(L, 2)) invalid();
+    if (n == 3 && ((!lua_isfunction(L, 2) && !lua_isnil(L, 2)) || (!lua_istable(L, 3) && !lua_isnil(L, 3)))) invalid();
     T* self = lunex::Stack<T*>::Get(L, 1);
     if (self == nullptr) lunex::Throw(L, "attempt to index StartProcess on a nil value");
-    self->StartProcess(std::nullopt);
+    if (n == 2) {
+        self->StartProcess(std::nullopt);
+    } else {
+        lunex::LuaFunctionPtr fn = lunex::Stack<lunex::LuaFunctionPtr>::Get(L, 2);
+        lunex::LuaTablePtr target = lunex::Stack<lunex::LuaTablePtr>::Get(L, 3);
+        self->StartProcess(std::move(fn), std::move(target));
+    }
     return 0;
-}
-void StartProcessLua(T& self, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
-    self.StartProcess(std::move(fn), std::move(target));
-}
-int StartProcess(lua_State* L) {
-    if (lua_gettop(L) == 2) return lunex::RawFn<&StartProcessHandler>(L);
-    return lunex::Fn<&StartProcessLua>(L);
 }
 
 bool IsProcessFinish(T& self) { return self.IsProcessFinish(); }
@@ -40,7 +44,7 @@ bool Exists() { return T::Exists(); }
 
 void Framework_CopyFileFromObbProcessorWrap::Register(lunex::LuaState& L) {
     L.OpenClass(T::StaticType(), &Base::StaticType());
-    L.AddFunction("StartProcess", &StartProcess);
+    L.AddFunction("StartProcess", lunex::RawFn<&StartProcess>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("IsProcessFinish", lunex::Getter<&IsProcessFinish>, nullptr);
