@@ -28,10 +28,10 @@
 #include "lunex/LuaState.h"
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
+#include "net/SocketMgrWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
-#include "resources/ResourceCacheWrap.h"
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
 #include "resources/UnzipStatusWrap.h"
@@ -155,7 +155,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_FileUtilsWrap::Register(L);
     Framework_ResourceLoadModeWrap::Register(L);
     Framework_ResourceWrap::Register(L);
-    Framework_ResourceCacheWrap::Register(L);
+    // Framework_ResourceCacheWrap::Register(L);
     // Framework_UIClickTriggerWrap::Register(L);
     // Framework_UIDragTriggerWrap::Register(L);
     // Framework_UILongPressTriggerWrap::Register(L);
@@ -183,8 +183,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
-    // Framework_SocketStatusWrap::Register(L);
-    // Framework_SocketMgrWrap::Register(L);
+    Framework_SocketStatusWrap::Register(L);
+    Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
     // Framework_MapDataWrap::Register(L);
@@ -228,13 +228,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
-    Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
+    // Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
     // Framework_TreeNodeInfoWrap::Register(L);
     // Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
     // Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);

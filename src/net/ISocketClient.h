@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "lunex/LuaRef.h"
 #include "net/IMsgPacket.h"
 
 namespace Framework {
@@ -53,6 +54,10 @@ public:
     virtual void Status(SocketStatus value) = 0;
     virtual void SetConnectCallback(ConnectCallback onConnect) = 0;
     virtual void SetDisConnectCallback(DisConnectCallback onDisconnect) = 0;
+    // The script forms, kept apart from the native ones and called after them: a function (none
+    // clears the slot) and an optional table that it receives first.
+    virtual void SetConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) = 0;
+    virtual void SetDisConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) = 0;
     virtual void Update() = 0;
     virtual void NoDelay(int nodelay, int interval, int resend, int nc) = 0;
     virtual void SetWndSize(int sndwnd, int rcvwnd) = 0;

@@ -152,10 +152,12 @@ void KcpClient::UpdateHandler() {
 
 void KcpClient::InvokConnectCallBack(int socketType_, bool isConnectSuccess) {
     if (connectCallBack) connectCallBack(socketType_, isConnectSuccess);
+    if (connectLuaCallBack) connectLuaCallBack(socketType_, isConnectSuccess);
 }
 
 void KcpClient::InvokDisConnectCallBack(int socketType_) {
     if (disconnectCallback) disconnectCallback(socketType_);
+    if (disconnectLuaCallback) disconnectLuaCallback(socketType_);
 }
 
 void KcpClient::NoDelay(int nodelay, int interval, int resend, int nc) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "net/ISocketClient.h"
+#include "net/ScriptCallbacks.h"
 #include "net/KcpConnector.h"
 #include "net/KcpHandler.h"
 
@@ -50,6 +51,12 @@ public:
     void Status(SocketStatus value) override { status = value; }
     void SetConnectCallback(ConnectCallback onConnect) override { connectCallBack = std::move(onConnect); }
     void SetDisConnectCallback(DisConnectCallback onDisconnect) override { disconnectCallback = std::move(onDisconnect); }
+    void SetConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
+        connectLuaCallBack = ScriptConnectCallback(luaHandler, luaHandlerTarget);
+    }
+    void SetDisConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
+        disconnectLuaCallback = ScriptDisConnectCallback(luaHandler, luaHandlerTarget);
+    }
     void Update() override;
     // Stored in the running connection's transport settings: they reach an endpoint only when a
     // transport connects, so the running connection keeps its values.
@@ -89,6 +96,8 @@ private:
     std::shared_ptr<KcpConnector> kcpConnector;
     ConnectCallback connectCallBack;
     DisConnectCallback disconnectCallback;
+    ConnectCallback connectLuaCallBack;
+    DisConnectCallback disconnectLuaCallback;
     SocketStatus status = SocketStatus::DisConnect;
 
     // Dropped, stopped, not yet joined: a connection may be dropped from inside its own dispatch,

@@ -159,6 +159,7 @@ void SocketClient::OnConnectCompleted(const ConnectingContext& context) {
 void SocketClient::InvokConnectCallBack(bool isConnectSucc) {
     CLogger::Log(Prefix() + " ConnectSucc " + TrueFalse(isConnectSucc), "#FF00FF");
     if (connectCallBack) connectCallBack(socketType, isConnectSucc);
+    if (connectLuaCallBack) connectLuaCallBack(socketType, isConnectSucc);
 }
 
 void SocketClient::Status(SocketStatus value) {
@@ -166,7 +167,9 @@ void SocketClient::Status(SocketStatus value) {
     if (previous == value) return;
     status->store(value, std::memory_order_release);
     if (CLogger::enableLog) CLogger::Log(Prefix() + " status:" + ToString(value));
-    if (previous == SocketStatus::Connected && disconnectCallback) disconnectCallback(socketType);
+    if (previous != SocketStatus::Connected) return;
+    if (disconnectCallback) disconnectCallback(socketType);
+    if (disconnectLuaCallback) disconnectLuaCallback(socketType);
 }
 
 void SocketClient::OnLostConnect(IMsgProcesser& whickReportLost) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/ISocketClient.h"
+#include "net/ScriptCallbacks.h"
 
 namespace Framework {
 
@@ -39,6 +40,12 @@ public:
     void Status(SocketStatus value) override;
     void SetConnectCallback(ConnectCallback onConnect) override { connectCallBack = std::move(onConnect); }
     void SetDisConnectCallback(DisConnectCallback onDisconnect) override { disconnectCallback = std::move(onDisconnect); }
+    void SetConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
+        connectLuaCallBack = ScriptConnectCallback(luaHandler, luaHandlerTarget);
+    }
+    void SetDisConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
+        disconnectLuaCallback = ScriptDisConnectCallback(luaHandler, luaHandlerTarget);
+    }
     void Update() override;
     // TCP_NODELAY on the current socket; raises without one. The arguments are not used.
     void NoDelay(int nodelay, int interval, int resend, int nc) override;
@@ -80,6 +87,8 @@ private:
     std::shared_ptr<IMsgSender> msgSender;
     ConnectCallback connectCallBack;
     DisConnectCallback disconnectCallback;
+    ConnectCallback connectLuaCallBack;
+    DisConnectCallback disconnectLuaCallback;
 };
 
 }  // namespace Framework

@@ -7,6 +7,7 @@
 #include "core/CLogger.h"
 #include "net/SocketFactory.h"
 #include "startup/GameDevice.h"
+#include "startup/LuaMsgHandler.h"
 
 namespace Framework {
 
@@ -35,6 +36,10 @@ void SocketMgr::Init(std::int32_t throughput, std::shared_ptr<IMsgHandler> handl
     SocketFactory::Init();
     Throughput = throughput;
     msgFilter = std::move(handler);
+}
+
+void SocketMgr::Init(std::int32_t throughput, lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) {
+    Init(throughput, std::make_shared<LuaMsgHandler>(std::move(luaHandler), std::move(luaHandlerTarget)));
 }
 
 ISocketClient* SocketMgr::FindClient(int socketType) const {
@@ -68,6 +73,18 @@ void SocketMgr::SetConnectCallback(int socketType, ConnectCallback onConnect) {
 void SocketMgr::SetDisConnectCallback(int socketType, DisConnectCallback onDisconnect) {
     RequireLive("SetDisConnectCallback");
     TryCreateSocketClient(socketType).SetDisConnectCallback(std::move(onDisconnect));
+}
+
+void SocketMgr::SetConnectCallback(int socketType, lunex::LuaFunctionPtr luaHandler,
+                                   lunex::LuaTablePtr luaHandlerTarget) {
+    RequireLive("SetConnectCallback");
+    TryCreateSocketClient(socketType).SetConnectCallback(std::move(luaHandler), std::move(luaHandlerTarget));
+}
+
+void SocketMgr::SetDisConnectCallback(int socketType, lunex::LuaFunctionPtr luaHandler,
+                                      lunex::LuaTablePtr luaHandlerTarget) {
+    RequireLive("SetDisConnectCallback");
+    TryCreateSocketClient(socketType).SetDisConnectCallback(std::move(luaHandler), std::move(luaHandlerTarget));
 }
 
 bool SocketMgr::BeginConnect(const std::string& ip, int port, int socketType) {

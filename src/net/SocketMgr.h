@@ -34,9 +34,14 @@ class SocketMgr : public SingletonScenelet<SocketMgr> {
     // Builds the factory configuration, sets Throughput and installs the message handler. Comes
     // before anything that creates a connection; may be repeated.
     void Init(std::int32_t throughput, std::shared_ptr<IMsgHandler> handler);
+    // The scripts' form: the handler is a LuaMsgHandler over the function and optional table.
+    void Init(std::int32_t throughput, lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget);
 
     void SetConnectCallback(int socketType, ConnectCallback onConnect);
     void SetDisConnectCallback(int socketType, DisConnectCallback onDisconnect);
+    // The script forms: a function with an optional table, kept apart from the native callbacks.
+    void SetConnectCallback(int socketType, lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget);
+    void SetDisConnectCallback(int socketType, lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget);
     bool BeginConnect(const std::string& ip, int port, int socketType);
     void DisConnect(int socketType);
     // False for a type without a connection, and for every type after Dispose.
