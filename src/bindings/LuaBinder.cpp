@@ -32,6 +32,7 @@
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
+#include "resources/ResourceCacheWrap.h"
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
 #include "resources/UnzipStatusWrap.h"
@@ -155,7 +156,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_FileUtilsWrap::Register(L);
     Framework_ResourceLoadModeWrap::Register(L);
     Framework_ResourceWrap::Register(L);
-    // Framework_ResourceCacheWrap::Register(L);
+    Framework_ResourceCacheWrap::Register(L);
     // Framework_UIClickTriggerWrap::Register(L);
     // Framework_UIDragTriggerWrap::Register(L);
     // Framework_UILongPressTriggerWrap::Register(L);
@@ -228,7 +229,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
-    // Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
+    Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
     // Framework_TreeNodeInfoWrap::Register(L);
     // Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
