@@ -362,10 +362,12 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
                              "OnBootstrapBundleLoaded:resPath=luascripts/64/bootstrap,isSuccess=True",
                              "QuillanStarter StartLua", "[bootstrap] branch=tw/develop", "[bootstrap] launch 1", "[bootstrap] started",
                              "[bootstrap] second 1", "[bootstrap] waited 0.5 s", "[bootstrap] quitting after 1 s",
+                             "[bootstrap] greeting: Hello from the sample package",
                              "[bootstrap] OnApplicationQuit called"}) {
         EXPECT_EQ(Lines(line), 1) << line;
     }
     EXPECT_EQ(Lines("[bootstrap] second 2"), 0);
+    EXPECT_EQ(log->Count(engine::LogType::Error), 0);
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "quillan.log"));
     EXPECT_EQ(engine::Application::streamingAssetsPath(), kiv::app::DefaultPackageDir());
 
