@@ -153,8 +153,9 @@ void ByteMsgReceiver::Run() {
 
 void ByteMsgReceiver::LostConnect() {
     running_.store(false, std::memory_order_release);
-    CLogger::Log("reciever LostConnect,version=" + std::to_string(Version()), "#ff0000");
+    // Queue the loss before saying so: whoever reads the line may rely on the loss being queued.
     Enqueue(nullptr);
+    CLogger::Log("reciever LostConnect,version=" + std::to_string(Version()), "#ff0000");
 }
 
 void ByteMsgReceiver::Update() {
