@@ -15,6 +15,7 @@
 #include "engine/Player.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Time.h"
+#include "support/TempDir.h"
 
 namespace kivtest {
 
@@ -53,26 +54,6 @@ private:
     mutable std::mutex mutex_;
     std::vector<LogEntry> entries_;
     engine::Application::HandlerId id_;
-};
-
-class TempDir {
-public:
-    TempDir() {
-        auto base = std::filesystem::temp_directory_path() / "kiv-engine-test-XXXXXX";
-        std::string pattern = base.string();
-        char* made = mkdtemp(pattern.data());
-        if (made == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = made;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    const std::filesystem::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 // A player driven by hand: Frame(dt) advances the manual clock and runs one frame.

@@ -33,42 +33,24 @@
 #include "core/CLogger.h"
 #include "resources/Resource.h"
 #include "resources/ResourceCache.h"
+#include "support/TempDir.h"
 
 namespace restest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public kivtest::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kiv-res-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    std::string str() const { return path_.string(); }
-    fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
-private:
-    fs::path path_;
+    TempDir() : kivtest::TempDir("kiv-res-test") {}
 };
 
 inline void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    kivtest::WriteBinaryFile(path, bytes);
 }
 inline void WriteText(const fs::path& path, const std::string& text) {
     WriteBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
-inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::vector<std::uint8_t> ReadBytes(const fs::path& path) { return kivtest::ReadBinaryFile(path); }
 inline std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 // 16-bit mono PCM, 4 frames at 8 kHz.

@@ -15,43 +15,26 @@
 #include "engine/Application.h"
 #include "engine/AssetStore.h"
 #include "engine/ServiceLoop.h"
+#include "support/TempDir.h"
 
 namespace packtest {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public kivtest::TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "kiv-pack-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const std::string& rel) const { return path_ / rel; }
-
-private:
-    fs::path path_;
+    TempDir() : kivtest::TempDir("kiv-pack-test") {}
 };
 
 inline void WriteFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    kivtest::WriteBinaryFile(path, bytes);
 }
 
 inline void WriteText(const fs::path& path, const std::string& text) {
     WriteFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-inline std::vector<std::uint8_t> ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+inline std::vector<std::uint8_t> ReadFile(const fs::path& path) { return kivtest::ReadBinaryFile(path); }
 
 inline void Append(void* ctx, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(ctx);
