@@ -1,10 +1,12 @@
-// Small pieces the modules of this folder share: opening a module table and the exact 64-bit
-// integer representation described in LuaMods.h.
+// Small pieces the modules of this folder share: opening a module table, string arguments and
+// unknown-name messages, and the exact 64-bit integer representation described in LuaMods.h.
 #pragma once
 
 #include <lua.hpp>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace luamods {
 
@@ -46,6 +48,18 @@ void PushUInt64(lua_State* L, uint64_t v);
 // "number", "string", ... of the value at `idx`, for error messages.
 inline const char* TypeName(lua_State* L, int idx) {
     return lua_typename(L, lua_type(L, idx));
+}
+
+// The string argument `arg` (a Lua error when it is none), without copying it.
+inline std::string_view CheckName(lua_State* L, int arg) {
+    size_t len = 0;
+    const char* s = luaL_checklstring(L, arg, &len);
+    return {s, len};
+}
+
+// "unknown <what> '<name>'", e.g. "unknown type 'game.Hero'".
+inline std::string UnknownName(const char* what, std::string_view name) {
+    return std::string("unknown ") + what + " '" + std::string(name) + "'";
 }
 
 // The text of an IntRead failure, e.g. "integer expected, got table".

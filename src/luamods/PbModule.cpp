@@ -16,21 +16,13 @@ namespace {
 
 namespace pbc = luamods::pbcore;
 namespace gp = google::protobuf;
+using luamods::CheckName;
+using luamods::UnknownName;
 
 int Failure(lua_State* L, const std::string& err) {
     lua_pushnil(L);
     lua_pushlstring(L, err.data(), err.size());
     return 2;
-}
-
-std::string_view CheckName(lua_State* L, int arg) {
-    size_t len = 0;
-    const char* s = luaL_checklstring(L, arg, &len);
-    return {s, len};
-}
-
-std::string Unknown(const char* what, std::string_view name) {
-    return std::string("unknown ") + what + " '" + std::string(name) + "'";
 }
 
 // Runs the C++ part of a function; an exception from libprotobuf (out of memory) becomes a
@@ -60,7 +52,7 @@ int Encode(lua_State* L) {
     return Guarded(L, [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Failure(L, Unknown("type", type));
+        if (d == nullptr) return Failure(L, UnknownName("type", type));
         std::string out, err;
         if (!pbc::Encode(L, schema, d, 2, out, err)) return Failure(L, err);
         lua_pushlstring(L, out.data(), out.size());
@@ -79,7 +71,7 @@ int Decode(lua_State* L) {
     return Guarded(L, [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Failure(L, Unknown("type", type));
+        if (d == nullptr) return Failure(L, UnknownName("type", type));
         std::string err;
         if (!pbc::Decode(L, schema, d, bytes, target, err)) return Failure(L, err);
         return 1;
@@ -125,7 +117,7 @@ int Type(lua_State* L) {
         } else if (const gp::EnumDescriptor* e = schema.FindEnum(name)) {
             info = InfoOf(e);
         } else {
-            return Failure(L, Unknown("type", name));
+            return Failure(L, UnknownName("type", name));
         }
         PushInfo(L, info);
         return 3;
@@ -190,7 +182,7 @@ int Field(lua_State* L) {
     return Guarded(L, [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Failure(L, Unknown("type", type));
+        if (d == nullptr) return Failure(L, UnknownName("type", type));
         const gp::FieldDescriptor* f = d->FindFieldByName(std::string(name));
         if (f == nullptr) {
             return Failure(L, "type '" + d->full_name() + "' has no field '" + std::string(name) + "'");
@@ -206,7 +198,7 @@ int Fields(lua_State* L) {
     return Guarded(L, [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Failure(L, Unknown("type", type));
+        if (d == nullptr) return Failure(L, UnknownName("type", type));
         pbc::Schema::Use use(schema);
         lua_createtable(L, d->field_count(), 0);
         for (int i = 0; i < d->field_count(); ++i) {
@@ -229,7 +221,7 @@ int Enum(lua_State* L) {
     return Guarded(L, [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::EnumDescriptor* e = schema.FindEnum(name);
-        if (e == nullptr) return Failure(L, Unknown("enum", name));
+        if (e == nullptr) return Failure(L, UnknownName("enum", name));
         pbc::Schema::Use use(schema);
         if (vt == LUA_TSTRING) {
             size_t len = 0;

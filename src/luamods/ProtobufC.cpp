@@ -13,22 +13,14 @@ namespace {
 
 namespace pbc = luamods::pbcore;
 namespace gp = google::protobuf;
+using luamods::CheckName;
+using luamods::UnknownName;
 
 int Error(lua_State* L, const char* function, const std::string& err) {
     lua_pushfstring(L, "protobuf_c.%s: ", function);
     lua_pushlstring(L, err.data(), err.size());
     lua_concat(L, 2);
     return -1;
-}
-
-std::string_view CheckName(lua_State* L, int arg) {
-    size_t len = 0;
-    const char* s = luaL_checklstring(L, arg, &len);
-    return {s, len};
-}
-
-std::string Unknown(const char* what, std::string_view name) {
-    return std::string("unknown ") + what + " '" + std::string(name) + "'";
 }
 
 template <class F>
@@ -56,7 +48,7 @@ int EncodeBody(lua_State* L) {
     return Guarded(L, "encode", [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Error(L, "encode", Unknown("type", type));
+        if (d == nullptr) return Error(L, "encode", UnknownName("type", type));
         std::string out, err;
         if (!pbc::Encode(L, schema, d, 2, out, err)) return Error(L, "encode", err);
         lua_pushlstring(L, out.data(), out.size());
@@ -70,7 +62,7 @@ int DecodeBody(lua_State* L) {
     return Guarded(L, "decode", [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Error(L, "decode", Unknown("type", type));
+        if (d == nullptr) return Error(L, "decode", UnknownName("type", type));
         std::string err;
         if (!pbc::Decode(L, schema, d, bytes, 0, err)) return Error(L, "decode", err);
         return 1;
@@ -82,7 +74,7 @@ int EnumIdBody(lua_State* L) {
     std::string_view value = CheckName(L, 2);
     return Guarded(L, "enum_id", [&] {
         const gp::EnumDescriptor* e = pbc::UpvalueSchema(L).FindEnum(name);
-        if (e == nullptr) return Error(L, "enum_id", Unknown("enum", name));
+        if (e == nullptr) return Error(L, "enum_id", UnknownName("enum", name));
         const gp::EnumValueDescriptor* v = e->FindValueByName(std::string(value));
         if (v == nullptr) {
             return Error(L, "enum_id", "enum '" + e->full_name() + "' has no value '" + std::string(value) + "'");
@@ -97,7 +89,7 @@ int DefaultBody(lua_State* L) {
     return Guarded(L, "default", [&] {
         pbc::Schema& schema = pbc::UpvalueSchema(L);
         const gp::Descriptor* d = schema.FindMessage(type);
-        if (d == nullptr) return Error(L, "default", Unknown("type", type));
+        if (d == nullptr) return Error(L, "default", UnknownName("type", type));
         std::string err;
         if (!pbc::PushDefaults(L, schema, d, err)) return Error(L, "default", err);
         return 1;
