@@ -33,61 +33,26 @@
 #include <vector>
 
 #include "net/ByteBuf.h"
+#include "net/FrameTestSupport.h"
 #include "net/Kcp.h"
 
 namespace kcptest {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline void PutBE(Bytes& out, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-inline std::int64_t GetBE(const std::uint8_t* in, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | in[i];
-    return static_cast<std::int64_t>(v);
-}
+using nettest::Bytes;
+using nettest::ClientFrame;
+using nettest::GetBE;
+using nettest::PutBE;
+using nettest::ServerFrame;
 
 inline std::int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// A game message as the server sends it: size, extId, cmd, flag, resultCode, upTag, downTag, body.
-inline Bytes ServerFrame(std::int16_t extId, std::uint8_t cmd, const Bytes& body, std::int16_t resultCode = 0,
-                         std::uint8_t downTag = 0) {
-    Bytes out;
-    PutBE(out, 8 + body.size(), 4);
-    PutBE(out, static_cast<std::uint16_t>(extId), 2);
-    out.push_back(cmd);
-    out.push_back(0);
-    PutBE(out, static_cast<std::uint16_t>(resultCode), 2);
-    out.push_back(0);
-    out.push_back(downTag);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
-
-// A game message as the client sends it (13-byte header).
-struct ClientFrame {
-    std::int32_t size = 0;
-    std::int32_t seqNo = 0;
-    std::int16_t extId = 0;
-    std::uint8_t cmd = 0, flag = 0, upTag = 0;
-    Bytes body;
-};
-
 inline std::optional<ClientFrame> ParseClientFrame(const Bytes& m) {
-    if (m.size() < 13) return std::nullopt;
-    ClientFrame f;
-    f.size = static_cast<std::int32_t>(GetBE(m.data(), 4));
-    f.seqNo = static_cast<std::int32_t>(GetBE(m.data() + 4, 4));
-    f.extId = static_cast<std::int16_t>(GetBE(m.data() + 8, 2));
-    f.cmd = m[10];
-    f.flag = m[11];
-    f.upTag = m[12];
-    f.body.assign(m.begin() + 13, m.end());
+    if (m.size() < nettest::kClientHeaderSize) return std::nullopt;
+    ClientFrame f = nettest::ParseClientHeader(m.data());
+    f.body.assign(m.begin() + nettest::kClientHeaderSize, m.end());
     return f;
 }
 

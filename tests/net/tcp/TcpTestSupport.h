@@ -24,48 +24,19 @@
 #include "core/MainThreadRunner.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/SceneObject.h"
+#include "net/FrameTestSupport.h"
 #include "net/SocketFactory.h"
 #include "net/SocketMgr.h"
 
 namespace kivtest {
 
-using Bytes = std::vector<std::uint8_t>;
-
-inline void PutBE(Bytes& out, std::uint64_t value, int width) {
-    for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
-}
-
-inline std::int64_t GetBE(const std::uint8_t* in, int width) {
-    std::uint64_t v = 0;
-    for (int i = 0; i < width; ++i) v = (v << 8) | in[i];
-    return static_cast<std::int64_t>(v);
-}
-
-// One frame as the server sends it: size, extId, cmd, flag, resultCode, upTag, downTag, body.
-inline Bytes ServerFrame(std::int16_t extId, std::uint8_t cmd, const Bytes& body, std::int16_t resultCode = 0,
-                         std::uint8_t downTag = 0, std::uint8_t flag = 0, std::uint8_t upTag = 0) {
-    Bytes out;
-    PutBE(out, 8 + body.size(), 4);
-    PutBE(out, static_cast<std::uint16_t>(extId), 2);
-    out.push_back(cmd);
-    out.push_back(flag);
-    PutBE(out, static_cast<std::uint16_t>(resultCode), 2);
-    out.push_back(upTag);
-    out.push_back(downTag);
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
-}
+using nettest::Bytes;
+using nettest::ClientFrame;
+using nettest::GetBE;
+using nettest::PutBE;
+using nettest::ServerFrame;
 
 inline Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// A client frame as the server reads it.
-struct ClientFrame {
-    std::int32_t size = 0;
-    std::int32_t seqNo = 0;
-    std::int16_t extId = 0;
-    std::uint8_t cmd = 0, flag = 0, upTag = 0;
-    Bytes body;
-};
 
 // A listening socket on 127.0.0.1 or ::1 (port chosen by the system) and the one connection it
 // accepted. Every wait is bounded.
@@ -157,14 +128,9 @@ public:
 
     // The next client frame; false when it did not come complete.
     bool ReadFrame(ClientFrame& f, int timeoutMs = 5000) {
-        Bytes h = Recv(13, timeoutMs);
-        if (h.size() != 13) return false;
-        f.size = static_cast<std::int32_t>(GetBE(h.data(), 4));
-        f.seqNo = static_cast<std::int32_t>(GetBE(h.data() + 4, 4));
-        f.extId = static_cast<std::int16_t>(GetBE(h.data() + 8, 2));
-        f.cmd = h[10];
-        f.flag = h[11];
-        f.upTag = h[12];
+        Bytes h = Recv(nettest::kClientHeaderSize, timeoutMs);
+        if (h.size() != nettest::kClientHeaderSize) return false;
+        f = nettest::ParseClientHeader(h.data());
         const std::size_t bodyLen = static_cast<std::size_t>(f.size - 9);
         f.body = Recv(bodyLen, timeoutMs);
         return f.body.size() == bodyLen;
