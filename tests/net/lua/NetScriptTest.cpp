@@ -279,18 +279,23 @@ TEST_F(NetScriptTest, HttpRequestsCallDelegatesAndPlainFunctions) {
     const int httpPort = kivtest::StartHttpServer(http, httpThread);
     engine::SceneObject::Create("start")->AddComponent<Framework::HttpConnection>();
     ASSERT_EQ(Run("base = '" + kivtest::HttpUrl(httpPort, "") + "'"), "");
+    // One request at a time: the test server's workers do not overlap.
     ASSERT_EQ(Run(R"(
-        local c = Framework.HttpConnection.Instance
         local cb = Framework.HttpConnCallback(function(self, ok, text)
             assert(self == owner)
             events[#events + 1] = "delegate " .. tostring(ok) .. " " .. text
         end, owner)
-        c:RequestWithForm(base .. "/hello", nil, cb)
-        c:RequestWithForm(base .. "/hello", nil, function(ok, text)
-            events[#events + 1] = "function " .. tostring(ok) .. " " .. text
-        end, 5)
+        Framework.HttpConnection.Instance:RequestWithForm(base .. "/hello", nil, cb)
     )"), "");
-    const bool done = PumpUntil([&] { return Text("#events") == "2"; });
+    bool done = PumpUntil([&] { return Text("#events") == "1"; });
+    if (done) {
+        EXPECT_EQ(Run(R"(
+            Framework.HttpConnection.Instance:RequestWithForm(base .. "/hello", nil, function(ok, text)
+                events[#events + 1] = "function " .. tostring(ok) .. " " .. text
+            end, 5)
+        )"), "");
+        done = PumpUntil([&] { return Text("#events") == "2"; });
+    }
     kivtest::StopHttpServer(http, httpThread);
     ASSERT_TRUE(done);
     EXPECT_EQ(Text("table.concat(events, ',')"), "delegate true hello,function true hello");
