@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "net/ByteBuf.h"
-#include "net/FrameTestSupport.h"
 #include "net/Kcp.h"
+#include "net/NetTestSupport.h"
 
 namespace kcptest {
 
@@ -71,22 +71,7 @@ public:
     explicit UdpSocket(bool ipv6 = false) : ipv6_(ipv6) {
         fd_ = ::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) throw std::runtime_error("socket");
-        sockaddr_storage ss{};
-        socklen_t len;
-        if (ipv6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            len = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            len = sizeof *a;
-        }
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&ss), len) != 0) throw std::runtime_error("bind");
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&ss), &len);
-        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+        port_ = nettest::BindLoopback(fd_, ipv6);
     }
     ~UdpSocket() { ::close(fd_); }
     UdpSocket(const UdpSocket&) = delete;
@@ -118,21 +103,8 @@ public:
     }
     // Sends to this socket's own loopback address and `port`.
     void SendToPort(const Bytes& data, int port) {
-        sockaddr_storage to{};
-        socklen_t len;
-        if (ipv6_) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&to);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            a->sin6_port = htons(static_cast<std::uint16_t>(port));
-            len = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&to);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            a->sin_port = htons(static_cast<std::uint16_t>(port));
-            len = sizeof *a;
-        }
+        sockaddr_storage to;
+        const socklen_t len = nettest::LoopbackAddress(ipv6_, port, to);
         SendTo(data, to, len);
     }
 

@@ -24,7 +24,7 @@
 #include "core/MainThreadRunner.h"
 #include "engine/EngineTestSupport.h"
 #include "engine/SceneObject.h"
-#include "net/FrameTestSupport.h"
+#include "net/NetTestSupport.h"
 #include "net/SocketFactory.h"
 #include "net/SocketMgr.h"
 
@@ -47,23 +47,8 @@ public:
         if (listen_ < 0) throw std::runtime_error("socket");
         int one = 1;
         ::setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_storage ss{};
-        socklen_t len;
-        if (ipv6) {
-            auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
-            a->sin6_family = AF_INET6;
-            a->sin6_addr = in6addr_loopback;
-            len = sizeof *a;
-        } else {
-            auto* a = reinterpret_cast<sockaddr_in*>(&ss);
-            a->sin_family = AF_INET;
-            a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            len = sizeof *a;
-        }
-        if (::bind(listen_, reinterpret_cast<sockaddr*>(&ss), len) != 0) throw std::runtime_error("bind");
+        port_ = nettest::BindLoopback(listen_, ipv6);
         if (::listen(listen_, backlog) != 0) throw std::runtime_error("listen");
-        ::getsockname(listen_, reinterpret_cast<sockaddr*>(&ss), &len);
-        port_ = ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
     }
     ~TestServer() {
         Close();

@@ -1,13 +1,45 @@
-// Game-message frames as the test servers of the TCP and KCP tests write and read them.
+// Pieces the test servers of the TCP and KCP tests share: binding to the loopback interface and
+// game-message frames as they write and read them.
 #pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace nettest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// ::1 or 127.0.0.1 with `port` (0: any) in `ss`; returns the address's length.
+inline socklen_t LoopbackAddress(bool ipv6, int port, sockaddr_storage& ss) {
+    ss = {};
+    if (ipv6) {
+        auto* a = reinterpret_cast<sockaddr_in6*>(&ss);
+        a->sin6_family = AF_INET6;
+        a->sin6_addr = in6addr_loopback;
+        a->sin6_port = htons(static_cast<std::uint16_t>(port));
+        return sizeof *a;
+    }
+    auto* a = reinterpret_cast<sockaddr_in*>(&ss);
+    a->sin_family = AF_INET;
+    a->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a->sin_port = htons(static_cast<std::uint16_t>(port));
+    return sizeof *a;
+}
+
+// Binds the socket `fd` to a port the system chooses on ::1 or 127.0.0.1; returns that port.
+inline int BindLoopback(int fd, bool ipv6) {
+    sockaddr_storage ss;
+    socklen_t len = LoopbackAddress(ipv6, 0, ss);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&ss), len) != 0) throw std::runtime_error("bind");
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+    return ntohs(ipv6 ? reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port : reinterpret_cast<sockaddr_in*>(&ss)->sin_port);
+}
 
 inline void PutBE(Bytes& out, std::uint64_t value, int width) {
     for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
