@@ -1,9 +1,7 @@
 #include "core/MainThreadRunnerWrap.h"
 
 #include <any>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 
 #include "bindings/DelegateCatalogue.h"
@@ -61,17 +59,8 @@ MainThreadRunner::Action ToAction(Action d) {
 engine::RoutineHandle WaitAndExecute(T& self, float delay, Action fn) { return self.WaitAndExecute(delay, ToAction(fn)); }
 engine::RoutineHandle WaitOneFrame(T& self, Action fn) { return self.WaitOneFrame(ToAction(fn)); }
 engine::RoutineHandle WaitFramesAndExecute(T& self, double frames, Action fn) {
-    // The fraction is dropped; values beyond the integer range stay at its ends.
-    double whole = std::trunc(frames);
-    int count = 0;
-    if (whole >= static_cast<double>(std::numeric_limits<int>::max())) {
-        count = std::numeric_limits<int>::max();
-    } else if (whole <= static_cast<double>(std::numeric_limits<int>::min())) {
-        count = std::numeric_limits<int>::min();
-    } else if (!std::isnan(whole)) {
-        count = static_cast<int>(whole);
-    }
-    return self.WaitFramesAndExecute(count, ToAction(fn));
+    // The fraction is dropped; values beyond the integer range stay at its ends, NaN is 0.
+    return self.WaitFramesAndExecute(lunex::detail::TruncateNumber<int>(frames), ToAction(fn));
 }
 
 T* Instance() { return T::Instance(); }
