@@ -166,12 +166,7 @@ protected:
     void SetUp() override {
         SceneNodeUtilTest::SetUp();
         L.OpenModule();
-        L.OpenClass(engine::Object::StaticType());
-        L.CloseClass();
-        L.OpenClass(SceneObject::StaticType(), &engine::Object::StaticType());
-        L.CloseClass();
-        L.OpenClass(engine::Component::StaticType(), &engine::Object::StaticType());
-        L.CloseClass();
+        kivtest::OpenEngineBaseClasses(L);
         L.OpenClass(engine::Transform::StaticType(), &engine::Component::StaticType());
         L.CloseClass();
         L.OpenModule("Framework");

@@ -3,6 +3,9 @@
 
 #include <string>
 
+#include "engine/Component.h"
+#include "engine/Object.h"
+#include "engine/SceneObject.h"
 #include "lunex/Exceptions.h"
 #include "lunex/LuaState.h"
 #include "lunex/ObjectModel.h"
@@ -36,6 +39,17 @@ void RegisterInFramework(lunex::LuaState& L, Register... registers) {
     (registers(L), ...);
     L.CloseModule();
     L.CloseModule();
+}
+
+// Declares the engine's base classes Object, SceneObject and Component in the open module, so that
+// wrappers of engine types can name them as bases.
+inline void OpenEngineBaseClasses(lunex::LuaState& L) {
+    L.OpenClass(engine::Object::StaticType());
+    L.CloseClass();
+    L.OpenClass(engine::SceneObject::StaticType(), &engine::Object::StaticType());
+    L.CloseClass();
+    L.OpenClass(engine::Component::StaticType(), &engine::Object::StaticType());
+    L.CloseClass();
 }
 
 // Makes an engine object a script global, as scripts see it.

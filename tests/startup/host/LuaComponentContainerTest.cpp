@@ -21,12 +21,7 @@ protected:
     void SetUp() override {
         HostTest::SetUp();
         L.OpenModule();
-        L.OpenClass(engine::Object::StaticType());
-        L.CloseClass();
-        L.OpenClass(SceneObject::StaticType(), &engine::Object::StaticType());
-        L.CloseClass();
-        L.OpenClass(engine::Component::StaticType(), &engine::Object::StaticType());
-        L.CloseClass();
+        kivtest::OpenEngineBaseClasses(L);
         L.OpenModule("Framework");
         Framework_LuaComponentContainerWrap::Register(L);
         Framework_LuaComponentContainer_LuaComponentEntryWrap::Register(L);
