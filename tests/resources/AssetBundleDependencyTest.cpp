@@ -23,12 +23,7 @@ protected:
             restest::WriteText(src / f, std::string("content of ") + f);
         }
         restest::WriteText(src / "bundles.json", map);
-        kivpack::BuildOptions options;
-        options.src = src;
-        options.out = dir / out / "Android";
-        auto result = kivpack::BuildBundles(options);
-        EXPECT_TRUE(result.ok) << result.error;
-        return result;
+        return restest::PackBundles(src, dir / out / "Android");
     }
     std::shared_ptr<Resource> LoadManifestResource(const kivpack::BuildResult& built) {
         auto res = Resource::New();

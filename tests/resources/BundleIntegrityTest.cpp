@@ -21,12 +21,7 @@ protected:
         restest::WriteText(src / "bundles.json", R"({"bundles": [
             {"name": "fx/common", "assets": ["fx/common"]},
             {"name": "ui/login", "assets": ["ui/login"], "dependencies": ["fx/common"]}]})");
-        kivpack::BuildOptions options;
-        options.src = src;
-        options.out = dir / out / "Android";
-        auto result = kivpack::BuildBundles(options);
-        EXPECT_TRUE(result.ok) << result.error;
-        return result;
+        return restest::PackBundles(src, dir / out / "Android");
     }
 };
 

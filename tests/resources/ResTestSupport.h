@@ -104,6 +104,16 @@ private:
     engine::Application::HandlerId id_;
 };
 
+// Packs the bundles that <src>/bundles.json describes into `out`; a failed build fails the test.
+inline kivpack::BuildResult PackBundles(const fs::path& src, const fs::path& out) {
+    kivpack::BuildOptions options;
+    options.src = src;
+    options.out = out;
+    auto result = kivpack::BuildBundles(options);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result;
+}
+
 // One asset of a bundle made in memory.
 inline kivpack::AssetInput TextAssetInput(const std::string& name, const std::string& text) {
     return {name, "text", Bytes(text), nullptr};
