@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "net/UdpManager.h"
+#include "net/WorkerThread.h"
 
 namespace Framework {
 
@@ -18,13 +19,7 @@ KcpConnector::KcpConnector(std::int32_t socketType) : socketType_(socketType) {}
 
 KcpConnector::~KcpConnector() {
     Stop();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // the thread is returning; it holds nothing of this object any more
-        } else {
-            thread_.join();
-        }
-    }
+    JoinWorkerThread(thread_);
 }
 
 void KcpConnector::SetDeadline(std::chrono::milliseconds deadline) {

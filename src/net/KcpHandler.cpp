@@ -4,6 +4,7 @@
 #include "net/KcpLogger.h"
 #include "net/SocketFactory.h"
 #include "net/UdpManager.h"
+#include "net/WorkerThread.h"
 
 namespace Framework {
 
@@ -34,13 +35,7 @@ KcpHandler::KcpHandler(std::int32_t socketType, std::int32_t conv)
 
 KcpHandler::~KcpHandler() {
     Stop();
-    if (thread_.joinable()) {
-        if (thread_.get_id() == std::this_thread::get_id()) {
-            thread_.detach();  // the thread is returning; it holds nothing of this object any more
-        } else {
-            thread_.join();
-        }
-    }
+    JoinWorkerThread(thread_);
 }
 
 void KcpHandler::Start() {
