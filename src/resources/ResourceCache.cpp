@@ -33,6 +33,20 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Removes the most recently added listener of `res` that `matches`; nothing when none does.
+template <class Listeners, class Match>
+void EraseLastListener(Listeners& byResource, const Resource* res, Match matches) {
+    const auto it = byResource.find(res);
+    if (it == byResource.end()) return;
+    auto& list = it->second;
+    for (auto l = list.rbegin(); l != list.rend(); ++l) {
+        if (matches(*l)) {
+            list.erase(std::next(l).base());
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 void ResourceListener::InvokeCallback(const std::shared_ptr<Resource>& res) const {
@@ -196,15 +210,8 @@ void ResourceCache::RemoveListener(const std::optional<std::string>& resPath, co
     if (!resPath || resPath->empty() || !onComplete) return;
     const auto res = GetResourceNoLoadIfNotExists(resPath);
     if (!res) return;
-    const auto it = completeHandlers_.find(res.get());
-    if (it == completeHandlers_.end()) return;
-    auto& list = it->second;
-    for (auto l = list.rbegin(); l != list.rend(); ++l) {
-        if (l->completeHandler && *l->completeHandler == *onComplete) {
-            list.erase(std::next(l).base());
-            return;
-        }
-    }
+    EraseLastListener(completeHandlers_, res.get(),
+                      [&](const auto& l) { return l.completeHandler && *l.completeHandler == *onComplete; });
 }
 
 void ResourceCache::RemoveListener(const std::optional<std::string>& resPath, const lunex::LuaFunctionPtr& luaHandler,
@@ -212,17 +219,11 @@ void ResourceCache::RemoveListener(const std::optional<std::string>& resPath, co
     if (!resPath || resPath->empty() || !luaHandler) return;
     const auto res = GetResourceNoLoadIfNotExists(resPath);
     if (!res) return;
-    const auto it = completeHandlers_.find(res.get());
-    if (it == completeHandlers_.end()) return;
-    auto& list = it->second;
-    for (auto l = list.rbegin(); l != list.rend(); ++l) {
-        if (lunex::RefEquals(l->luaHandler.get(), luaHandler.get()) &&
-            (l->luaHandlerTarget == nullptr ? luaHandlerTarget == nullptr
-                                            : lunex::RefEquals(l->luaHandlerTarget.get(), luaHandlerTarget.get()))) {
-            list.erase(std::next(l).base());
-            return;
-        }
-    }
+    EraseLastListener(completeHandlers_, res.get(), [&](const auto& l) {
+        return lunex::RefEquals(l.luaHandler.get(), luaHandler.get()) &&
+               (l.luaHandlerTarget == nullptr ? luaHandlerTarget == nullptr
+                                              : lunex::RefEquals(l.luaHandlerTarget.get(), luaHandlerTarget.get()));
+    });
 }
 
 void ResourceCache::OnResourceDone(const std::shared_ptr<Resource>& res, bool isSuccess) {
