@@ -90,21 +90,33 @@ std::optional<std::string> EngineBundleWebLayer::TransportUrl(const std::string&
     return std::nullopt;
 }
 
-std::shared_ptr<WebDownload> EngineBundleWebLayer::StartDownload(const std::string& url) {
+namespace {
+
+// A download of `url` over an engine web request; when the request completes, `done(request,
+// download)` finishes it (the download may be gone by then). An address of a scheme the engine
+// cannot read fails at once.
+template <class Done>
+std::shared_ptr<WebDownload> Fetch(const std::string& url, Done done) {
     auto download = std::make_shared<WebDownload>(url);
-    const auto transport = TransportUrl(url);
+    const auto transport = EngineBundleWebLayer::TransportUrl(url);
     if (!transport) {
         download->Finish({}, "Unsupported address: " + url);
         return download;
     }
     auto request = engine::WebRequest::Get(*transport);
     std::weak_ptr<WebDownload> weak = download;
-    request->OnCompleted([weak](engine::WebRequest& r) {
-        if (auto d = weak.lock()) d->Finish(BytesOf(r.data()), ErrorOf(r));
-    });
+    request->OnCompleted([weak, done = std::move(done)](engine::WebRequest& r) { done(r, weak); });
     request->SendWebRequest();
     download->KeepTransport(request);
     return download;
+}
+
+}  // namespace
+
+std::shared_ptr<WebDownload> EngineBundleWebLayer::StartDownload(const std::string& url) {
+    return Fetch(url, [](engine::WebRequest& r, const std::weak_ptr<WebDownload>& weak) {
+        if (auto d = weak.lock()) d->Finish(BytesOf(r.data()), ErrorOf(r));
+    });
 }
 
 void EngineBundleWebLayer::Send(const std::shared_ptr<BundleWebRequest>& request) {
@@ -154,23 +166,12 @@ std::shared_ptr<WebDownload> EngineBundleWebLayer::LoadFromCacheOrDownload(const
         });
         return download;
     }
-    auto download = std::make_shared<WebDownload>(url);
-    const auto transport = TransportUrl(url);
-    if (!transport) {
-        download->Finish({}, "Unsupported address: " + url);
-        return download;
-    }
-    auto request = engine::WebRequest::Get(*transport);
-    std::weak_ptr<WebDownload> weak = download;
-    request->OnCompleted([weak, url, versionKey](engine::WebRequest& r) {
+    return Fetch(url, [url, versionKey](engine::WebRequest& r, const std::weak_ptr<WebDownload>& weak) {
         std::string error = ErrorOf(r);
         std::vector<std::uint8_t> body = BytesOf(r.data());
         if (error.empty()) BundleCache::Instance().Store(url, versionKey, body);
         if (auto d = weak.lock()) d->Finish(std::move(body), std::move(error));
     });
-    request->SendWebRequest();
-    download->KeepTransport(request);
-    return download;
 }
 
 }  // namespace Framework
