@@ -60,8 +60,12 @@ function(kiv_add_test name)
     KIV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests"
     KIV_BUILD_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  set(test_env "")
+  if(KIV_TSAN)
+    set(test_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}")
+    PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}" ENVIRONMENT "${test_env}")
   foreach(label IN LISTS ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY KIV_TESTS_${label} ${name})
   endforeach()
