@@ -104,10 +104,10 @@ bool ParseNode(const nlohmann::json& j, int depth, PrefabNode& node, std::string
 }
 
 void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& prefabName) {
-    for (const auto& spec : node.components) {
-        const TypeInfo* type = TypeRegistry::Instance().Find(spec.type);
+    for (const auto& desc : node.components) {
+        const TypeInfo* type = TypeRegistry::Instance().Find(desc.type);
         if (type == nullptr) {
-            Debug::LogError("prefab '" + prefabName + "': unknown component type '" + spec.type + "' on '" +
+            Debug::LogError("prefab '" + prefabName + "': unknown component type '" + desc.type + "' on '" +
                                   node.name + "'");
             continue;
         }
@@ -119,18 +119,18 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
             comp = obj.AddComponent(*type);  // logs why when it cannot
         }
         if (comp == nullptr) continue;
-        for (const auto& [field, value] : spec.fields.items()) {
+        for (const auto& [field, value] : desc.fields.items()) {
             bool set = false;
             try {
                 set = comp->SetField(field, value);
             } catch (const std::exception& e) {
                 // A value of an unexpected shape must not leave half a tree behind.
-                Debug::LogError("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name + "' field '" +
+                Debug::LogError("prefab '" + prefabName + "': '" + desc.type + "' on '" + node.name + "' field '" +
                                 field + "': " + e.what());
                 continue;
             }
             if (!set) {
-                Debug::LogWarning("prefab '" + prefabName + "': '" + spec.type + "' on '" + node.name +
+                Debug::LogWarning("prefab '" + prefabName + "': '" + desc.type + "' on '" + node.name +
                                         "' has no field '" + field + "' taking that value");
             }
         }

@@ -133,16 +133,16 @@ public:
         BuildResult result;
         if (!Collect(result.error)) return result;
         std::vector<std::pair<BuiltBundle, std::vector<AssetInput>>> prepared;
-        for (const auto& spec : map_.bundles) {
+        for (const auto& def : map_.bundles) {
             std::vector<AssetInput> assets;
-            if (!Prepare(spec, assets, result.error)) {
-                result.error = "bundle '" + spec.name + "': " + result.error;
+            if (!Prepare(def, assets, result.error)) {
+                result.error = "bundle '" + def.name + "': " + result.error;
                 return result;
             }
             BuiltBundle built;
-            built.name = spec.name;
-            built.file = options_.out / spec.name;
-            built.hash = ContentHash(spec.name, assets);
+            built.name = def.name;
+            built.file = options_.out / def.name;
+            built.hash = ContentHash(def.name, assets);
             for (const auto& a : assets) built.assets.push_back(a.name);
             std::sort(built.assets.begin(), built.assets.end());
             prepared.emplace_back(std::move(built), std::move(assets));
@@ -150,8 +150,8 @@ public:
 
         std::vector<engine::AssetBundleManifest::Entry> entries;
         for (const auto& [built, assets] : prepared) {
-            const BundleSpec& spec = Spec(built.name);
-            entries.push_back({built.name, built.hash, spec.dependencies});
+            const BundleSpec& def = Spec(built.name);
+            entries.push_back({built.name, built.hash, def.dependencies});
         }
         std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
         std::string err;
@@ -189,10 +189,10 @@ private:
             return false;
         }
         std::map<std::string, std::string> claimedBy;  // source path -> bundle
-        for (const auto& spec : map_.bundles) {
-            auto& files = sources_[spec.name];
+        for (const auto& def : map_.bundles) {
+            auto& files = sources_[def.name];
             std::set<std::string> paths;
-            for (const auto& entry : spec.assets) {
+            for (const auto& entry : def.assets) {
                 const fs::path full = options_.src / entry;
                 if (fs::is_directory(full, ec)) {
                     for (auto it = fs::recursive_directory_iterator(full, ec); !ec && it != fs::recursive_directory_iterator();
@@ -211,7 +211,7 @@ private:
                 } else if (fs::is_regular_file(full, ec)) {
                     paths.insert(entry);
                 } else {
-                    error = "bundle '" + spec.name + "': " + entry + " does not exist";
+                    error = "bundle '" + def.name + "': " + entry + " does not exist";
                     return false;
                 }
             }
@@ -219,21 +219,21 @@ private:
             for (const auto& p : paths) {
                 const KindRule* rule = RuleFor(p);
                 if (rule == nullptr) {
-                    error = "bundle '" + spec.name + "': " + p + " has no supported extension";
+                    error = "bundle '" + def.name + "': " + p + " has no supported extension";
                     return false;
                 }
-                auto [it, fresh] = claimedBy.emplace(p, spec.name);
+                auto [it, fresh] = claimedBy.emplace(p, def.name);
                 if (!fresh) {
-                    error = p + " is in both '" + it->second + "' and '" + spec.name + "'";
+                    error = p + " is in both '" + it->second + "' and '" + def.name + "'";
                     return false;
                 }
                 std::string name = root_ + Lower(p);
                 if (rule->dropJson) name.resize(name.size() - std::string_view(".json").size());
                 if (auto [at, added] = names.emplace(name, p); !added) {
-                    error = "bundle '" + spec.name + "': " + p + " and " + at->second + " give the same asset name " + name;
+                    error = "bundle '" + def.name + "': " + p + " and " + at->second + " give the same asset name " + name;
                     return false;
                 }
-                assetBundle_[name] = spec.name;
+                assetBundle_[name] = def.name;
                 files.push_back({p, rule, name});
             }
         }
@@ -278,10 +278,10 @@ private:
         return name;
     }
 
-    bool Prepare(const BundleSpec& spec, std::vector<AssetInput>& assets, std::string& error) {
-        const std::set<std::string> reachable = Reachable(spec.name);
-        const std::set<std::string> own{spec.name};
-        for (const Source& s : sources_[spec.name]) {
+    bool Prepare(const BundleSpec& def, std::vector<AssetInput>& assets, std::string& error) {
+        const std::set<std::string> reachable = Reachable(def.name);
+        const std::set<std::string> own{def.name};
+        for (const Source& s : sources_[def.name]) {
             AssetInput in{s.assetName, std::string(s.rule->kind), {}, nullptr};
             if (!ReadFile(options_.src / s.path, in.data, error)) return false;
             if (!Check(s, in, reachable, own, error)) return false;
@@ -375,29 +375,29 @@ std::optional<BuildMap> ParseBuildMap(std::string_view json, std::string& error)
         if (n == b.end() || !n->is_string() || !IsCleanRelative(n->get<std::string>())) {
             return fail("a bundle needs a relative '/'-separated name without '.' or '..' parts");
         }
-        BundleSpec spec;
-        spec.name = BundleFileName(n->get<std::string>());
-        if (!names.insert(spec.name).second) return fail("bundle '" + spec.name + "' listed twice");
+        BundleSpec def;
+        def.name = BundleFileName(n->get<std::string>());
+        if (!names.insert(def.name).second) return fail("bundle '" + def.name + "' listed twice");
         auto assets = b.find("assets");
-        if (assets == b.end() || !assets->is_array()) return fail("bundle '" + spec.name + "' has no \"assets\" list");
+        if (assets == b.end() || !assets->is_array()) return fail("bundle '" + def.name + "' has no \"assets\" list");
         for (const auto& a : *assets) {
             if (!a.is_string() || !IsCleanRelative(a.get<std::string>())) {
-                return fail("bundle '" + spec.name + "': asset paths must be relative to the source folder, without '.' or '..' parts");
+                return fail("bundle '" + def.name + "': asset paths must be relative to the source folder, without '.' or '..' parts");
             }
-            spec.assets.push_back(a.get<std::string>());
+            def.assets.push_back(a.get<std::string>());
         }
         if (auto deps = b.find("dependencies"); deps != b.end()) {
-            if (!deps->is_array()) return fail("bundle '" + spec.name + "': \"dependencies\" is not a list");
+            if (!deps->is_array()) return fail("bundle '" + def.name + "': \"dependencies\" is not a list");
             for (const auto& d : *deps) {
-                if (!d.is_string()) return fail("bundle '" + spec.name + "': a dependency is not a name");
+                if (!d.is_string()) return fail("bundle '" + def.name + "': a dependency is not a name");
                 const std::string dep = BundleFileName(d.get<std::string>());
-                if (dep == spec.name) return fail("bundle '" + spec.name + "' depends on itself");
-                if (std::find(spec.dependencies.begin(), spec.dependencies.end(), dep) == spec.dependencies.end()) {
-                    spec.dependencies.push_back(dep);
+                if (dep == def.name) return fail("bundle '" + def.name + "' depends on itself");
+                if (std::find(def.dependencies.begin(), def.dependencies.end(), dep) == def.dependencies.end()) {
+                    def.dependencies.push_back(dep);
                 }
             }
         }
-        map.bundles.push_back(std::move(spec));
+        map.bundles.push_back(std::move(def));
     }
     for (const auto& b : map.bundles) {
         for (const auto& d : b.dependencies) {
