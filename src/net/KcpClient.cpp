@@ -151,13 +151,11 @@ void KcpClient::UpdateHandler() {
 }
 
 void KcpClient::InvokConnectCallBack(int socketType_, bool isConnectSuccess) {
-    if (connectCallBack) connectCallBack(socketType_, isConnectSuccess);
-    if (connectLuaCallBack) connectLuaCallBack(socketType_, isConnectSuccess);
+    callbacks.Connected(socketType_, isConnectSuccess);
 }
 
 void KcpClient::InvokDisConnectCallBack(int socketType_) {
-    if (disconnectCallback) disconnectCallback(socketType_);
-    if (disconnectLuaCallback) disconnectLuaCallback(socketType_);
+    callbacks.DisConnected(socketType_);
 }
 
 void KcpClient::NoDelay(int nodelay, int interval, int resend, int nc) {

@@ -49,13 +49,15 @@ public:
     std::int32_t Version() const override { return version; }
     SocketStatus Status() const override { return status; }
     void Status(SocketStatus value) override { status = value; }
-    void SetConnectCallback(ConnectCallback onConnect) override { connectCallBack = std::move(onConnect); }
-    void SetDisConnectCallback(DisConnectCallback onDisconnect) override { disconnectCallback = std::move(onDisconnect); }
+    void SetConnectCallback(ConnectCallback onConnect) override { callbacks.connectCallBack = std::move(onConnect); }
+    void SetDisConnectCallback(DisConnectCallback onDisconnect) override {
+        callbacks.disconnectCallback = std::move(onDisconnect);
+    }
     void SetConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
-        connectLuaCallBack = ScriptConnectCallback(luaHandler, luaHandlerTarget);
+        callbacks.SetScriptConnect(luaHandler, luaHandlerTarget);
     }
     void SetDisConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
-        disconnectLuaCallback = ScriptDisConnectCallback(luaHandler, luaHandlerTarget);
+        callbacks.SetScriptDisConnect(luaHandler, luaHandlerTarget);
     }
     void Update() override;
     // Stored in the running connection's transport settings: they reach an endpoint only when a
@@ -94,10 +96,7 @@ private:
     SocketMsgHandler msgHandler;
     std::shared_ptr<KcpHandler> kcpHandler;
     std::shared_ptr<KcpConnector> kcpConnector;
-    ConnectCallback connectCallBack;
-    DisConnectCallback disconnectCallback;
-    ConnectCallback connectLuaCallBack;
-    DisConnectCallback disconnectLuaCallback;
+    ConnectionCallbacks callbacks;
     SocketStatus status = SocketStatus::DisConnect;
 
     // Dropped, stopped, not yet joined: a connection may be dropped from inside its own dispatch,

@@ -14,4 +14,28 @@ ConnectCallback ScriptConnectCallback(const lunex::LuaFunctionPtr& luaHandler, c
 DisConnectCallback ScriptDisConnectCallback(const lunex::LuaFunctionPtr& luaHandler,
                                             const lunex::LuaTablePtr& luaHandlerTarget);
 
+// The connect and disconnect callbacks of one connection, native and script forms; the native
+// one runs first. Shared by every connection kind.
+struct ConnectionCallbacks {
+    ConnectCallback connectCallBack;
+    DisConnectCallback disconnectCallback;
+    ConnectCallback connectLuaCallBack;
+    DisConnectCallback disconnectLuaCallback;
+
+    void SetScriptConnect(const lunex::LuaFunctionPtr& luaHandler, const lunex::LuaTablePtr& luaHandlerTarget) {
+        connectLuaCallBack = ScriptConnectCallback(luaHandler, luaHandlerTarget);
+    }
+    void SetScriptDisConnect(const lunex::LuaFunctionPtr& luaHandler, const lunex::LuaTablePtr& luaHandlerTarget) {
+        disconnectLuaCallback = ScriptDisConnectCallback(luaHandler, luaHandlerTarget);
+    }
+    void Connected(int socketType, bool success) const {
+        if (connectCallBack) connectCallBack(socketType, success);
+        if (connectLuaCallBack) connectLuaCallBack(socketType, success);
+    }
+    void DisConnected(int socketType) const {
+        if (disconnectCallback) disconnectCallback(socketType);
+        if (disconnectLuaCallback) disconnectLuaCallback(socketType);
+    }
+};
+
 }  // namespace Framework

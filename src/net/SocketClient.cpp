@@ -158,8 +158,7 @@ void SocketClient::OnConnectCompleted(const ConnectingContext& context) {
 
 void SocketClient::InvokConnectCallBack(bool isConnectSucc) {
     CLogger::Log(Prefix() + " ConnectSucc " + TrueFalse(isConnectSucc), "#FF00FF");
-    if (connectCallBack) connectCallBack(socketType, isConnectSucc);
-    if (connectLuaCallBack) connectLuaCallBack(socketType, isConnectSucc);
+    callbacks.Connected(socketType, isConnectSucc);
 }
 
 void SocketClient::Status(SocketStatus value) {
@@ -168,8 +167,7 @@ void SocketClient::Status(SocketStatus value) {
     status->store(value, std::memory_order_release);
     if (CLogger::enableLog) CLogger::Log(Prefix() + " status:" + ToString(value));
     if (previous != SocketStatus::Connected) return;
-    if (disconnectCallback) disconnectCallback(socketType);
-    if (disconnectLuaCallback) disconnectLuaCallback(socketType);
+    callbacks.DisConnected(socketType);
 }
 
 void SocketClient::OnLostConnect(IMsgProcesser& whickReportLost) {

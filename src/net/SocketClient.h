@@ -38,13 +38,15 @@ public:
     SocketStatus Status() const override { return status->load(std::memory_order_acquire); }
     // Leaving Connected fires the disconnect callback.
     void Status(SocketStatus value) override;
-    void SetConnectCallback(ConnectCallback onConnect) override { connectCallBack = std::move(onConnect); }
-    void SetDisConnectCallback(DisConnectCallback onDisconnect) override { disconnectCallback = std::move(onDisconnect); }
+    void SetConnectCallback(ConnectCallback onConnect) override { callbacks.connectCallBack = std::move(onConnect); }
+    void SetDisConnectCallback(DisConnectCallback onDisconnect) override {
+        callbacks.disconnectCallback = std::move(onDisconnect);
+    }
     void SetConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
-        connectLuaCallBack = ScriptConnectCallback(luaHandler, luaHandlerTarget);
+        callbacks.SetScriptConnect(luaHandler, luaHandlerTarget);
     }
     void SetDisConnectCallback(lunex::LuaFunctionPtr luaHandler, lunex::LuaTablePtr luaHandlerTarget) override {
-        disconnectLuaCallback = ScriptDisConnectCallback(luaHandler, luaHandlerTarget);
+        callbacks.SetScriptDisConnect(luaHandler, luaHandlerTarget);
     }
     void Update() override;
     // TCP_NODELAY on the current socket; raises without one. The arguments are not used.
@@ -85,10 +87,7 @@ private:
     SocketMsgHandler msgHandler;
     std::shared_ptr<IMsgReceiver> msgReceiver;
     std::shared_ptr<IMsgSender> msgSender;
-    ConnectCallback connectCallBack;
-    DisConnectCallback disconnectCallback;
-    ConnectCallback connectLuaCallBack;
-    DisConnectCallback disconnectLuaCallback;
+    ConnectionCallbacks callbacks;
 };
 
 }  // namespace Framework
