@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -137,13 +138,29 @@ State& S() {
 
 using Lock = std::unique_lock<std::mutex>;
 
-std::uint64_t NewId(State& s) { return s.nextId++; }
-
 template <class Map>
 auto* Find(Map& map, std::uint64_t id) {
     auto it = map.find(id);
     return it == map.end() ? nullptr : &it->second;
 }
+
+// Reads or changes the record behind a handle under the lock: `f` gets the record and answers
+// nothing (Ok) or a Result; ErrInvalidHandle when the record is gone.
+template <class Rec, class F>
+Result With(std::map<std::uint64_t, Rec> State::*table, std::uint64_t handle, F&& f) {
+    State& s = S();
+    Lock lock(s.m);
+    Rec* rec = Find(s.*table, handle);
+    if (rec == nullptr) return Result::ErrInvalidHandle;
+    if constexpr (std::is_void_v<std::invoke_result_t<F, Rec*>>) {
+        f(rec);
+        return Result::Ok;
+    } else {
+        return f(rec);
+    }
+}
+
+std::uint64_t NewId(State& s) { return s.nextId++; }
 
 void Call(State& s, std::string line) { s.calls.push_back(std::move(line)); }
 
@@ -389,11 +406,9 @@ bool Dsp::IsValid() const {
 }
 
 Result Dsp::GetType(DspType& type) const {
-    Lock lock(S().m);
-    DspRec* d = Find(S().dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    type = d->type;
-    return Result::Ok;
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        type = d->type;
+    });
 }
 
 Result Dsp::SetParameterInt(int index, int value) const {
@@ -418,18 +433,17 @@ Result Dsp::SetParameterInt(int index, int value) const {
 }
 
 Result Dsp::GetParameterInt(int index, int& value) const {
-    Lock lock(S().m);
-    DspRec* d = Find(S().dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    if (d->type != DspType::Fft) return Result::ErrInvalidParam;
-    if (index == static_cast<int>(FftParameter::WindowSize)) {
-        value = d->windowSize;
-    } else if (index == static_cast<int>(FftParameter::WindowType)) {
-        value = d->windowType;
-    } else {
-        return Result::ErrInvalidParam;
-    }
-    return Result::Ok;
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        if (d->type != DspType::Fft) return Result::ErrInvalidParam;
+        if (index == static_cast<int>(FftParameter::WindowSize)) {
+            value = d->windowSize;
+        } else if (index == static_cast<int>(FftParameter::WindowType)) {
+            value = d->windowType;
+        } else {
+            return Result::ErrInvalidParam;
+        }
+        return Result::Ok;
+    });
 }
 
 Result Dsp::GetParameterData(int index, std::shared_ptr<const FftData>& data) const {
@@ -461,21 +475,17 @@ Result Dsp::GetParameterData(int index, std::shared_ptr<const FftData>& data) co
 }
 
 Result Dsp::SetMeteringEnabled(bool input, bool output) const {
-    Lock lock(S().m);
-    DspRec* d = Find(S().dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    d->meterInput = input;
-    d->meterOutput = output;
-    return Result::Ok;
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        d->meterInput = input;
+        d->meterOutput = output;
+    });
 }
 
 Result Dsp::GetMeteringEnabled(bool& input, bool& output) const {
-    Lock lock(S().m);
-    DspRec* d = Find(S().dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    input = d->meterInput;
-    output = d->meterOutput;
-    return Result::Ok;
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        input = d->meterInput;
+        output = d->meterOutput;
+    });
 }
 
 Result Dsp::Release() const {
@@ -545,11 +555,9 @@ Result ChannelGroup::GetDsp(int index, Dsp& dsp) const {
 }
 
 Result ChannelGroup::GetNumDsps(int& count) const {
-    Lock lock(S().m);
-    GroupRec* g = Find(S().groups, handle);
-    if (g == nullptr) return Result::ErrInvalidHandle;
-    count = static_cast<int>(g->dsps.size());
-    return Result::Ok;
+    return With(&State::groups, handle, [&](GroupRec* g) {
+        count = static_cast<int>(g->dsps.size());
+    });
 }
 
 Result ChannelGroup::GetAudibility(float& audibility) const {
@@ -591,19 +599,15 @@ bool Bank::IsValid() const {
 }
 
 Result Bank::GetPath(std::string& path) const {
-    Lock lock(S().m);
-    BankRec* b = Find(S().banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    path = b->path;
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        path = b->path;
+    });
 }
 
 Result Bank::GetLoadingState(LoadingState& state) const {
-    Lock lock(S().m);
-    BankRec* b = Find(S().banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    state = b->state;
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        state = b->state;
+    });
 }
 
 Result Bank::LoadSampleData() const {
@@ -620,19 +624,15 @@ Result Bank::LoadSampleData() const {
 }
 
 Result Bank::UnloadSampleData() const {
-    Lock lock(S().m);
-    BankRec* b = Find(S().banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    b->sampleState = LoadingState::Unloaded;
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        b->sampleState = LoadingState::Unloaded;
+    });
 }
 
 Result Bank::GetSampleLoadingState(LoadingState& state) const {
-    Lock lock(S().m);
-    BankRec* b = Find(S().banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    state = b->sampleState;
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        state = b->sampleState;
+    });
 }
 
 Result Bank::Unload() const {
@@ -648,11 +648,9 @@ Result Bank::Unload() const {
 }
 
 Result Bank::GetEventCount(int& count) const {
-    Lock lock(S().m);
-    BankRec* b = Find(S().banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    count = static_cast<int>(b->events.size());
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        count = static_cast<int>(b->events.size());
+    });
 }
 
 // --- EventDescription --------------------------------------------------------------------------
@@ -676,11 +674,9 @@ bool EventDescription::IsValid() const {
 }
 
 Result EventDescription::GetPath(std::string& path) const {
-    Lock lock(S().m);
-    DescRec* d = Find(S().descriptions, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    path = d->path;
-    return Result::Ok;
+    return With(&State::descriptions, handle, [&](DescRec* d) {
+        path = d->path;
+    });
 }
 
 Result EventDescription::GetLength(float& seconds) const {
@@ -736,11 +732,9 @@ bool EventInstance::IsValid() const {
 }
 
 Result EventInstance::GetDescription(EventDescription& description) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    description = EventDescription{i->description};
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        description = EventDescription{i->description};
+    });
 }
 
 Result EventInstance::Start() const {
@@ -775,51 +769,39 @@ Result EventInstance::Release() const {
 }
 
 Result EventInstance::GetPlaybackState(PlaybackState& state) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    state = i->state;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        state = i->state;
+    });
 }
 
 Result EventInstance::SetPaused(bool paused) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    i->paused = paused;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        i->paused = paused;
+    });
 }
 
 Result EventInstance::GetPaused(bool& paused) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    paused = i->paused;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        paused = i->paused;
+    });
 }
 
 Result EventInstance::SetVolume(float volume) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    i->volume = volume;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        i->volume = volume;
+    });
 }
 
 Result EventInstance::GetVolume(float& volume) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    volume = i->volume;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        volume = i->volume;
+    });
 }
 
 Result EventInstance::GetTimelinePosition(float& seconds) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    seconds = static_cast<float>(i->position);
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        seconds = static_cast<float>(i->position);
+    });
 }
 
 Result EventInstance::SetParameterByName(const std::string& name, float value) const {
@@ -835,13 +817,12 @@ Result EventInstance::SetParameterByName(const std::string& name, float value) c
 }
 
 Result EventInstance::GetParameterByName(const std::string& name, float& value) const {
-    Lock lock(S().m);
-    InstanceRec* i = Find(S().instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    auto it = i->def.parameters.find(name);
-    if (it == i->def.parameters.end()) return Result::ErrEventNotFound;
-    value = it->second;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        auto it = i->def.parameters.find(name);
+        if (it == i->def.parameters.end()) return Result::ErrEventNotFound;
+        value = it->second;
+        return Result::Ok;
+    });
 }
 
 Result EventInstance::SetCallback(EventCallback callback, EventCallbackType mask) const {
