@@ -448,30 +448,29 @@ Result Dsp::GetParameterInt(int index, int& value) const {
 
 Result Dsp::GetParameterData(int index, std::shared_ptr<const FftData>& data) const {
     State& s = S();
-    Lock lock(s.m);
-    DspRec* d = Find(s.dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    if (d->type != DspType::Fft || index != static_cast<int>(FftParameter::SpectrumData)) return Result::ErrInvalidParam;
-    data = nullptr;
-    if (d->group == 0 || !d->mixed) return Result::Ok;
-    const GroupRec* g = Find(s.groups, d->group);
-    const BusRec* b = g != nullptr ? Find(s.buses, g->bus) : nullptr;
-    if (b == nullptr) return Result::Ok;
-    auto out = std::make_shared<FftData>();
-    out->length = d->windowSize / 2;
-    auto it = s.spectra.find(b->path);
-    if (it != s.spectra.end()) {
-        const float level = Audibility(s, b->path);
-        for (const auto& channel : it->second) {
-            std::vector<float> values(channel);
-            values.resize(static_cast<std::size_t>(out->length), 0.0f);
-            for (float& v : values) v *= level;
-            out->spectrum.push_back(std::move(values));
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        if (d->type != DspType::Fft || index != static_cast<int>(FftParameter::SpectrumData)) return Result::ErrInvalidParam;
+        data = nullptr;
+        if (d->group == 0 || !d->mixed) return Result::Ok;
+        const GroupRec* g = Find(s.groups, d->group);
+        const BusRec* b = g != nullptr ? Find(s.buses, g->bus) : nullptr;
+        if (b == nullptr) return Result::Ok;
+        auto out = std::make_shared<FftData>();
+        out->length = d->windowSize / 2;
+        auto it = s.spectra.find(b->path);
+        if (it != s.spectra.end()) {
+            const float level = Audibility(s, b->path);
+            for (const auto& channel : it->second) {
+                std::vector<float> values(channel);
+                values.resize(static_cast<std::size_t>(out->length), 0.0f);
+                for (float& v : values) v *= level;
+                out->spectrum.push_back(std::move(values));
+            }
         }
-    }
-    out->numChannels = static_cast<int>(out->spectrum.size());
-    data = std::move(out);
-    return Result::Ok;
+        out->numChannels = static_cast<int>(out->spectrum.size());
+        data = std::move(out);
+        return Result::Ok;
+    });
 }
 
 Result Dsp::SetMeteringEnabled(bool input, bool output) const {
@@ -490,13 +489,12 @@ Result Dsp::GetMeteringEnabled(bool& input, bool& output) const {
 
 Result Dsp::Release() const {
     State& s = S();
-    Lock lock(s.m);
-    DspRec* d = Find(s.dsps, handle);
-    if (d == nullptr) return Result::ErrInvalidHandle;
-    if (d->type == DspType::Fader) return Result::ErrInvalidParam;  // belongs to its group
-    if (GroupRec* g = Find(s.groups, d->group)) std::erase(g->dsps, handle);
-    s.dsps.erase(handle);
-    return Result::Ok;
+    return With(&State::dsps, handle, [&](DspRec* d) {
+        if (d->type == DspType::Fader) return Result::ErrInvalidParam;  // belongs to its group
+        if (GroupRec* g = Find(s.groups, d->group)) std::erase(g->dsps, handle);
+        s.dsps.erase(handle);
+        return Result::Ok;
+    });
 }
 
 // --- ChannelGroup ------------------------------------------------------------------------------
@@ -538,20 +536,19 @@ Result ChannelGroup::AddDsp(int index, Dsp dsp) const {
 
 Result ChannelGroup::GetDsp(int index, Dsp& dsp) const {
     State& s = S();
-    Lock lock(s.m);
-    GroupRec* g = Find(s.groups, handle);
-    if (g == nullptr) return Result::ErrInvalidHandle;
-    if (g->dsps.empty()) return Result::ErrInvalidParam;
-    if (index == static_cast<int>(DspIndex::Head)) index = 0;
-    if (index == static_cast<int>(DspIndex::Tail)) index = static_cast<int>(g->dsps.size()) - 1;
-    if (index == static_cast<int>(DspIndex::Fader)) {
-        for (std::size_t i = 0; i < g->dsps.size(); ++i) {
-            if (s.dsps[g->dsps[i]].type == DspType::Fader) index = static_cast<int>(i);
+    return With(&State::groups, handle, [&](GroupRec* g) {
+        if (g->dsps.empty()) return Result::ErrInvalidParam;
+        if (index == static_cast<int>(DspIndex::Head)) index = 0;
+        if (index == static_cast<int>(DspIndex::Tail)) index = static_cast<int>(g->dsps.size()) - 1;
+        if (index == static_cast<int>(DspIndex::Fader)) {
+            for (std::size_t i = 0; i < g->dsps.size(); ++i) {
+                if (s.dsps[g->dsps[i]].type == DspType::Fader) index = static_cast<int>(i);
+            }
         }
-    }
-    if (index < 0 || static_cast<std::size_t>(index) >= g->dsps.size()) return Result::ErrInvalidParam;
-    dsp = Dsp{g->dsps[static_cast<std::size_t>(index)]};
-    return Result::Ok;
+        if (index < 0 || static_cast<std::size_t>(index) >= g->dsps.size()) return Result::ErrInvalidParam;
+        dsp = Dsp{g->dsps[static_cast<std::size_t>(index)]};
+        return Result::Ok;
+    });
 }
 
 Result ChannelGroup::GetNumDsps(int& count) const {
@@ -612,15 +609,13 @@ Result Bank::GetLoadingState(LoadingState& state) const {
 
 Result Bank::LoadSampleData() const {
     State& s = S();
-    Lock lock(s.m);
-    BankRec* b = Find(s.banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bank.LoadSampleData " + b->name);
-    if (b->sampleState == LoadingState::Unloaded) {
-        b->sampleState = LoadingState::Loading;
-        b->sampleTicks = s.sampleTicks;
-    }
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        Call(s, "Bank.LoadSampleData " + b->name);
+        if (b->sampleState == LoadingState::Unloaded) {
+            b->sampleState = LoadingState::Loading;
+            b->sampleTicks = s.sampleTicks;
+        }
+    });
 }
 
 Result Bank::UnloadSampleData() const {
@@ -637,14 +632,12 @@ Result Bank::GetSampleLoadingState(LoadingState& state) const {
 
 Result Bank::Unload() const {
     State& s = S();
-    Lock lock(s.m);
-    BankRec* b = Find(s.banks, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bank.Unload " + b->name);
-    DestroyInstancesOfBank(s, handle);
-    for (const auto& [path, id] : b->descriptions) s.descriptions.erase(id);
-    s.banks.erase(handle);
-    return Result::Ok;
+    return With(&State::banks, handle, [&](BankRec* b) {
+        Call(s, "Bank.Unload " + b->name);
+        DestroyInstancesOfBank(s, handle);
+        for (const auto& [path, id] : b->descriptions) s.descriptions.erase(id);
+        s.banks.erase(handle);
+    });
 }
 
 Result Bank::GetEventCount(int& count) const {
@@ -739,33 +732,27 @@ Result EventInstance::GetDescription(EventDescription& description) const {
 
 Result EventInstance::Start() const {
     State& s = S();
-    Lock lock(s.m);
-    InstanceRec* i = Find(s.instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Start " + i->def.path);
-    i->pendingStart = true;
-    i->state = PlaybackState::Starting;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        Call(s, "Start " + i->def.path);
+        i->pendingStart = true;
+        i->state = PlaybackState::Starting;
+    });
 }
 
 Result EventInstance::Stop(StopMode mode) const {
     State& s = S();
-    Lock lock(s.m);
-    InstanceRec* i = Find(s.instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Stop " + i->def.path + " " + std::to_string(static_cast<int>(mode)));
-    StopInstance(s, handle, *i, mode);
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        Call(s, "Stop " + i->def.path + " " + std::to_string(static_cast<int>(mode)));
+        StopInstance(s, handle, *i, mode);
+    });
 }
 
 Result EventInstance::Release() const {
     State& s = S();
-    Lock lock(s.m);
-    InstanceRec* i = Find(s.instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Release " + i->def.path);
-    i->released = true;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        Call(s, "Release " + i->def.path);
+        i->released = true;
+    });
 }
 
 Result EventInstance::GetPlaybackState(PlaybackState& state) const {
@@ -806,14 +793,13 @@ Result EventInstance::GetTimelinePosition(float& seconds) const {
 
 Result EventInstance::SetParameterByName(const std::string& name, float value) const {
     State& s = S();
-    Lock lock(s.m);
-    InstanceRec* i = Find(s.instances, handle);
-    if (i == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "SetParameterByName " + i->def.path + " " + name + " " + Num(value));
-    auto it = i->def.parameters.find(name);
-    if (it == i->def.parameters.end()) return Result::ErrEventNotFound;
-    it->second = value;
-    return Result::Ok;
+    return With(&State::instances, handle, [&](InstanceRec* i) {
+        Call(s, "SetParameterByName " + i->def.path + " " + name + " " + Num(value));
+        auto it = i->def.parameters.find(name);
+        if (it == i->def.parameters.end()) return Result::ErrEventNotFound;
+        it->second = value;
+        return Result::Ok;
+    });
 }
 
 Result EventInstance::GetParameterByName(const std::string& name, float& value) const {
@@ -841,108 +827,84 @@ Result EventInstance::SetCallback(EventCallback callback, EventCallbackType mask
 
 // --- Bus ---------------------------------------------------------------------------------------
 
-namespace {
-
-BusRec* BusOf(State& s, std::uint64_t handle) { return Find(s.buses, handle); }
-
-}  // namespace
-
 bool Bus::IsValid() const {
     Lock lock(S().m);
-    return BusOf(S(), handle) != nullptr;
+    return Find(S().buses, handle) != nullptr;
 }
 
 Result Bus::GetPath(std::string& path) const {
-    Lock lock(S().m);
-    BusRec* b = BusOf(S(), handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    path = b->path;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        path = b->path;
+    });
 }
 
 Result Bus::StopAllEvents(StopMode mode) const {
     State& s = S();
-    Lock lock(s.m);
-    BusRec* b = BusOf(s, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bus.StopAllEvents " + b->path + " " + std::to_string(static_cast<int>(mode)));
-    for (auto& [id, rec] : s.instances) {
-        if (IsUnder(rec.def.bus, b->path)) StopInstance(s, id, rec, mode);
-    }
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        Call(s, "Bus.StopAllEvents " + b->path + " " + std::to_string(static_cast<int>(mode)));
+        for (auto& [id, rec] : s.instances) {
+            if (IsUnder(rec.def.bus, b->path)) StopInstance(s, id, rec, mode);
+        }
+    });
 }
 
 Result Bus::SetPaused(bool paused) const {
     State& s = S();
-    Lock lock(s.m);
-    BusRec* b = BusOf(s, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bus.SetPaused " + b->path + " " + (paused ? "true" : "false"));
-    b->paused = paused;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        Call(s, "Bus.SetPaused " + b->path + " " + (paused ? "true" : "false"));
+        b->paused = paused;
+    });
 }
 
 Result Bus::GetPaused(bool& paused) const {
-    Lock lock(S().m);
-    BusRec* b = BusOf(S(), handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    paused = b->paused;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        paused = b->paused;
+    });
 }
 
 Result Bus::SetMute(bool mute) const {
     State& s = S();
-    Lock lock(s.m);
-    BusRec* b = BusOf(s, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bus.SetMute " + b->path + " " + (mute ? "true" : "false"));
-    b->mute = mute;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        Call(s, "Bus.SetMute " + b->path + " " + (mute ? "true" : "false"));
+        b->mute = mute;
+    });
 }
 
 Result Bus::GetMute(bool& mute) const {
-    Lock lock(S().m);
-    BusRec* b = BusOf(S(), handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    mute = b->mute;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        mute = b->mute;
+    });
 }
 
 Result Bus::SetVolume(float volume) const {
     State& s = S();
-    Lock lock(s.m);
-    BusRec* b = BusOf(s, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    Call(s, "Bus.SetVolume " + b->path + " " + Num(volume));
-    b->volume = volume;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        Call(s, "Bus.SetVolume " + b->path + " " + Num(volume));
+        b->volume = volume;
+    });
 }
 
 Result Bus::GetVolume(float& volume) const {
-    Lock lock(S().m);
-    BusRec* b = BusOf(S(), handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    volume = b->volume;
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        volume = b->volume;
+    });
 }
 
 Result Bus::GetChannelGroup(ChannelGroup& group) const {
     State& s = S();
-    Lock lock(s.m);
-    BusRec* b = BusOf(s, handle);
-    if (b == nullptr) return Result::ErrInvalidHandle;
-    if (b->group == 0) {
-        const std::uint64_t gid = NewId(s);
-        const std::uint64_t fader = NewId(s);
-        s.dsps[fader].type = DspType::Fader;
-        s.dsps[fader].group = gid;
-        GroupRec& g = s.groups[gid];
-        g.bus = handle;
-        g.dsps.push_back(fader);
-        b->group = gid;
-    }
-    group = ChannelGroup{b->group};
-    return Result::Ok;
+    return With(&State::buses, handle, [&](BusRec* b) {
+        if (b->group == 0) {
+            const std::uint64_t gid = NewId(s);
+            const std::uint64_t fader = NewId(s);
+            s.dsps[fader].type = DspType::Fader;
+            s.dsps[fader].group = gid;
+            GroupRec& g = s.groups[gid];
+            g.bus = handle;
+            g.dsps.push_back(fader);
+            b->group = gid;
+        }
+        group = ChannelGroup{b->group};
+    });
 }
 
 // --- System ------------------------------------------------------------------------------------
