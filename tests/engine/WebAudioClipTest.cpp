@@ -9,6 +9,7 @@
 
 #include "engine/AudioClipRequest.h"
 #include "engine/EngineTestSupport.h"
+#include "support/HttpTestServer.h"
 
 namespace {
 
@@ -81,6 +82,27 @@ TEST_F(AudioClipRequestTest, FileUrlsDecodeIntoClipsOrReportAnError) {
         request->Dispose();
         EXPECT_THROW(request->SendWebRequest(), std::logic_error);
     }
+}
+
+TEST_F(AudioClipRequestTest, HttpAnswersDecodeToo) {
+    httplib::Server server;
+    server.Get("/voice.wav", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(Wav(800), "audio/wav");
+    });
+    std::thread thread;
+    const int port = kivtest::StartHttpServer(server, thread);
+    ASSERT_GT(port, 0);
+    auto ok = engine::AudioClipRequest::Get(kivtest::HttpUrl(port, "/voice.wav"));
+    auto missing = engine::AudioClipRequest::Get(kivtest::HttpUrl(port, "/gone.wav"));
+    ok->SendWebRequest();
+    missing->SendWebRequest();
+    Await(ok);
+    Await(missing);
+    kivtest::StopHttpServer(server, thread);
+    ASSERT_NE(ok->GetContent(), nullptr);
+    EXPECT_FLOAT_EQ(ok->GetContent()->GetLength(), 0.1f);
+    EXPECT_NE(missing->error().find("404"), std::string::npos) << missing->error();
+    EXPECT_EQ(missing->GetContent(), nullptr);
 }
 
 }  // namespace
