@@ -43,6 +43,9 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "world/AStarPathFinderWrap.h"
+#include "world/CrossScenePathFinderWrap.h"
+#include "world/MapDataWrap.h"
 
 namespace {
 
@@ -188,12 +191,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
-    // Framework_MapDataWrap::Register(L);
-    // Framework_AStarPathResultWrap::Register(L);
-    // Framework_AStarPathPointWrap::Register(L);
-    // Framework_AStarPathFinderWrap::Register(L);
-    // Framework_CrossScenePathResultWrap::Register(L);
-    // Framework_CrossScenePathFinderWrap::Register(L);
+    Framework_MapDataWrap::Register(L);
+    Framework_AStarPathResultWrap::Register(L);
+    Framework_AStarPathPointWrap::Register(L);
+    Framework_AStarPathFinderWrap::Register(L);
+    Framework_CrossScenePathResultWrap::Register(L);
+    Framework_CrossScenePathFinderWrap::Register(L);
     // Framework_CameraCurveFollowWrap::Register(L);
     // Framework_CameraMmoFollowWrap::Register(L);
     // Framework_CameraFollowArgWrap::Register(L);
