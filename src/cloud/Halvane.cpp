@@ -45,6 +45,7 @@ IHalvane& IHalvane::Instance() {
 
 void IHalvane::ResetForTesting() {
     InstanceSlot().reset();
+    NetworkService::ResetForTesting();
     Halvane::ResetLogger();
     Qw::ResetForTesting();
     HalvaneCommon::Reset();
@@ -195,6 +196,49 @@ void Qw::onNetworkChanged(std::int32_t state) {
 const engine::TypeInfo* Qw::GetType(std::string_view className) {
     return engine::TypeRegistry::Instance().Find(className);
 }
+
+// --- NetworkService ----------------------------------------------------------------------------
+
+namespace {
+std::unique_ptr<NetworkService>& NetworkServiceSlot() {
+    static std::unique_ptr<NetworkService> instance;
+    return instance;
+}
+}  // namespace
+
+NetworkService& NetworkService::Instance() {
+    auto& slot = NetworkServiceSlot();
+    if (!slot) slot.reset(new NetworkService());
+    return *slot;
+}
+
+NetworkService::NetworkService() {
+    qwHandler_ = Qw::Instance()->AddNetworkChangedHandler([this](NetworkState state) {
+        std::vector<Qw::NetworkStateChangedNotify> handlers;
+        {
+            std::lock_guard lock(mutex_);
+            for (const auto& [id, fn] : handlers_) handlers.push_back(fn);
+        }
+        for (const auto& fn : handlers) fn(state);
+    });
+}
+
+NetworkService::~NetworkService() {
+    if (const auto& qw = Qw::Slot()) qw->RemoveNetworkChangedHandler(qwHandler_);
+}
+
+std::uint64_t NetworkService::AddNetworkChangedHandler(Qw::NetworkStateChangedNotify handler) {
+    std::lock_guard lock(mutex_);
+    handlers_.emplace_back(nextId_, std::move(handler));
+    return nextId_++;
+}
+
+void NetworkService::RemoveNetworkChangedHandler(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    std::erase_if(handlers_, [id](const auto& h) { return h.first == id; });
+}
+
+void NetworkService::ResetForTesting() { NetworkServiceSlot().reset(); }
 
 // --- ADebug -------------------------------------------------------------------------------------
 

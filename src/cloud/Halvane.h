@@ -143,6 +143,36 @@ private:
     std::atomic<std::uint64_t> nextHandlerId_{1};
 
     static std::shared_ptr<Qw>& Slot();
+    friend class NetworkService;
+};
+
+class INetworkService {
+public:
+    virtual ~INetworkService() = default;
+    virtual NetworkState GetNetworkState() = 0;
+};
+
+// The network state for SDK users: re-raises each notice of the base layer as its own event.
+class NetworkService final : public INetworkService {
+public:
+    // Created on first use; subscribes to the base layer's notices.
+    static NetworkService& Instance();
+    ~NetworkService() override;
+
+    NetworkState GetNetworkState() override { return Qw::Instance()->GetNetworkState(); }
+
+    // NetworkChangedEvent; the returned id removes the handler again.
+    std::uint64_t AddNetworkChangedHandler(Qw::NetworkStateChangedNotify handler);
+    void RemoveNetworkChangedHandler(std::uint64_t id);
+
+    static void ResetForTesting();
+
+private:
+    NetworkService();
+    std::mutex mutex_;
+    std::vector<std::pair<std::uint64_t, Qw::NetworkStateChangedNotify>> handlers_;
+    std::uint64_t nextId_ = 1;
+    std::uint64_t qwHandler_ = 0;
 };
 
 // The SDK's own console logger, with its own level.

@@ -135,16 +135,23 @@ TEST_F(HalvaneTest, NetworkStateAndItsNotice) {
     EXPECT_EQ(qw->ObjectId(), 0u);
     EXPECT_EQ(qw->GetNetworkState(), NetworkState::ReachableViaWiFi);
     std::vector<NetworkState> seen;
+    std::vector<NetworkState> serviceSeen;
     const auto id = qw->AddNetworkChangedHandler([&](NetworkState s) { seen.push_back(s); });
+    const auto serviceId =
+        NetworkService::Instance().AddNetworkChangedHandler([&](NetworkState s) { serviceSeen.push_back(s); });
     OstrelStandIn::SetNetworkState(1);
     EXPECT_TRUE(seen.empty());  // the notice waits for the frame pump
     Frame();
     EXPECT_EQ(seen, std::vector<NetworkState>{NetworkState::ReachableViaWWAN});
+    EXPECT_EQ(serviceSeen, seen);
     EXPECT_EQ(qw->GetNetworkState(), NetworkState::ReachableViaWWAN);
+    EXPECT_EQ(NetworkService::Instance().GetNetworkState(), NetworkState::ReachableViaWWAN);
     qw->RemoveNetworkChangedHandler(id);
+    NetworkService::Instance().RemoveNetworkChangedHandler(serviceId);
     OstrelStandIn::SetNetworkState(0);
     Frame();
     EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(serviceSeen.size(), 1u);
 }
 
 TEST_F(HalvaneTest, ResultTextAndEquality) {
