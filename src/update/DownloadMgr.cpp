@@ -19,20 +19,15 @@ std::vector<DownloadMgr*>& RunningServices() {
 
 }  // namespace
 
-// Stops every running download service when the application quits, so that no worker outlives
-// the frame loop that delivers its results.
-class DownloadServiceWatch : public SingletonSpawningScenelet<DownloadServiceWatch> {
-    KIV_TYPE(DownloadServiceWatch, SingletonSpawningScenelet<DownloadServiceWatch>, "Framework.Download.DownloadServiceWatch")
+void DownloadServiceWatch::OnApplicationQuit() {
+    SingletonSpawningScenelet<DownloadServiceWatch>::OnApplicationQuit();
+    DownloadMgr::StopAllServices();
+}
 
-    void OnApplicationQuit() override {
-        SingletonSpawningScenelet<DownloadServiceWatch>::OnApplicationQuit();
-        DownloadMgr::StopAllServices();
-    }
-    void OnDestroy() override {
-        DownloadMgr::StopAllServices();
-        SingletonSpawningScenelet<DownloadServiceWatch>::OnDestroy();
-    }
-};
+void DownloadServiceWatch::OnDestroy() {
+    DownloadMgr::StopAllServices();
+    SingletonSpawningScenelet<DownloadServiceWatch>::OnDestroy();
+}
 
 DownloadMgr::DownloadMgr(std::string tempResRootPath, std::string transferInfoFileName, bool isCheckMd5, DownloadTimeouts timeouts)
     : pendingTasks_(std::make_shared<DownloadTaskQueue>()),

@@ -11,11 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "core/Singleton.h"
 #include "update/BreakpointTransferMgr.h"
 #include "update/DownloadTask.h"
 #include "update/DownloadThread.h"
 
 namespace Framework::Download {
+
+// Stops every running download service when the application quits (or its object goes), so
+// that no worker outlives the frame loop that delivers its results. Spawned by the first start.
+class DownloadServiceWatch : public SingletonSpawningScenelet<DownloadServiceWatch> {
+    KIV_TYPE(DownloadServiceWatch, SingletonSpawningScenelet<DownloadServiceWatch>, "Framework.Download.DownloadServiceWatch")
+
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+};
 
 class DownloadMgr {
 public:
@@ -52,6 +62,8 @@ public:
     std::string CurrentTaskFileName() const { return downloadThread_->CurrentTaskFileName(); }
     std::int64_t CurrentTaskReceivedBytes() const { return downloadThread_->CurrentReceivedBytes(); }
     std::int64_t CurrentTaskTotalBytes() const { return downloadThread_->CurrentTaskTotalBytes(); }
+    // Whether the worker sleeps on an empty queue.
+    bool IsWorkerWaiting() const { return downloadThread_->isWaitting(); }
 
     BreakpointTransferMgr& transferMgr() { return *transferMgr_; }
 
