@@ -187,6 +187,10 @@ TEST_F(DownloadTest, EachSwitchOfTheServerEndsInItsOutcome) {
          FileIs::Missing, 0, {}, 0},
         {"a stall past the time-out", "data/a.bin", 10000, 10000, fault(ContentFault::Stall, 5000), true, {}, DownloadStatus::Fail,
          DownloadError::Timeout, FileIs::Prefix, 15000, {"bytes=10000-100000"}, 5000},
+        {"a file address resumes too", "data/a.bin", 40000, 40000, {}, true, "file://" + Remote().string(), DownloadStatus::Complete,
+         DownloadError::Unknown, FileIs::Whole, S, {}, 0},
+        {"a bare folder path is a file address", "data/a.bin", -1, 0, {}, true, Remote().string(), DownloadStatus::Complete,
+         DownloadError::Unknown, FileIs::Whole, S, {}, 0},
         {"a non-loopback http address is not fetched", "data/a.bin", -1, 0, {}, true, "http://198.51.100.7/files", DownloadStatus::Fail,
          DownloadError::ServerMaintenance, FileIs::Missing, 0, {}, 0},
     };
@@ -242,6 +246,25 @@ TEST_F(DownloadTest, EachSwitchOfTheServerEndsInItsOutcome) {
             EXPECT_EQ(log->Count(engine::LogType::Error, "Downloaded file with wrong MD5 value! FilePath=" + local), 1);
         }
     }
+}
+
+TEST_F(DownloadTest, AFullDiskAndAFileTheRecordDoesNotKnow) {
+    // /dev/full takes the open and refuses every write with "no space left".
+    const auto info = Publish("full", Payload(20000, 4));
+    NewMgr(true);
+    mgr->StartContinueTransfer({info});
+    const auto onFinish = [this](const DownloadTaskPtr& t) { results.push_back(t); };
+    mgr->AsyncDownloadList({"full"}, RemoteUrl(), "/dev", onFinish);
+    mgr->AsyncDownloadList({"not-in-the-record"}, RemoteUrl(), Temp(), onFinish);
+    mgr->StartService();
+    ASSERT_TRUE(Results(2));
+    EXPECT_EQ(results[0]->status, DownloadStatus::Fail);
+    EXPECT_EQ(results[0]->errorCode, DownloadError::DiskFull);
+    EXPECT_EQ(results[1]->status, DownloadStatus::Fail);
+    EXPECT_EQ(results[1]->errorCode, DownloadError::Unknown);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "DownloadFromBreakPoint() - ex: the transfer record has no entry for file[not-in-the-record]"), 1);
+    EXPECT_EQ(server.RequestCount("/files/not-in-the-record"), 0);
+    EXPECT_FALSE(fs::exists(Temp() + "not-in-the-record"));
 }
 
 TEST_F(DownloadTest, ResumesAcrossARestartFromTheBytesOnDisk) {
