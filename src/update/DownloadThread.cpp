@@ -44,10 +44,13 @@ void InitCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-// libcurl takes a bare absolute path only as a file address.
+// A bare path is a local folder: libcurl would take it for a host name, so it becomes a file
+// address.
 std::string CurlAddress(const std::string& url) {
-    if (url.find("://") == std::string::npos && !url.empty() && url.front() == '/') return "file://" + url;
-    return url;
+    if (url.find("://") != std::string::npos) return url;
+    std::error_code ec;
+    const auto absolute = fs::absolute(url, ec);
+    return "file://" + (ec ? url : absolute.string());
 }
 
 }  // namespace

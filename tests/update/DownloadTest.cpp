@@ -19,11 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Scheduler.h"
-#include "engine/EngineTestSupport.h"
-#include "resources/MD5Hash.h"
 #include "support/ContentServer.h"
-#include "update/DownloadMgr.h"
+#include "update/DownloadTestSupport.h"
 
 // The test server's library is built without ThreadSanitizer, which then cannot see the
 // synchronisation inside it; none of it is the client's code.
@@ -36,13 +33,7 @@ using namespace std::chrono_literals;
 using namespace Framework::Download;
 using kivtest::ContentFault;
 using kivtest::ContentFaultSpec;
-
-std::string Payload(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string out(size, '\0');
-    for (auto& c : out) c = static_cast<char>(rng());
-    return out;
-}
+using downloadtest::Payload;
 
 std::string ReadFile(const fs::path& path) {
     const auto bytes = kivtest::ReadBinaryFile(path);
@@ -66,12 +57,10 @@ int ClosedPort() {
     return ntohs(addr.sin_port);
 }
 
-class DownloadTest : public kivtest::EngineTest {
+class DownloadTest : public downloadtest::DownloadTestBase {
 protected:
     void SetUp() override {
-        kivtest::EngineTest::SetUp();
-        Framework::Scheduler::ResetQuittingForTesting();
-        DownloadServiceWatch::ResetQuittingForTesting();
+        downloadtest::DownloadTestBase::SetUp();
         fs::create_directories(Remote());
         server.ServeFolder(Remote(), "/files/");
         server.SetStallTime(20s);
@@ -80,7 +69,7 @@ protected:
     void TearDown() override {
         mgr.reset();
         server.Stop();
-        kivtest::EngineTest::TearDown();
+        downloadtest::DownloadTestBase::TearDown();
     }
 
     fs::path Remote() const { return dir.path() / "remote"; }
@@ -88,10 +77,7 @@ protected:
     std::string RemoteUrl() const { return server.Url("/files"); }
     std::string RecordName() const { return "record.cfg"; }
 
-    DownloadFileInfo Publish(const std::string& path, const std::string& bytes) {
-        WriteFile(Remote() / path, bytes);
-        return DownloadFileInfo{path, Framework::MD5Hash::Get(bytes), static_cast<std::int32_t>(bytes.size()), 1};
-    }
+    DownloadFileInfo Publish(const std::string& path, const std::string& bytes) { return DownloadTestBase::Publish(Remote(), path, bytes); }
 
     void NewMgr(bool checkMd5, DownloadTimeouts timeouts = {}) {
         mgr = std::make_unique<DownloadMgr>(Temp(), RecordName(), checkMd5, timeouts);
@@ -105,16 +91,6 @@ protected:
         return paths;
     }
 
-    // Runs frames (the scheduler delivers the results) until `done` or a minute has passed.
-    bool FramesUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Frame(0.05);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
     bool Results(size_t n) {
         return FramesUntil([&] { return results.size() >= n; });
     }
@@ -191,6 +167,8 @@ TEST_F(DownloadTest, EachSwitchOfTheServerEndsInItsOutcome) {
          DownloadError::Unknown, FileIs::Whole, S, {}, 0},
         {"a bare folder path is a file address", "data/a.bin", -1, 0, {}, true, Remote().string(), DownloadStatus::Complete,
          DownloadError::Unknown, FileIs::Whole, S, {}, 0},
+        {"a relative folder path is a file address, never a host", "data/a.bin", -1, 0, {}, true,
+         fs::relative(Remote(), fs::current_path()).string(), DownloadStatus::Complete, DownloadError::Unknown, FileIs::Whole, S, {}, 0},
         {"a non-loopback http address is not fetched", "data/a.bin", -1, 0, {}, true, "http://198.51.100.7/files", DownloadStatus::Fail,
          DownloadError::ServerMaintenance, FileIs::Missing, 0, {}, 0},
     };

@@ -18,10 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Scheduler.h"
-#include "engine/EngineTestSupport.h"
-#include "resources/MD5Hash.h"
-#include "update/DownloadMgr.h"
+#include "update/DownloadTestSupport.h"
 
 extern "C" char** environ;
 extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
@@ -76,33 +73,11 @@ private:
     std::string address_;
 };
 
-std::string Payload(size_t size, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::string out(size, '\0');
-    for (auto& c : out) c = static_cast<char>(rng());
-    return out;
-}
+using downloadtest::Payload;
 
-class ContentServerToolTest : public kivtest::EngineTest {
+class ContentServerToolTest : public downloadtest::DownloadTestBase {
 protected:
-    void SetUp() override {
-        kivtest::EngineTest::SetUp();
-        Framework::Scheduler::ResetQuittingForTesting();
-        DownloadServiceWatch::ResetQuittingForTesting();
-    }
-    bool FramesUntil(const std::function<bool()>& done) {
-        const auto end = std::chrono::steady_clock::now() + 60s;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end) return false;
-            Frame(0.05);
-            std::this_thread::sleep_for(2ms);
-        }
-        return true;
-    }
-    DownloadFileInfo Publish(const std::string& path, const std::string& bytes) {
-        kivtest::WriteBinaryFile(dir.path() / "site" / path, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-        return {path, Framework::MD5Hash::Get(bytes), static_cast<std::int32_t>(bytes.size()), 1};
-    }
+    DownloadFileInfo Publish(const std::string& path, const std::string& bytes) { return DownloadTestBase::Publish(dir.path() / "site", path, bytes); }
 };
 
 TEST_F(ContentServerToolTest, ServesAFolderThroughACutAndARestart) {
