@@ -44,6 +44,9 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "update/DownloadErrorWrap.h"
+#include "world/AStarPathFinderWrap.h"
+#include "world/CrossScenePathFinderWrap.h"
+#include "world/MapDataWrap.h"
 
 namespace {
 
@@ -189,12 +192,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
-    // Framework_MapDataWrap::Register(L);
-    // Framework_AStarPathResultWrap::Register(L);
-    // Framework_AStarPathPointWrap::Register(L);
-    // Framework_AStarPathFinderWrap::Register(L);
-    // Framework_CrossScenePathResultWrap::Register(L);
-    // Framework_CrossScenePathFinderWrap::Register(L);
+    Framework_MapDataWrap::Register(L);
+    Framework_AStarPathResultWrap::Register(L);
+    Framework_AStarPathPointWrap::Register(L);
+    Framework_AStarPathFinderWrap::Register(L);
+    Framework_CrossScenePathResultWrap::Register(L);
+    Framework_CrossScenePathFinderWrap::Register(L);
     // Framework_CameraCurveFollowWrap::Register(L);
     // Framework_CameraMmoFollowWrap::Register(L);
     // Framework_CameraFollowArgWrap::Register(L);
