@@ -226,6 +226,29 @@ TEST_F(DownloadTest, EachSwitchOfTheServerEndsInItsOutcome) {
     }
 }
 
+TEST_F(DownloadTest, TheContentServerLogsRequestsAndServesABackupRoot) {
+    WriteFile(dir.path() / "backup" / "v.manifest", "{\"packageUrl\":\"${SERVER}/files/\"}");
+    server.ServeBackupFolder(dir.path() / "backup");
+    httplib::Client client(server.Url());
+    const auto manifest = client.Get("/backup/v.manifest?p=1&c1=2");
+    ASSERT_TRUE(manifest);
+    EXPECT_EQ(manifest->body, "{\"packageUrl\":\"" + server.Url() + "/files/\"}");
+    Publish("r.bin", "0123456789");
+    const auto part = client.Get("/files/r.bin", {{"Range", "bytes=4-100"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, "456789");
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 4-9/10");
+    EXPECT_EQ(client.Get("/files/r.bin", {{"Range", "bytes=10-"}})->status, 416);
+    EXPECT_EQ(client.Get("/files/../remote/r.bin")->status, 404);
+    const auto requests = server.Requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/backup/v.manifest");
+    EXPECT_EQ(requests[0].query, "p=1&c1=2");
+    EXPECT_EQ(requests[1].range, "bytes=4-100");
+    EXPECT_EQ(server.BodyBytes("/files/r.bin"), 6);
+}
+
 TEST_F(DownloadTest, AFullDiskAndAFileTheRecordDoesNotKnow) {
     // /dev/full takes the open and refuses every write with "no space left".
     const auto info = Publish("full", Payload(20000, 4));
