@@ -206,7 +206,9 @@ DownloadThread::DownloadThread(std::shared_ptr<BreakpointTransferMgr> transferMg
     InitCurlOnce();
 }
 
-DownloadThread::~DownloadThread() { Stop(); }
+DownloadThread::~DownloadThread() {
+    if (thread_.joinable()) Stop();
+}
 
 bool DownloadThread::MustCheckMd5(const std::string& file) {
     return EndsWithNoCase(file, ".zip") || file.rfind(FileUtils::LuaBundleRootDir + "/", 0) == 0;
@@ -292,7 +294,7 @@ void DownloadThread::DownloadFromBreakPoint(void* easy) {
         const std::int64_t size = entry->size;
 
         std::error_code ec;
-        const bool exists = fs::is_regular_file(task.storagePath, ec);
+        bool exists = fs::is_regular_file(task.storagePath, ec);
         std::int64_t length = exists ? static_cast<std::int64_t>(fs::file_size(task.storagePath)) : 0;
         if (exists && length != entry->receivedSize.load()) {
             CLogger::Log("DownloadThread::DownloadFromBreakPoint() - break point save receive size is wrong for file[" + task.file +
@@ -303,6 +305,7 @@ void DownloadThread::DownloadFromBreakPoint(void* easy) {
             CLogger::Log("DownloadThread::DownloadFromBreakPoint() - file[" + task.file + "] is longer than its size " +
                          std::to_string(size) + ", it is fetched again");
             fs::remove(task.storagePath);
+            exists = false;
             length = 0;
         }
         if (size == 0 && !exists) {

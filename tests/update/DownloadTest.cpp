@@ -268,6 +268,23 @@ TEST_F(DownloadTest, AFullDiskAndAFileTheRecordDoesNotKnow) {
     EXPECT_FALSE(fs::exists(Temp() + "not-in-the-record"));
 }
 
+TEST_F(DownloadTest, AnEmptyFileNeedsNoRequest) {
+    const auto info = Publish("empty.txt", "");
+    for (const bool junkOnDisk : {false, true}) {
+        SCOPED_TRACE(junkOnDisk ? "junk on disk" : "nothing on disk");
+        fs::remove_all(Temp());
+        if (junkOnDisk) WriteFile(Temp() + "empty.txt", "junk");
+        results.clear();
+        NewMgr(true);
+        Start({info});
+        ASSERT_TRUE(Results(1));
+        EXPECT_EQ(results[0]->status, DownloadStatus::Complete);
+        EXPECT_EQ(fs::file_size(Temp() + "empty.txt"), 0u);
+        mgr.reset();
+    }
+    EXPECT_EQ(server.TotalRequests(), 0);
+}
+
 TEST_F(DownloadTest, ResumesAcrossARestartFromTheBytesOnDisk) {
     constexpr long long size = 4 * 1024 * 1024;
     const auto info = Publish("big/content.bin", Payload(size, 11));
@@ -283,8 +300,11 @@ TEST_F(DownloadTest, ResumesAcrossARestartFromTheBytesOnDisk) {
 
     results.clear();
     NewMgr(true);
-    Start({info});
+    const auto paths = mgr->StartContinueTransfer({info});
+    EXPECT_EQ(paths, std::vector<std::string>{info.path});
     EXPECT_EQ(mgr->TotalReceivedBytes(), size / 2);
+    mgr->AsyncDownloadList(paths, RemoteUrl(), Temp(), [this](const DownloadTaskPtr& t) { results.push_back(t); });
+    mgr->StartService();
     ASSERT_TRUE(Results(1));
     EXPECT_EQ(results[0]->status, DownloadStatus::Complete);
     EXPECT_EQ(mgr->TotalReceivedBytes(), size);
