@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
+#include "engine/Random.h"
 #include "resources/DirectResourceLoader.h"
 
 namespace {
@@ -95,6 +96,61 @@ TEST_F(MapLoad, ScriptsEditMapsAndRouteAcrossScenes) {
     EXPECT_NE(kivtest::ScriptError(*L, "result:Add(nil)").find("null"), std::string::npos);
     L->DoString("finder.dx = {1, 1, 1, 1, 1, 1, 1, 1, 1}");
     EXPECT_EQ(Eval("finder.dx.Length"), "9");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MapLoad, ScriptsDriveACameraRigAndTheCurvedWorld) {
+    engine::Random::QueueValuesForTesting({0.9f, 0.9f});  // shake signs: +1, +1
+    L->DoString(R"(
+        local cam = Engine.SceneObject.New("cam")
+        cam:AddComponent("Engine.Camera")
+        rig = Framework.CameraMmoFollow.Get(cam)
+        same = Framework.CameraMmoFollow.Get(cam) == rig
+        rig.toArg.yawAngle = 0; rig.toArg.pitchAngle = 90; rig.toArg.dist = 10; rig.toArg.fov = 50
+        rig.toArg:SetFocusPos(0, 0, 0)
+        rig:ApplyDirectly()
+        jumped = rig.transform.position
+        rig.toArg.dist = 20
+        rig.SmoothLag = 0.3
+        track = {}
+    )");
+    EXPECT_EQ(Eval("same"), "true");
+    EXPECT_EQ(Eval("math.floor(jumped.z + 0.5)"), "-10");
+    for (int i = 0; i < 30; ++i) {
+        Frame(0.02);
+        L->DoString("track[#track + 1] = rig.transform.position.z");
+    }
+    EXPECT_EQ(Eval("track[1] < -10 and track[1] > -11"), "true");
+    EXPECT_EQ(Eval("track[30] < -18.5 and track[30] >= -20 and track[30] < track[15]"), "true");
+    EXPECT_EQ(Eval("rig.curArg:IsEqual(rig.toArg)"), "false");
+
+    // A shake through the rig's shaker moves the camera along its right axis.
+    L->DoString(R"(
+        rig:ApplyDirectly()
+        before = rig.transform.position
+        rig.shaker:Shake(1, 2, Framework.ShakeMode.Horizonal)
+    )");
+    Frame(0.02);
+    EXPECT_EQ(Eval("math.floor((rig.transform.position.x - before.x) * 100 + 0.5)"), "200");
+    EXPECT_EQ(Eval("rig.shaker:isShaking()"), "true");
+    EXPECT_NE(kivtest::ScriptError(*L, "rig.shaker:Shake(1)").find("invalid arguments to method: Framework.CameraShake.Shake"),
+              std::string::npos);
+
+    L->DoString(R"(
+        local s = CurveSurface.Instance
+        s:SetCurveInfo(10, -10, 0)
+        local tree = Engine.SceneObject.New("tree")
+        hx, hy, hz = s:SetPosAndCalcaluteHeadPos(tree.transform, 1.5, 0, 0, 0, 0, 0)
+        treeY = tree.transform.position.y
+        off = s:SetPos(tree.transform, 0, 11)
+    )");
+    EXPECT_EQ(Eval("hx .. ',' .. hy .. ',' .. hz"), "0,1.5,0");
+    EXPECT_EQ(Eval("treeY"), "0");
+    EXPECT_EQ(Eval("off"), "-99999");
+    EXPECT_EQ(Eval("CurveSurface.Exists"), "true");
 }
 
 }  // namespace
