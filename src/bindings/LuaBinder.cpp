@@ -44,6 +44,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/DownloadErrorWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -270,7 +271,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
-    // Framework_Download_DownloadErrorWrap::Register(L);
+    Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
     // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
