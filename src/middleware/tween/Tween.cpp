@@ -227,6 +227,13 @@ void Tween::GotoPosition(double pos) {
     int laps = 0;
     while (alive_) {
         const double lapStart = completedLoops_ * dur;
+        if (rewindPending_) {
+            // A new lap begins only once the clock has moved past the end of the last one.
+            if (dur > 0 && pos <= lapStart + kEpsilon) return;
+            rewindPending_ = false;
+            RewindLap();
+            if (!alive_) return;
+        }
         if (pos + kEpsilon < lapStart + dur) {
             position_ = std::max(pos, lapStart);
             ApplyLapTime(position_ - lapStart);
@@ -245,7 +252,7 @@ void Tween::GotoPosition(double pos) {
             Finish();
             return;
         }
-        RewindLap();
+        rewindPending_ = true;
         // A lap without length ends once per step.
         if (dur <= 0 || ++laps >= kMaxLapsPerStep) return;
     }
@@ -261,6 +268,7 @@ void Tween::Restart() {
     if (!started_ || !alive_) return;
     Busy busy(*this);
     completed_ = false;
+    rewindPending_ = false;
     completedLoops_ = 0;
     position_ = 0;
     RewindToStart();
@@ -273,6 +281,7 @@ void Tween::CompleteNow() {
         started_ = true;
         if (!Startup() || !alive_) return;
     }
+    rewindPending_ = false;
     const double dur = Duration();
     ApplyLapTime(dur);
     if (!alive_) return;
@@ -412,7 +421,8 @@ void Sequence::ApplyLapTime(double t) {
             Tween& child = *item.tween;
             if (!child.IsActive()) continue;
             const double local = at - item.start;
-            if (local < -kEpsilon && !child.started_) continue;
+            // Not begun yet in this lap (or rewound to its start): nothing to do.
+            if (local < -kEpsilon && (!child.started_ || (child.position_ <= 0 && child.completedLoops_ == 0))) continue;
             child.GotoPosition(std::clamp(local, 0.0, child.FullDuration()));
         } else if (!item.fired && item.start <= at + kEpsilon) {
             item.fired = true;

@@ -176,6 +176,7 @@ private:
     bool autoKill_ = true;
     bool ignoreTimeScale_ = false;
     bool releasePending_ = false;
+    bool rewindPending_ = false;  // a lap ended; the next one rewinds when it begins
 };
 
 // A value tween: getter, setter, end value, duration. Value kinds: float, double, 32- and 64-bit
