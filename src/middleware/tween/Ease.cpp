@@ -16,11 +16,15 @@ constexpr int kFlashes = 2;
 
 double Or(double v, double fallback) { return std::isnan(v) ? fallback : v; }
 
-double InPow(double t, int p) { return std::pow(t, p); }
-double OutPow(double t, int p) { return 1 - std::pow(1 - t, p); }
-double InOutPow(double t, int p) {
-    return t < 0.5 ? std::pow(2, p - 1) * std::pow(t, p) : 1 - std::pow(-2 * t + 2, p) / 2;
+// t to a small whole power, by multiplication (these run for every tween on every frame).
+double Pow(double t, int p) {
+    double r = t;
+    for (int i = 1; i < p; ++i) r *= t;
+    return r;
 }
+double InPow(double t, int p) { return Pow(t, p); }
+double OutPow(double t, int p) { return 1 - Pow(1 - t, p); }
+double InOutPow(double t, int p) { return t < 0.5 ? Pow(2, p - 1) * Pow(t, p) : 1 - Pow(-2 * t + 2, p) / 2; }
 
 double OutBounce(double t) {
     constexpr double n = 7.5625, d = 2.75;

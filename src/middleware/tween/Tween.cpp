@@ -70,6 +70,7 @@ public:
     }
 
     void Reset() {
+        if (stepping_ > 0) throw std::logic_error("the tweens cannot be reset during their step");
         std::vector<std::shared_ptr<Tween>> dropped;
         dropped.swap(tweens_);
         for (auto& t : dropped) {
