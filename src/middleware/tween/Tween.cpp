@@ -145,22 +145,14 @@ Tween& Tween::SetTarget(engine::Ref<engine::Object> target) {
     return *this;
 }
 
-Tween& Tween::OnUpdate(Callback callback) {
-    if (alive_) onUpdate_ = std::move(callback);
+Tween& Tween::SetCallback(Callback& slot, Callback callback) {
+    if (alive_) slot = std::move(callback);  // a killed tween keeps no callbacks
     return *this;
 }
-Tween& Tween::OnStepComplete(Callback callback) {
-    if (alive_) onStepComplete_ = std::move(callback);
-    return *this;
-}
-Tween& Tween::OnComplete(Callback callback) {
-    if (alive_) onComplete_ = std::move(callback);
-    return *this;
-}
-Tween& Tween::OnKill(Callback callback) {
-    if (alive_) onKill_ = std::move(callback);
-    return *this;
-}
+Tween& Tween::OnUpdate(Callback callback) { return SetCallback(onUpdate_, std::move(callback)); }
+Tween& Tween::OnStepComplete(Callback callback) { return SetCallback(onStepComplete_, std::move(callback)); }
+Tween& Tween::OnComplete(Callback callback) { return SetCallback(onComplete_, std::move(callback)); }
+Tween& Tween::OnKill(Callback callback) { return SetCallback(onKill_, std::move(callback)); }
 
 bool Tween::IsFor(const engine::Object* object) const {
     if (object == nullptr) return false;

@@ -158,6 +158,7 @@ private:
     void StepBy(double dt);
     void Finish();
     void ReleaseCallbacks();
+    Tween& SetCallback(Callback& slot, Callback callback);
     int EffectiveLoops() const;
 
     Callback onUpdate_, onStepComplete_, onComplete_, onKill_;

@@ -9,6 +9,7 @@
 #include "bindings/BindingsTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "middleware/tween/Tweens.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -32,28 +33,9 @@ protected:
         L.reset();
     }
     void Run(const std::string& code) { L->DoString(code); }
-    double Number(const std::string& expr) {
-        L->DoString("__n = " + expr);
-        lua_getglobal(L->L(), "__n");
-        double v = lua_tonumber(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
-    std::string Text(const std::string& expr) {
-        L->DoString("__s = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__s");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
-    std::string Error(const std::string& code) {
-        try {
-            L->DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Text(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
+    double Number(const std::string& expr) { return std::stod(Text(expr)); }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(*L, code); }
     std::unique_ptr<lunex::LuaState> L;
 };
 
