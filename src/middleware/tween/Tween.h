@@ -198,7 +198,9 @@ private:
 
 // Strings tweens and callbacks on one time line: Append puts an item at the end, Join at the start
 // of the last item added, AppendInterval adds empty time. Items are fixed once the sequence has
-// made its first step. A sequence eases its time line linearly unless told otherwise.
+// made its first step. A sequence eases its time line linearly unless told otherwise. Each of its
+// laps runs every item from the first lap's start values (the tweens are rewound, latest first, as
+// the next lap begins). Killing the sequence kills its tweens first (their kill callbacks run).
 class Sequence final : public Tween {
     KIV_TYPE(Sequence, Tween, "Tweening.Sequence")
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ struct Probe {
 };
 
 class TweenTest : public kivtest::EngineTest {
+public:
+    using EngineTest::Frames;
+
 protected:
     void SetUp() override {
         EngineTest::SetUp();
@@ -396,6 +400,37 @@ TEST_F(TweenTest, ThrowingCallbackIsLoggedAndKillsOnlyItsTween) {
     EXPECT_EQ(log->Count(engine::LogType::Error, "callback broke"), 1);
     EXPECT_FLOAT_EQ(ok.value, 1);
     EXPECT_FALSE(good->IsActive());  // completed
+}
+
+// Every value kind through a getter/setter pair: the start is read once, the end is exact.
+template <class T>
+void RunKind(TweenTest& test, const char* kind, T start, T end) {
+    T value = start;
+    int reads = 0;
+    auto t = Tweens::To<T>(
+        [&] {
+            ++reads;
+            return value;
+        },
+        [&](T v) { value = v; }, end, 0.5);
+    test.Frames(3, 0.25);
+    if (!(value == end) || reads != 1 || t->IsActive()) ADD_FAILURE() << kind << " did not end on its end value";
+}
+
+TEST_F(TweenTest, EveryValueKindTweensThroughGetterAndSetter) {
+    RunKind<float>(*this, "float", 0, 2);
+    RunKind<double>(*this, "double", 0, 2);
+    RunKind<int>(*this, "int", -3, 9);
+    RunKind<std::uint32_t>(*this, "std::uint32_t", 1, 40);
+    RunKind<std::int64_t>(*this, "std::int64_t", 0, 1LL << 40);
+    RunKind<std::uint64_t>(*this, "std::uint64_t", 5, 1ULL << 63);
+    RunKind<std::string>(*this, "std::string", "", "typed");
+    RunKind<engine::Vector2>(*this, "engine::Vector2", {0, 0}, {1, 2});
+    RunKind<engine::Vector3>(*this, "engine::Vector3", {0, 0, 0}, {1, 2, 3});
+    RunKind<engine::Vector4>(*this, "engine::Vector4", {0, 0, 0, 0}, {1, 2, 3, 4});
+    RunKind<engine::Quaternion>(*this, "engine::Quaternion", engine::Quaternion::Identity(), engine::Quaternion::Euler(0, 90, 0));
+    RunKind<engine::Color>(*this, "engine::Color", engine::Color::Black(), engine::Color::White());
+    RunKind<engine::Rect>(*this, "engine::Rect", {0, 0, 1, 1}, {2, 2, 3, 3});
 }
 
 TEST(TweenValuesTest, EachValueKindMovesBetweenItsEnds) {

@@ -57,6 +57,19 @@ TEST_F(TweenScriptTest, ScriptTweensAValueThroughGetterAndSetterWithAnEase) {
     EXPECT_NE(Error("Tweens.To(nil, function() end, 1, 1)"), "");
 }
 
+TEST_F(TweenScriptTest, ScriptErrorInACallbackIsLoggedAndKillsOnlyThatTween) {
+    Run(R"(
+        a, b = 0, 0
+        broken = Tweens.To(function() return a end, function(v) error('setter broke') end, 1, 1)
+        fine = Tweens.To(function() return b end, function(v) b = v end, 1, 1)
+    )");
+    Frames(2, 0.25);
+    EXPECT_EQ(Text("broken:IsActive()"), "false");
+    EXPECT_EQ(Text("fine:IsActive()"), "true");
+    EXPECT_GT(Number("b"), 0.5);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "setter broke"), 1);
+}
+
 TEST_F(TweenScriptTest, ChangedDefaultEaseAppliesOnlyToLaterTweens) {
     Run(R"(
         a, b = 0, 0
