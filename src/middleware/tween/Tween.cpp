@@ -341,10 +341,18 @@ void Tween::Play() {
 
 Sequence::Sequence(Key) { ease_ = Ease::Linear; }
 
-Sequence::~Sequence() {
+Sequence::~Sequence() { Unlink(); }
+
+// Tweens that outlive their sequence (a script may keep one) must not point at it.
+void Sequence::Unlink() {
     for (Item& item : items_) {
         if (item.tween) item.tween->parent_ = nullptr;
     }
+}
+
+void Sequence::ReleaseOwned() {
+    Unlink();
+    items_.clear();
 }
 
 void Sequence::RequireEditable(const char* operation) const {

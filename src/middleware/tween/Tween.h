@@ -234,7 +234,8 @@ private:
     void RewindLap() override;
     void RewindToStart() override { RewindLap(); }
     void KillChildren() override;
-    void ReleaseOwned() override { items_.clear(); }
+    void ReleaseOwned() override;
+    void Unlink();
     void RequireEditable(const char* operation) const;
     Sequence& Insert(double start, const std::shared_ptr<Tween>& tween);
     double ComputeDuration() const;
