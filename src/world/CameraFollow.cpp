@@ -52,6 +52,35 @@ bool Text(const nlohmann::json& value, std::string& out) {
     return true;
 }
 
+// The fields both scene companions share, and the target they fill from them.
+template <class C>
+bool SetCompanionField(C& c, std::string_view name, const nlohmann::json& value, std::string& focusPath, bool& known) {
+    known = true;
+    if (name == "yawAngle") return Number(value, c.yawAngle);
+    if (name == "pitchAngle") return Number(value, c.pitchAngle);
+    if (name == "dist") return Number(value, c.dist);
+    if (name == "fov") return Number(value, c.fov);
+    if (name == "focusYOffset") return Number(value, c.focusYOffset);
+    if (name == "focusTransform") return Text(value, focusPath);
+    known = false;
+    return false;
+}
+
+template <class C>
+void FillTarget(const C& c, CameraFollowArg& to) {
+    to.fov = c.fov;
+    to.yawAngle = c.yawAngle;
+    to.pitchAngle = c.pitchAngle;
+    to.dist = c.dist;
+}
+
+// A fov of 0 takes the camera's own.
+template <class C>
+void TakeCameraFov(C& c) {
+    if (c.fov != 0.0f) return;
+    if (auto* camera = c.template GetComponent<engine::Camera>()) c.fov = camera->fieldOfView();
+}
+
 template <class Rig>
 Rig* GetOrAdd(engine::SceneObject* object) {
     if (object == nullptr || object->IsDestroyed()) return nullptr;
@@ -239,9 +268,7 @@ void CameraCurveFollow::ApplyParameters() {
 
 void CameraMmoFollowForEditor::Awake() {
     _curveFollow = engine::Ref<CameraMmoFollow>(GetComponent<CameraMmoFollow>());
-    if (fov == 0.0f) {
-        if (auto* camera = GetComponent<engine::Camera>()) fov = camera->fieldOfView();
-    }
+    TakeCameraFov(*this);
     Resolve(focusPath_, focusTransform);
 }
 
@@ -251,29 +278,20 @@ void CameraMmoFollowForEditor::LateUpdate() {
     engine::Transform* focus = focusTransform.Get();
     if (rig == nullptr || focus == nullptr) return;
     CameraFollowArg& to = *rig->toArg();
-    to.fov = fov;
-    to.yawAngle = yawAngle;
-    to.pitchAngle = pitchAngle;
-    to.dist = dist;
+    FillTarget(*this, to);
     const engine::Vector3 p = focus->position();
     to.focusPos = {p.x, p.y + focusYOffset, p.z};
 }
 
 bool CameraMmoFollowForEditor::SetField(std::string_view name, const nlohmann::json& value) {
-    if (name == "yawAngle") return Number(value, yawAngle);
-    if (name == "pitchAngle") return Number(value, pitchAngle);
-    if (name == "dist") return Number(value, dist);
-    if (name == "fov") return Number(value, fov);
-    if (name == "focusYOffset") return Number(value, focusYOffset);
-    if (name == "focusTransform") return Text(value, focusPath_);
-    return Component::SetField(name, value);
+    bool known = false;
+    const bool ok = SetCompanionField(*this, name, value, focusPath_, known);
+    return known ? ok : Component::SetField(name, value);
 }
 
 void CameraCurveFollowForEditor::Awake() {
     _curveFollow = engine::Ref<CameraCurveFollow>(GetComponent<CameraCurveFollow>());
-    if (fov == 0.0f) {
-        if (auto* camera = GetComponent<engine::Camera>()) fov = camera->fieldOfView();
-    }
+    TakeCameraFov(*this);
     Resolve(focusPath_, focusTransform);
     Resolve(pivotPath_, pivotTransform);
 }
@@ -288,10 +306,7 @@ void CameraCurveFollowForEditor::LateUpdate() {
     const engine::Vector3 p = pivot->position();
     rig->SetPivot(p.y, p.z);
     CameraFollowArg& to = *rig->toArg();
-    to.fov = fov;
-    to.yawAngle = yawAngle;
-    to.pitchAngle = pitchAngle;
-    to.dist = dist;
+    FillTarget(*this, to);
     const engine::Vector3 f = focus->position();
     engine::Vector3 v{0.0f, f.y - p.y, f.z - p.z};
     v = v.Normalized() * (v.Magnitude() + focusYOffset);
@@ -299,14 +314,10 @@ void CameraCurveFollowForEditor::LateUpdate() {
 }
 
 bool CameraCurveFollowForEditor::SetField(std::string_view name, const nlohmann::json& value) {
-    if (name == "yawAngle") return Number(value, yawAngle);
-    if (name == "pitchAngle") return Number(value, pitchAngle);
-    if (name == "dist") return Number(value, dist);
-    if (name == "fov") return Number(value, fov);
-    if (name == "focusYOffset") return Number(value, focusYOffset);
-    if (name == "focusTransform") return Text(value, focusPath_);
     if (name == "pivotTransform") return Text(value, pivotPath_);
-    return Component::SetField(name, value);
+    bool known = false;
+    const bool ok = SetCompanionField(*this, name, value, focusPath_, known);
+    return known ? ok : Component::SetField(name, value);
 }
 
 }  // namespace Framework

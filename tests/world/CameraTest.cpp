@@ -248,6 +248,7 @@ TEST_F(World, CurveRigOrbitsTheRadialUp) {
 }
 
 TEST_F(World, SceneCompanionsDriveTheRigs) {
+    engine::RegisterType<engine::Camera>();
     engine::RegisterType<CameraMmoFollow>();
     engine::RegisterType<CameraCurveFollow>();
     engine::RegisterType<Framework::CameraMmoFollowForEditor>();

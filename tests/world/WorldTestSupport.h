@@ -69,13 +69,7 @@ protected:
         Framework::IBundleWebLayer::SetCurrent(nullptr);
         restest::WriteBytes(dir / "package/Android/maps/town.bytes", DrawnFile({"...", ".#."}, 2, 4));
         restest::WriteBytes(dir / "package/Android/maps/bad.bytes", {1, 2, 3, 4, 5, 6, 7, 8, 1, 0, 0, 0});
-        L = std::make_unique<lunex::LuaState>();
-        L->AddSearchFolder(bindings_test::RuntimeScriptFolder());
-        {
-            bindings_test::LogCapture quiet;
-            bindings_test::BindState(*L);
-        }
-        L->Start();
+        L = bindings_test::NewBoundState();
     }
     void TearDown() override {
         L.reset();
