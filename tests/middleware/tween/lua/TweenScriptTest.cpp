@@ -18,13 +18,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         mw::tween::Tweens::ResetForTesting();
-        L = std::make_unique<lunex::LuaState>();
-        L->AddSearchFolder(bindings_test::RuntimeScriptFolder());
-        {
-            bindings_test::LogCapture quiet;
-            bindings_test::BindState(*L);
-        }
-        L->Start();
+        L = bindings_test::NewBoundState();
         Run("events = {}  Tweens = Tweening.Tweens  Ease = Tweening.Ease");
     }
     void TearDown() override {
