@@ -15,6 +15,7 @@
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineWrap.h"
 #include "bindings/TweenWrap.h"
+#include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
@@ -450,7 +451,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Halvane_Brivex_UpdateTypeWrap::Register(L);
     m.Close();
     m.Open("HRobot");
-    // Halvane_HRobot_HRobotEngineWrap::Register(L);
+    Halvane_HRobot_HRobotEngineWrap::Register(L);
     m.Open("HRobotEngine");  // the class table of HRobotEngine
     m.Constructors();
     m.Close();
