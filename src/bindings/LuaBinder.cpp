@@ -14,6 +14,7 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/TweenWrap.h"
 #include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
@@ -343,8 +344,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Tween");
     m.Close();
     m.Open("Tweening");
+    Tweening_TweenWrap::Register(L);
+    Tweening_SequenceWrap::Register(L);
+    Tweening_EaseWrap::Register(L);
+    Tweening_TweensWrap::Register(L);
     m.Constructors();
     m.Open("Core");
+    Tweening_Core_TweenerWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();
