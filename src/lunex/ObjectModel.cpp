@@ -178,6 +178,66 @@ int ClassNewIndex(lua_State* L) {
     return luaL_error(L, "field or property %s does not exist in %s", KeyText(L, 2), cls);
 }
 
+// The member lookups that every access from a script goes through, as script functions: the VM
+// (and LuaJIT's compiler) runs the table walk itself, so a method or a getter costs no C call of
+// its own. They walk exactly as ClassIndex / ClassNewIndex do (own members, getters, setters,
+// then the base class table) and hand the rare cases to them: element access by number on an
+// object, and every error, so the texts stay theirs.
+constexpr const char kAccessorSource[] = R"(
+local cindex, cnewindex = ...
+local rawget, rawset, type = rawget, rawset, type
+return function(C)
+    local function index(self, k)
+        local c = C
+        if type(self) == "table" then
+            c = self
+        elseif type(k) == "number" then
+            return cindex(self, k)
+        end
+        repeat
+            local v = rawget(c, k)
+            if v ~= nil then return v end
+            local g = rawget(c, 1)
+            if type(g) == "table" then
+                local f = rawget(g, k)
+                if type(f) == "function" then return f(self, k) end
+            end
+            local s = rawget(c, 2)
+            if type(s) == "table" and rawget(s, k) ~= nil then return cindex(self, k) end
+            c = rawget(c, 3)
+        until type(c) ~= "table"
+        return nil
+    end
+    local function newindex(self, k, v)
+        local c = C
+        if type(self) == "table" then
+            c = self
+        elseif type(k) == "number" then
+            return cnewindex(self, k, v)
+        end
+        repeat
+            local s = rawget(c, 2)
+            if type(s) == "table" then
+                local f = rawget(s, k)
+                if type(f) == "function" then
+                    f(self, v, k)
+                    return
+                end
+            end
+            local g = rawget(c, 1)
+            if type(g) == "table" and rawget(g, k) ~= nil then return cnewindex(self, k, v) end
+            c = rawget(c, 3)
+        until type(c) ~= "table"
+        if type(self) == "table" then
+            rawset(self, k, v)
+            return
+        end
+        return cnewindex(self, k, v)
+    end
+    return index, newindex
+end
+)";
+
 // __gc of every runtime userdata.
 int UdGc(lua_State* L) {
     UdHeader* h = ToHeader(L, 1);
@@ -298,8 +358,11 @@ void PushClassTable(lua_State* L, const engine::TypeInfo& type) {
     lua_pushstring(L, kNameKey);
     lua_pushlstring(L, type.FullName().data(), type.FullName().size());
     lua_rawset(L, t);
-    SetSharedField(L, t, "__index", &ClassIndex);
-    SetSharedField(L, t, "__newindex", &ClassNewIndex);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, in.accessors);
+    lua_pushvalue(L, t);
+    lua_call(L, 1, 2);
+    lua_setfield(L, t, "__newindex");
+    lua_setfield(L, t, "__index");
     SetSharedField(L, t, "__gc", &UdGc);
     SetSharedField(L, t, "__tostring", &lunex::ToString);
     // The class table answers its own static members through the same lookup.
@@ -307,6 +370,16 @@ void PushClassTable(lua_State* L, const engine::TypeInfo& type) {
     lua_setmetatable(L, t);
     lua_pushvalue(L, t);
     in.classTables[id] = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int LoadAccessorFactory(lua_State* L) {
+    if (luaL_loadbuffer(L, kAccessorSource, sizeof kAccessorSource - 1, "=lunex accessors") != 0) {
+        throw LuaException("cannot load the member lookups: " + ToText(L, -1));
+    }
+    lua_pushcfunction(L, &ClassIndex);
+    lua_pushcfunction(L, &ClassNewIndex);
+    lua_call(L, 2, 1);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void PushObjectMeta(lua_State* L, const engine::TypeInfo& type) {

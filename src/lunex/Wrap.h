@@ -623,6 +623,19 @@ int GetterBody(lua_State* L) {
     return 1;
 }
 
+[[noreturn]] void ThrowBadValue(lua_State* L, const char* message);
+
+// The value of a property assignment (slot 2; the property's name is in slot 3): a value of the
+// wrong kind is reported against the property, not against the lookup that ran the setter.
+template <class P>
+typename Arg<P>::Stored SetterValue(lua_State* L) {
+    try {
+        return Arg<P>::Get(L, 2);
+    } catch (const ArgError& e) {
+        ThrowBadValue(L, e.what());
+    }
+}
+
 template <auto S>
 int SetterBody(lua_State* L) {
     using ST = decltype(S);
@@ -630,29 +643,29 @@ int SetterBody(lua_State* L) {
         using C = typename MemberOf<ST>::Class;
         using M = typename MemberOf<ST>::Type;
         C& self = VarReceiver<C>(L, 3);
-        typename Arg<M>::Stored v = Arg<M>::Get(L, 2);
+        typename Arg<M>::Stored v = SetterValue<M>(L);
         self.*S = Arg<M>::Pass(v);
     } else if constexpr (std::is_member_function_pointer_v<ST>) {
         using C = typename Sig<ST>::Class;
         using P = typename LastParam<ST>::Type;
         C& self = VarReceiver<C>(L, 3);
-        typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+        typename Arg<P>::Stored v = SetterValue<P>(L);
         (self.*S)(Arg<P>::Pass(v));
     } else if constexpr (std::is_pointer_v<ST> && std::is_function_v<std::remove_pointer_t<ST>>) {
         using P = typename LastParam<ST>::Type;
         if constexpr (Sig<ST>::kArity == 1) {
-            typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+            typename Arg<P>::Stored v = SetterValue<P>(L);
             S(Arg<P>::Pass(v));
         } else {
             using C = std::remove_cvref_t<typename FirstParam<ST>::Type>;
             C& self = VarReceiver<C>(L, 3);
-            typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+            typename Arg<P>::Stored v = SetterValue<P>(L);
             S(self, Arg<P>::Pass(v));
         }
     } else {
         static_assert(std::is_pointer_v<ST>, "a setter is a data member, a function or a static variable");
         using M = std::remove_pointer_t<ST>;
-        typename Arg<M>::Stored v = Arg<M>::Get(L, 2);
+        typename Arg<M>::Stored v = SetterValue<M>(L);
         *S = Arg<M>::Pass(v);
     }
     return 0;

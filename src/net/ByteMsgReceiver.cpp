@@ -117,6 +117,12 @@ void ByteMsgReceiver::Run() {
             break;
         }
 
+        // A negative size is corrupt input (the stream has lost its framing): reading on would
+        // hand the handler made-up messages.
+        if (packet->PacketSize() < 0) {
+            CLogger::LogWarn("packet size " + std::to_string(packet->PacketSize()) + " is negative");
+            break;
+        }
         const long long bodyLength = static_cast<long long>(packet->PacketSize()) + 4 - kHeaderSize;
         if (bodyLength > ByteMsgPacket::MAX_RECV_SIZE) {
             CLogger::LogWarn("packet size > " + std::to_string(ByteMsgPacket::MAX_RECV_SIZE) + " ");
