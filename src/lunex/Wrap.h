@@ -161,6 +161,15 @@ struct Arg<P, std::enable_if_t<std::is_pointer_v<P> && TypedClass<std::remove_cv
 // A reference to a typed class: must be a live object.
 template <TypedClass D>
 D& RequireObject(lua_State* L, int i) {
+    // The common case inline: a live object of this class or a derived one.
+    if (ObjectUd* ud = ToObjectUd(L, i)) {
+        const engine::TypeInfo& want = D::StaticType();
+        for (const engine::TypeInfo* t = ud->handle.type; t != nullptr; t = t->Base()) {
+            if (t != &want) continue;
+            if (engine::Typed* p = ud->handle.Get()) return *static_cast<D*>(p);
+            break;
+        }
+    }
     bool destroyed = false;
     auto* p = static_cast<D*>(CheckObject(L, i, D::StaticType(), &destroyed));
     if (p == nullptr) {
