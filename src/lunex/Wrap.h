@@ -30,7 +30,9 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -140,6 +142,64 @@ struct Arg {
     static Stored Get(lua_State* L, int i) { return Stack<D>::Get(L, i); }
     static bool Test(lua_State* L, int i) { return TypeTraits<D>::Check(L, i); }
     static P Pass(Stored& s) { return static_cast<P>(std::move(s)); }
+};
+
+// A string buffer leased from this thread's spares and given back (emptied, capacity kept) when
+// the call ends, so a string argument costs no allocation once the spares have grown.
+class PooledString {
+public:
+    PooledString() {
+        auto& spares = Spares();
+        if (spares.empty()) {
+            s_ = std::make_unique<std::string>();
+        } else {
+            s_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    PooledString(PooledString&&) noexcept = default;
+    PooledString& operator=(PooledString&&) = delete;
+    ~PooledString() {
+        if (!s_) return;
+        auto& spares = Spares();
+        // Few and small: a one-off huge argument gives its memory back.
+        if (spares.size() < kMaxSpares && s_->capacity() <= kMaxKeptCapacity) {
+            s_->clear();
+            spares.push_back(std::move(s_));
+        }
+    }
+    std::string& Str() { return *s_; }
+
+private:
+    static constexpr std::size_t kMaxSpares = 16;
+    static constexpr std::size_t kMaxKeptCapacity = 4096;
+    static std::vector<std::unique_ptr<std::string>>& Spares() {
+        thread_local std::vector<std::unique_ptr<std::string>> spares = [] {
+            std::vector<std::unique_ptr<std::string>> v;
+            v.reserve(kMaxSpares);
+            return v;
+        }();
+        return spares;
+    }
+    std::unique_ptr<std::string> s_;
+};
+
+// `const std::string&`: the callee only reads it, so the bytes go into a reused buffer.
+template <class P>
+struct Arg<P, std::enable_if_t<std::is_same_v<P, const std::string&>>> {
+    using D = std::string;
+    using Stored = PooledString;
+    static constexpr bool kPushBack = false;
+    static constexpr int kSlots = 1;
+    static const void* Tag() { return &TypeTag<D>::tag; }
+    static Stored Get(lua_State* L, int i) {
+        std::string_view v = Stack<std::string_view>::Get(L, i);
+        PooledString s;
+        s.Str().assign(v.data(), v.size());
+        return s;
+    }
+    static bool Test(lua_State* L, int i) { return TypeTraits<D>::Check(L, i); }
+    static P Pass(Stored& s) { return s.Str(); }
 };
 
 // `const T*` / `T*` of a typed class.

@@ -1,6 +1,7 @@
 #include "net/Kcp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -43,7 +44,44 @@ std::span<const std::uint8_t> WholeArray(const ByteBuf& buf) {
 
 }  // namespace
 
+// Payload arrays kept for new segments at most; a burst beyond it allocates as usual.
+constexpr std::size_t kMaxSpareArrays = 128;
+
 Kcp::Segment::Segment(int size) : data(size >= 1 ? ByteBuf(size) : ByteBuf()) {}
+
+Kcp::Segment Kcp::NewSegment(int size) {
+    if (size < 1 || spareArrays_.empty()) return Segment(size);
+    Segment seg(0);
+    std::shared_ptr<ByteBuf::Array> array = std::move(spareArrays_.back());
+    spareArrays_.pop_back();
+    // Every byte is written by the caller (the segment's whole payload), so no clearing.
+    array->resize(static_cast<std::size_t>(size));
+    seg.data = ByteBuf(std::move(array));
+    seg.data.SetIndex(0, 0);
+    return seg;
+}
+
+void Kcp::Recycle(Segment& seg) {
+    const std::shared_ptr<ByteBuf::Array>& array = seg.data.GetRaw();
+    if (!array || array.use_count() != 1 || spareArrays_.size() >= kMaxSpareArrays) return;
+    if (spareArrays_.capacity() == 0) spareArrays_.reserve(kMaxSpareArrays);
+    spareArrays_.push_back(array);
+    seg.data = ByteBuf();
+}
+
+ByteBuf Kcp::TakeDatagramBuffer() {
+    const auto size = static_cast<std::size_t>(BufferSize());
+    if (lastDatagram_ && lastDatagram_.use_count() == 1 && lastDatagram_->size() == size) {
+        // The output (or whoever it passed the datagram to) has dropped it: see its writes.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        std::memset(lastDatagram_->data(), 0, static_cast<std::size_t>(lastDatagramUsed_));
+        ByteBuf buf(std::move(lastDatagram_));
+        buf.SetIndex(0, 0);
+        return buf;
+    }
+    lastDatagram_.reset();
+    return ByteBuf(BufferSize());
+}
 
 Kcp::Kcp(std::int32_t conv, IKcpOutput& output, std::any user)
     : conv_(conv), buffer_(BufferSize()), output_(output), user_(std::move(user)) {}
@@ -59,7 +97,7 @@ int Kcp::Send(ByteBuf& buffer) {
     if (count > rcv_wnd_) return -2;
     for (long long i = 0; i < count; ++i) {
         int size = std::min(buffer.ReadableBytes(), mss_);
-        Segment seg(size);
+        Segment seg = NewSegment(size);
         seg.data.WriteBytes(buffer, size);
         seg.frg = static_cast<std::int32_t>(count - 1 - i);
         snd_queue_.push_back(std::move(seg));
@@ -103,6 +141,7 @@ int Kcp::Receive(ByteBuf& buffer) {
         merged += len;
         if (Verbose()) KcpLogger::Log("IKCP_LOG_RECV", "recv sn=" + D(seg.sn), Level::Verbose);
         bool last = seg.frg == 0;
+        Recycle(seg);
         rcv_queue_.pop_front();
         if (last) break;
     }
@@ -165,6 +204,7 @@ void Kcp::ParseAck(std::uint32_t sn) {
     if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) return;
     for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
         if (it->sn == sn) {
+            Recycle(*it);
             snd_buf_.erase(it);
             break;
         }
@@ -173,7 +213,10 @@ void Kcp::ParseAck(std::uint32_t sn) {
 }
 
 void Kcp::ParseUna(std::uint32_t una) {
-    while (!snd_buf_.empty() && Diff(una, snd_buf_.front().sn) > 0) snd_buf_.pop_front();
+    while (!snd_buf_.empty() && Diff(una, snd_buf_.front().sn) > 0) {
+        Recycle(snd_buf_.front());
+        snd_buf_.pop_front();
+    }
 }
 
 void Kcp::ParseFastack(std::uint32_t sn) {
@@ -199,7 +242,11 @@ void Kcp::ParseData(Segment seg) {
         if (Diff(sn, other.sn) > 0) break;
         --pos;
     }
-    if (!repeat) rcv_buf_.insert(rcv_buf_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(seg));
+    if (repeat) {
+        Recycle(seg);
+    } else {
+        rcv_buf_.insert(rcv_buf_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(seg));
+    }
     Deliver();
 }
 
@@ -280,7 +327,7 @@ int Kcp::Input(ByteBuf& data) {
                 acklist_.push_back(sn);
                 acklist_.push_back(ts);
                 if (Diff(sn, rcv_nxt_) >= 0) {
-                    Segment seg(length);
+                    Segment seg = NewSegment(length);
                     seg.conv = conv;
                     seg.cmd = cmd;
                     seg.frg = frg;
@@ -345,8 +392,14 @@ void Kcp::Encode(const Segment& seg, int len) {
 // counts as sent for the sequence number of its first segment, whatever its command.
 void Kcp::OutputBuf(bool isStat) {
     if (isStat && buffer_.Capacity() >= 16) stat_.Upload(buffer_.GetInt(12));
+    // The datagram leaves in the array it was assembled in (its full size, zero past the bytes
+    // written, as the output has always seen it); the array comes back for a later flush once
+    // the output has let go of it, so a steady stream allocates no datagram buffers.
+    const int used = buffer_.WriterIndex();
     ByteBuf datagram = std::move(buffer_);
-    buffer_ = ByteBuf(BufferSize());
+    buffer_ = TakeDatagramBuffer();
+    lastDatagram_ = datagram.GetRaw();
+    lastDatagramUsed_ = used;
     output_.Output(std::move(datagram), *this, user_);
 }
 
@@ -512,6 +565,7 @@ int Kcp::SetMtu(int mtu) {
     mtu_ = mtu;
     mss_ = mtu - IKCP_OVERHEAD;
     buffer_ = ByteBuf(BufferSize());
+    lastDatagram_.reset();
     return 0;
 }
 
