@@ -23,6 +23,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/AllocCounter.h"
 #include "engine/Object.h"
 #include "lunex/Delegate.h"
 #include "lunex/DelegateBridge.h"
@@ -30,9 +31,6 @@
 #include "lunex/LuaState.h"
 #include "lunex/Wrap.h"
 
-namespace lunexbench {
-std::uint64_t AllocationCount();
-}
 
 namespace {
 
@@ -130,7 +128,7 @@ struct LuaAllocCounter {
 
 LuaAllocCounter* luaAllocs = nullptr;
 
-std::uint64_t Allocations() { return lunexbench::AllocationCount() + (luaAllocs != nullptr ? luaAllocs->count : 0); }
+std::uint64_t Allocations() { return benchalloc::AllocationCount() + (luaAllocs != nullptr ? luaAllocs->count : 0); }
 
 struct Bed {
     lunex::LuaFileLoader loader;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/AllocCounter.h"
 #include "core/CLogger.h"
 #include "core/MainThreadRunner.h"
 #include "engine/Application.h"
@@ -26,9 +27,6 @@
 #include "engine/SceneObject.h"
 #include "net/SocketMgr.h"
 
-namespace tcpbench {
-std::uint64_t AllocationCount();
-}
 
 namespace {
 
@@ -109,13 +107,13 @@ void BM_ServerToHandler(benchmark::State& state) {
     });
 
     std::uint64_t target = 0;
-    const std::uint64_t allocBefore = tcpbench::AllocationCount();
+    const std::uint64_t allocBefore = benchalloc::AllocationCount();
     for (auto _ : state) {
         target += kBlock;
         requested.fetch_add(1);
         while (handler->count < target) player->Step(0);
     }
-    const std::uint64_t allocs = tcpbench::AllocationCount() - allocBefore;
+    const std::uint64_t allocs = benchalloc::AllocationCount() - allocBefore;
     state.SetItemsProcessed(static_cast<std::int64_t>(target));
     state.SetBytesProcessed(static_cast<std::int64_t>(handler->bytes));
     state.counters["allocs_per_msg"] = target > 0 ? static_cast<double>(allocs) / static_cast<double>(target) : 0;

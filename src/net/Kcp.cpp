@@ -133,13 +133,14 @@ int Kcp::Receive(ByteBuf& buffer) {
     if (peek < 0) return -2;
     bool recover = rcv_queue_.size() >= static_cast<std::size_t>(std::max(rcv_wnd_, 0));
 
+    const bool verbose = Verbose();
     long long merged = 0;
     while (!rcv_queue_.empty()) {
         Segment& seg = rcv_queue_.front();
         int len = seg.Length();
         if (len > 0) buffer.WriteBytes(seg.data);
         merged += len;
-        if (Verbose()) KcpLogger::Log("IKCP_LOG_RECV", "recv sn=" + D(seg.sn), Level::Verbose);
+        if (verbose) KcpLogger::Log("IKCP_LOG_RECV", "recv sn=" + D(seg.sn), Level::Verbose);
         bool last = seg.frg == 0;
         Recycle(seg);
         rcv_queue_.pop_front();
@@ -254,7 +255,9 @@ void Kcp::ParseData(Segment seg) {
 // the datagram; -3 an unknown command; -4/-5/-6 the commands 73/74/75. On a negative result the
 // segments before the failing one keep their effects.
 int Kcp::Input(ByteBuf& data) {
-    if (Verbose()) {
+    // Read once per datagram: the level does not change in the middle of one.
+    const bool verbose = Verbose();
+    if (verbose) {
         KcpLogger::Log("IKCP_LOG_INPUT",
                        "[RI] " + D(static_cast<long long>(data.Capacity())) + " bytes " +
                            D(static_cast<long long>(data.ReadableBytes())) + " ReadableBytes",
@@ -278,7 +281,7 @@ int Kcp::Input(ByteBuf& data) {
         if (cmd == IKCP_CMD_CONNECTION_BROKEN) return -5;
         if (cmd == IKCP_CMD_CLOSE_CONNECTION) return -6;
         if (conv != conv_) {
-            if (Verbose()) {
+            if (verbose) {
                 KcpLogger::Log("IKCP_LOG_INPUT_RESULT",
                                "this.conv " + D(static_cast<long long>(conv_)) + ", conv_ " + D(static_cast<long long>(conv)),
                                Level::Verbose);
@@ -312,7 +315,7 @@ int Kcp::Input(ByteBuf& data) {
             } else if (Diff(sn, maxack) > 0) {
                 maxack = sn;
             }
-            if (Verbose()) {
+            if (verbose) {
                 KcpLogger::Log("IKCP_LOG_IN_DATA",
                                "input ack: sn=" + D(sn) + " current=" + D(current_) + " ts=" + D(ts) +
                                    " rtt=" + D(static_cast<long long>(rtt)) + " rto=" + D(static_cast<long long>(rx_rto_)),
@@ -321,7 +324,7 @@ int Kcp::Input(ByteBuf& data) {
             stat_.Download(static_cast<std::int32_t>(sn), rtt, rx_rto_);
             data.SkipBytes(length);
         } else if (cmd == IKCP_CMD_PUSH) {
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_DATA", "input psh: sn=" + D(sn) + " ts=" + D(ts), Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_DATA", "input psh: sn=" + D(sn) + " ts=" + D(ts), Level::Verbose);
             bool consumed = false;
             if (Diff(sn, rcv_nxt_ + static_cast<std::uint32_t>(rcv_wnd_)) < 0) {
                 acklist_.push_back(sn);
@@ -343,10 +346,10 @@ int Kcp::Input(ByteBuf& data) {
             if (!consumed) data.SkipBytes(length);
         } else if (cmd == IKCP_CMD_WASK) {
             probe_ |= IKCP_ASK_TELL;
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_PROBE", "input probe", Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_PROBE", "input probe", Level::Verbose);
             data.SkipBytes(length);
         } else {
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_WINS", "input wins: " + D(static_cast<long long>(wnd)), Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_WINS", "input wins: " + D(static_cast<long long>(wnd)), Level::Verbose);
             data.SkipBytes(length);
         }
     }
