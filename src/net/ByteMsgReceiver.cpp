@@ -66,6 +66,8 @@ ByteMsgReceiver::~ByteMsgReceiver() { Disconnect(); }
 
 std::size_t ByteMsgReceiver::ReadSome(std::uint8_t* out, std::size_t size) {
     if (readPos_ == readEnd_) {
+        // About to wait on the socket: what was read so far goes to the main thread first.
+        Publish();
         readPos_ = readEnd_ = 0;
         if (size >= readBuffer_.size()) return socket_->Receive(out, size);
         readEnd_ = socket_->Receive(readBuffer_.data(), readBuffer_.size());
@@ -83,18 +85,20 @@ std::size_t ByteMsgReceiver::ReadSome(std::uint8_t* out, std::size_t size) {
     return n;
 }
 
-PacketPtr ByteMsgReceiver::Enqueue(PacketPtr packet) {
+void ByteMsgReceiver::Publish(bool lost) {
+    if (unpublished_.empty() && !lost) return;
     std::lock_guard lock(receiveLock_);
-    receiveQueue_.push_back(std::move(packet));
-    if (freePackets_.empty()) return nullptr;
-    PacketPtr spare = std::move(freePackets_.back());
-    freePackets_.pop_back();
-    return spare;
+    for (PacketPtr& p : unpublished_) receiveQueue_.push_back(std::move(p));
+    unpublished_.clear();
+    if (lost) receiveQueue_.push_back(nullptr);
+    while (!freePackets_.empty() && spares_.size() < kMaxFreePackets) {
+        spares_.push_back(std::move(freePackets_.back()));
+        freePackets_.pop_back();
+    }
 }
 
 void ByteMsgReceiver::Run() {
     std::uint8_t header[kHeaderSize];
-    PacketPtr spare;
     while (running_.load(std::memory_order_acquire)) {
         PacketPtr packet;
         try {
@@ -110,7 +114,12 @@ void ByteMsgReceiver::Run() {
             }
             // Stopped with part of a header: nothing trustworthy to parse.
             if (got < static_cast<std::size_t>(kHeaderSize)) throw std::runtime_error("RECEIVE_HEADER not running");
-            packet = spare ? std::move(spare) : createPacket_();
+            if (spares_.empty()) {
+                packet = createPacket_();
+            } else {
+                packet = std::move(spares_.back());
+                spares_.pop_back();
+            }
             packet->parseHead(std::span<const std::uint8_t>(header, kHeaderSize));
         } catch (const std::exception& e) {
             LogReadFailure(socketType_, Version(), " headerBuffer== socketClient version=", e);
@@ -152,15 +161,16 @@ void ByteMsgReceiver::Run() {
                              ",size=" + std::to_string(packet->PacketSize()),
                          packet->ResultCode() < 0 ? "#FFA500" : "#00FF00");
         }
-        spare = Enqueue(std::move(packet));
+        unpublished_.push_back(std::move(packet));
     }
     LostConnect();
 }
 
 void ByteMsgReceiver::LostConnect() {
     running_.store(false, std::memory_order_release);
-    // Queue the loss before saying so: whoever reads the line may rely on the loss being queued.
-    Enqueue(nullptr);
+    // Queue the loss (behind the messages read before it) before saying so: whoever reads the
+    // line may rely on the loss being queued.
+    Publish(true);
     CLogger::Log("reciever LostConnect,version=" + std::to_string(Version()), "#ff0000");
 }
 
@@ -180,6 +190,11 @@ void ByteMsgReceiver::Update() {
     for (auto& p : moved_) parsingQueue_.push_back(std::move(p));
     moved_.clear();
 
+    if (parsingQueue_.empty()) return;
+    // Resolved once per frame: the connection outlives this call (held here), and its handler
+    // is fixed when the connection is made.
+    std::shared_ptr<ISocketClient> client = socketClient_.lock();
+    const SocketMsgHandler* handler = client && client->MsgHandler() ? &client->MsgHandler() : nullptr;
     std::size_t head = 0;
     std::int32_t count = 0;
     while (head < parsingQueue_.size()) {
@@ -191,9 +206,9 @@ void ByteMsgReceiver::Update() {
         }
         // Taken out first: a handler that disconnects clears the queue.
         PacketPtr packet = std::move(parsingQueue_[head++]);
-        if (auto client = socketClient_.lock(); client && client->MsgHandler()) {
+        if (handler != nullptr) {
             try {
-                client->MsgHandler()(*packet, socketType_);
+                (*handler)(*packet, socketType_);
             } catch (const std::exception& e) {
                 CLogger::LogError(std::string("ProcessReceiveQueue error:") + e.what());
             } catch (...) {
