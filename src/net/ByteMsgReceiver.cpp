@@ -24,6 +24,9 @@ constexpr int kMaxHeaderRetries = 5;
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 // Packets kept for reuse at most; a burst beyond it allocates as usual.
 constexpr std::size_t kMaxFreePackets = 1024;
+// A handed-out packet keeps its body's memory for the next message up to this size, so a stream
+// of ordinary messages allocates no bodies (and frees none across threads).
+constexpr std::size_t kMaxKeptBody = 4096;
 
 std::string RetryText(const std::uint8_t* header, std::size_t got, int retry) {
     std::string text = ": RECEIVE_HEADER_SIZE = " + std::to_string(got) + ";retry " + std::to_string(retry) + ";" +
@@ -137,9 +140,12 @@ void ByteMsgReceiver::Run() {
             CLogger::LogWarn("packet size > " + std::to_string(ByteMsgPacket::MAX_RECV_SIZE) + " ");
             break;
         }
+        // A reused packet brings the memory of an earlier body.
+        Bytes body = packet->TakeBuffer();
+        body.clear();
         if (bodyLength >= 1) {
             try {
-                Bytes body(static_cast<std::size_t>(bodyLength));
+                body.resize(static_cast<std::size_t>(bodyLength));
                 std::size_t offset = 0;
                 while (offset < body.size()) {
                     std::size_t n = ReadSome(body.data() + offset, body.size() - offset);
@@ -147,12 +153,12 @@ void ByteMsgReceiver::Run() {
                     if (!running_.load(std::memory_order_acquire)) throw std::runtime_error("RECEIVE_BODY not running");
                     offset += n;
                 }
-                packet->Buffer(std::move(body));
             } catch (const std::exception& e) {
                 LogReadFailure(socketType_, Version(), " bodyBuffer== socketClient version=", e);
                 break;
             }
         }
+        packet->Buffer(std::move(body));
 
         if (CLogger::enableLog && SocketMgr::NeedLog(packet->ExtId(), packet->Cmd())) {
             CLogger::Log("<== Receiver Message, socketClient version=" + std::to_string(Version()) +
@@ -216,8 +222,8 @@ void ByteMsgReceiver::Update() {
             }
         }
         if (stopped_) return;
-        // Its body goes now; the packet itself may carry a later message.
-        packet->Buffer({});
+        // The packet may carry a later message; a big body's memory goes now.
+        if (packet->Buffer().capacity() > kMaxKeptBody) packet->Buffer({});
         handedOut_.push_back(std::move(packet));
         // The budget is read anew each time: a handler may change it.
         if (++count >= std::max<std::int32_t>(1, SocketMgr::CurrentThroughput())) break;

@@ -72,8 +72,16 @@ void Kcp::Recycle(Segment& seg) {
 ByteBuf Kcp::TakeDatagramBuffer() {
     const auto size = static_cast<std::size_t>(BufferSize());
     if (lastDatagram_ && lastDatagram_.use_count() == 1 && lastDatagram_->size() == size) {
-        // The output (or whoever it passed the datagram to) has dropped it: see its writes.
+        // The output (or whoever it passed the datagram to) has dropped it: order our writes
+        // after its last use. (ThreadSanitizer models no fences; GCC says so unless told.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
         std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
         std::memset(lastDatagram_->data(), 0, static_cast<std::size_t>(lastDatagramUsed_));
         ByteBuf buf(std::move(lastDatagram_));
         buf.SetIndex(0, 0);
