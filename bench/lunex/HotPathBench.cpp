@@ -90,11 +90,15 @@ int RawTake(lua_State* L) {
 }
 
 // Hand-written accessors of RawThing: a method table first, then the one property.
-int RawIndex(lua_State* L) {
-    auto* t = static_cast<RawThing*>(luaL_checkudata(L, 1, "RawProp"));
+bool IsCountKey(lua_State* L) {
     std::size_t n = 0;
     const char* k = lua_tolstring(L, 2, &n);
-    if (k != nullptr && n == 5 && std::memcmp(k, "count", 5) == 0) {
+    return k != nullptr && n == 5 && std::memcmp(k, "count", 5) == 0;
+}
+
+int RawIndex(lua_State* L) {
+    auto* t = static_cast<RawThing*>(luaL_checkudata(L, 1, "RawProp"));
+    if (IsCountKey(L)) {
         lua_pushnumber(L, t->count);
         return 1;
     }
@@ -105,13 +109,11 @@ int RawIndex(lua_State* L) {
 
 int RawNewIndex(lua_State* L) {
     auto* t = static_cast<RawThing*>(luaL_checkudata(L, 1, "RawProp"));
-    std::size_t n = 0;
-    const char* k = lua_tolstring(L, 2, &n);
-    if (k != nullptr && n == 5 && std::memcmp(k, "count", 5) == 0) {
+    if (IsCountKey(L)) {
         t->count = luaL_checknumber(L, 3);
         return 0;
     }
-    return luaL_error(L, "no field %s", k != nullptr ? k : "?");
+    return luaL_error(L, "no such field");
 }
 
 // Counts the script state's allocations (new blocks and growth).

@@ -30,8 +30,14 @@ float Average(const ValueCounts& values) {
     return static_cast<float>(sum) / static_cast<float>(n);
 }
 
-std::int32_t Wrapping(std::int32_t v, std::uint32_t add) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) + add);
+// Adds one to a count (wrapping at 32 bits); a count not there yet starts at 1.
+void CountOne(std::int32_t& count, std::uint8_t& has, std::uint8_t flag) {
+    if (has & flag) {
+        count = static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+    } else {
+        has |= flag;
+        count = 1;
+    }
 }
 
 }  // namespace
@@ -106,12 +112,7 @@ void KcpStatistics::Upload(std::int32_t sn) {
     }
     std::lock_guard lock(lock_);
     Entry& e = EntryOf(sn);
-    if (e.has & kHasUp) {
-        e.up = Wrapping(e.up, 1u);
-    } else {
-        e.has |= kHasUp;
-        e.up = 1;
-    }
+    CountOne(e.up, e.has, kHasUp);
 }
 
 void KcpStatistics::Download(std::int32_t sn, std::int32_t rtt, std::int32_t rto) {
@@ -122,12 +123,7 @@ void KcpStatistics::Download(std::int32_t sn, std::int32_t rtt, std::int32_t rto
     }
     std::lock_guard lock(lock_);
     Entry& e = EntryOf(sn);
-    if (e.has & kHasDown) {
-        e.down = Wrapping(e.down, 1u);
-    } else {
-        e.has |= kHasDown;
-        e.down = 1;
-    }
+    CountOne(e.down, e.has, kHasDown);
     e.rtt = rtt;
     e.rto = rto;
 }
