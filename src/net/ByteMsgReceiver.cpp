@@ -88,9 +88,12 @@ std::size_t ByteMsgReceiver::ReadSome(std::uint8_t* out, std::size_t size) {
     return n;
 }
 
-void ByteMsgReceiver::Publish(bool lost) {
+void ByteMsgReceiver::Publish(bool lost, const std::string* logLine, const char* colour) {
     if (unpublished_.empty() && !lost) return;
     std::lock_guard lock(receiveLock_);
+    // Written under the lock: whoever has read the line finds the message queued once it can
+    // take the lock.
+    if (logLine != nullptr) CLogger::Log(*logLine, colour);
     for (PacketPtr& p : unpublished_) receiveQueue_.push_back(std::move(p));
     unpublished_.clear();
     if (lost) receiveQueue_.push_back(nullptr);
@@ -161,13 +164,18 @@ void ByteMsgReceiver::Run() {
         packet->Buffer(std::move(body));
 
         if (CLogger::enableLog && SocketMgr::NeedLog(packet->ExtId(), packet->Cmd())) {
-            CLogger::Log("<== Receiver Message, socketClient version=" + std::to_string(Version()) +
-                             ",extId=" + std::to_string(packet->ExtId()) + ",cmd=" + std::to_string(packet->Cmd()) +
-                             ",status=" + std::to_string(packet->ResultCode()) +
-                             ",size=" + std::to_string(packet->PacketSize()),
-                         packet->ResultCode() < 0 ? "#FFA500" : "#00FF00");
+            // A message with a log line is queued together with it, as whoever reads the log
+            // expects; unlogged ones (a release build) wait for the end of the read.
+            const std::string line = "<== Receiver Message, socketClient version=" + std::to_string(Version()) +
+                                     ",extId=" + std::to_string(packet->ExtId()) + ",cmd=" + std::to_string(packet->Cmd()) +
+                                     ",status=" + std::to_string(packet->ResultCode()) +
+                                     ",size=" + std::to_string(packet->PacketSize());
+            const char* colour = packet->ResultCode() < 0 ? "#FFA500" : "#00FF00";
+            unpublished_.push_back(std::move(packet));
+            Publish(false, &line, colour);
+        } else {
+            unpublished_.push_back(std::move(packet));
         }
-        unpublished_.push_back(std::move(packet));
     }
     LostConnect();
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,8 +48,8 @@ private:
     // nothing is buffered. 0 when the peer has closed.
     std::size_t ReadSome(std::uint8_t* out, std::size_t size);
     // Queues the messages read so far (and the loss when `lost`), in order, under one lock, and
-    // takes free packets for the messages to come.
-    void Publish(bool lost = false);
+    // takes free packets for the messages to come; writes `logLine` (if any) under that lock.
+    void Publish(bool lost = false, const std::string* logLine = nullptr, const char* colour = nullptr);
 
     std::atomic<std::int32_t> version_;
     std::atomic<bool> running_{true};
