@@ -12,6 +12,7 @@
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
 #include "engine/World.h"
+#include "engine/ui/CanvasUpdate.h"
 
 namespace engine {
 
@@ -72,6 +73,8 @@ void Player::Step(double dt) {
     w.RunUpdate();
     routines.Resume(RoutineRunner::Phase::AfterUpdate);
     w.RunLateUpdate();
+    // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
+    detail::SafeCall([] { CanvasUpdate::Run(); });
 
     routines.Resume(RoutineRunner::Phase::EndOfFrame);
     w.RunDestroys();
@@ -121,7 +124,9 @@ int Player::Run(const RunLimits& limits) {
             if (now - deadline > std::chrono::duration<double>(frame)) deadline = now;  // fell behind
         }
         ++frames;
+        if (limits.afterFrame) detail::SafeCall([&] { limits.afterFrame(frames); });
     }
+    if (limits.beforeShutdown) detail::SafeCall([&] { limits.beforeShutdown(); });
     Shutdown();
     return Application::exitCode();
 }
