@@ -59,7 +59,8 @@ class Canvas : public Component {
     static Canvas* Of(const Component& c);
     // Every enabled canvas, in the order they were enabled.
     static std::vector<Canvas*> All();
-    // Runs the user-interface phase at once: layouts, then meshes.
+    // Runs the user-interface phase at once: layouts, then meshes (nothing when called from inside
+    // the phase).
     static void ForceUpdateCanvases();
 
     // The graphics under this canvas that a pointer at the screen point hits, topmost first

@@ -203,11 +203,22 @@ void Image::GenerateSliced(VertexBuffer& vb) const {
         GenerateSimple(vb);
         return;
     }
+    const Grid g = SliceGrid(GetPixelAdjustedRect());
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            if (!fillCenter_ && x == 1 && y == 1) continue;
+            AddQuad(vb, {g.xs[x], g.ys[y]}, {g.xs[x + 1], g.ys[y + 1]}, vertexColor(), {g.us[x], g.vs[y]},
+                    {g.us[x + 1], g.vs[y + 1]});
+        }
+    }
+}
+
+Image::Grid Image::SliceGrid(const Rect& r) const {
     const Sprite* s = activeSprite();
-    const Rect r = GetPixelAdjustedRect();
     const float ppu = pixelsPerUnit();
-    Vector4 b = s->border();
+    Vector4 b = hasBorder() ? s->border() : Vector4{};
     b = {b.x / ppu, b.y / ppu, b.z / ppu, b.w / ppu};
+    // Borders wider than the rectangle shrink in proportion.
     if (b.x + b.z > r.width && b.x + b.z > 0) {
         const float k = r.width / (b.x + b.z);
         b.x *= k;
@@ -219,39 +230,21 @@ void Image::GenerateSliced(VertexBuffer& vb) const {
         b.w *= k;
     }
     const Vector4 outer = s->outerUV(), inner = s->innerUV();
-    const float xs[4] = {r.xMin(), r.xMin() + b.x, r.xMax() - b.z, r.xMax()};
-    const float ys[4] = {r.yMin(), r.yMin() + b.y, r.yMax() - b.w, r.yMax()};
-    const float us[4] = {outer.x, inner.x, inner.z, outer.z};
-    const float vs[4] = {outer.y, inner.y, inner.w, outer.w};
-    for (int y = 0; y < 3; ++y) {
-        for (int x = 0; x < 3; ++x) {
-            if (!fillCenter_ && x == 1 && y == 1) continue;
-            AddQuad(vb, {xs[x], ys[y]}, {xs[x + 1], ys[y + 1]}, vertexColor(), {us[x], vs[y]}, {us[x + 1], vs[y + 1]});
-        }
-    }
+    return {{r.xMin(), r.xMin() + b.x, r.xMax() - b.z, r.xMax()},
+            {r.yMin(), r.yMin() + b.y, r.yMax() - b.w, r.yMax()},
+            {outer.x, inner.x, inner.z, outer.z},
+            {outer.y, inner.y, inner.w, outer.w}};
 }
 
 void Image::GenerateTiled(VertexBuffer& vb) const {
     const Sprite* s = activeSprite();
     const Rect r = GetPixelAdjustedRect();
     const float ppu = pixelsPerUnit();
-    const Vector4 outer = s->outerUV(), inner = s->innerUV();
-    Vector4 b = hasBorder() ? s->border() : Vector4{};
-    b = {b.x / ppu, b.y / ppu, b.z / ppu, b.w / ppu};
-    if (b.x + b.z > r.width && b.x + b.z > 0) {
-        const float k = r.width / (b.x + b.z);
-        b.x *= k;
-        b.z *= k;
-    }
-    if (b.y + b.w > r.height && b.y + b.w > 0) {
-        const float k = r.height / (b.y + b.w);
-        b.y *= k;
-        b.w *= k;
-    }
+    const Grid g = SliceGrid(r);
     // The tile is the sprite's inside (all of it without a border).
     float tileW = (s->rect().width - s->border().x - s->border().z) / ppu;
     float tileH = (s->rect().height - s->border().y - s->border().w) / ppu;
-    const Rect in = Rect::MinMax(r.xMin() + b.x, r.yMin() + b.y, r.xMax() - b.z, r.yMax() - b.w);
+    const Rect in = Rect::MinMax(g.xs[1], g.ys[1], g.xs[2], g.ys[2]);
     if (!(tileW > 0)) tileW = std::max(in.width, 1e-3f);
     if (!(tileH > 0)) tileH = std::max(in.height, 1e-3f);
     const double tiles = std::ceil(in.width / tileW) * std::ceil(in.height / tileH);
@@ -265,26 +258,32 @@ void Image::GenerateTiled(VertexBuffer& vb) const {
     auto tileRun = [&](float x0, float x1, float y0, float y1, bool tileX, bool tileY, Vector4 uv) {
         const float stepX = tileX ? tileW : std::max(x1 - x0, 1e-6f);
         const float stepY = tileY ? tileH : std::max(y1 - y0, 1e-6f);
-        for (float y = y0; y < y1 - 1e-5f; y += stepY) {
+        // Counted, not stepped: a float position far from the origin may not move by a small step.
+        auto count = [](float span, float step) -> long {
+            const float n = std::ceil(span / step - 1e-4f);
+            return n > 0 ? static_cast<long>(std::min(n, static_cast<float>(kMaxTiles))) : 0;  // NaN: none
+        };
+        const long nx = count(x1 - x0, stepX);
+        const long ny = count(y1 - y0, stepY);
+        for (long j = 0; j < ny; ++j) {
+            const float y = y0 + stepY * static_cast<float>(j);
             const float yEnd = std::min(y + stepY, y1);
-            for (float x = x0; x < x1 - 1e-5f; x += stepX) {
+            for (long i = 0; i < nx; ++i) {
+                const float x = x0 + stepX * static_cast<float>(i);
                 const float xEnd = std::min(x + stepX, x1);
                 const Vector2 uvMax{uv.x + (uv.z - uv.x) * (xEnd - x) / stepX, uv.y + (uv.w - uv.y) * (yEnd - y) / stepY};
                 AddQuad(vb, {x, y}, {xEnd, yEnd}, color, {uv.x, uv.y}, uvMax);
             }
         }
     };
-    if (fillCenter_) tileRun(in.xMin(), in.xMax(), in.yMin(), in.yMax(), true, true, inner);
+    if (fillCenter_) tileRun(in.xMin(), in.xMax(), in.yMin(), in.yMax(), true, true, {g.us[1], g.vs[1], g.us[2], g.vs[2]});
     if (!hasBorder()) return;
-    const float xs[4] = {r.xMin(), in.xMin(), in.xMax(), r.xMax()};
-    const float ys[4] = {r.yMin(), in.yMin(), in.yMax(), r.yMax()};
-    const float us[4] = {outer.x, inner.x, inner.z, outer.z};
-    const float vs[4] = {outer.y, inner.y, inner.w, outer.w};
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
             if (x == 1 && y == 1) continue;
-            if (xs[x + 1] - xs[x] <= 0 || ys[y + 1] - ys[y] <= 0) continue;
-            tileRun(xs[x], xs[x + 1], ys[y], ys[y + 1], x == 1, y == 1, {us[x], vs[y], us[x + 1], vs[y + 1]});
+            if (g.xs[x + 1] - g.xs[x] <= 0 || g.ys[y + 1] - g.ys[y] <= 0) continue;
+            tileRun(g.xs[x], g.xs[x + 1], g.ys[y], g.ys[y + 1], x == 1, y == 1,
+                    {g.us[x], g.vs[y], g.us[x + 1], g.vs[y + 1]});
         }
     }
 }

@@ -83,6 +83,11 @@ private:
     void GenerateTiled(VertexBuffer& vb) const;
     void GenerateFilled(VertexBuffer& vb) const;
     Rect DrawingRect() const;
+    // The nine-piece grid over `r`: positions and texture coordinates of the four cuts per axis.
+    struct Grid {
+        float xs[4], ys[4], us[4], vs[4];
+    };
+    Grid SliceGrid(const Rect& r) const;
 
     Ref<Sprite> sprite_;
     Ref<Sprite> overrideSprite_;

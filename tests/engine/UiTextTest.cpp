@@ -71,6 +71,24 @@ TEST_F(TextLayout, PlainWrappedAndCutText) {
     ASSERT_TRUE(g.Populate("aa bb", s));
     ExpectUnit(g, 0, 5, 10, -16, -26, "centred first line, two lines at the bottom of 40");
 
+    // Align by geometry: the drawn glyphs, not the pen, are centred ("  a" is one glyph wide).
+    s = Settings({20, 40});
+    s.textAnchor = engine::TextAnchor::UpperCenter;
+    ASSERT_TRUE(g.Populate("  a", s));
+    ExpectUnit(g, 2, 12.5f, 17.5f, 0, -10, "pen-centred: the leading blanks count");
+    s.alignByGeometry = true;
+    ASSERT_TRUE(g.Populate("  a", s));
+    ExpectUnit(g, 2, 7.5f, 12.5f, 0, -10, "geometry-centred");
+
+    // Bold and italic tags are markup only; an unmatched closing tag is text.
+    ASSERT_TRUE(g.Populate("<b>x</b></i>", Settings({200, 100})));
+    ExpectUnit(g, 3, 0, 5, 0, -10, "x after <b>");
+    ExpectUnit(g, 8, 5, 10, 0, -10, "the literal < of </i>");
+
+    // A huge text is cut at 65,000 vertices.
+    ASSERT_TRUE(g.Populate(std::string(100000, 'x'), Settings({1e7f, 1e4f})));
+    EXPECT_EQ(g.vertexCount(), 65000);
+
     // No font: nothing laid out.
     s.font = nullptr;
     EXPECT_FALSE(g.Populate("aa", s));

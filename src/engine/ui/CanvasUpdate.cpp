@@ -28,6 +28,7 @@ struct State {
     bool rebuildingLayout = false;
     bool rebuildingGraphics = false;
     int fadedFrame = -1;  // fades advance once a frame, however often the phase runs
+    bool running = false;
 };
 
 State& S() {
@@ -95,6 +96,13 @@ bool CanvasUpdate::IsRebuildingGraphics() { return S().rebuildingGraphics; }
 
 void CanvasUpdate::Run() {
     auto& s = S();
+    // A hook or a rebuild that forces an update from inside the phase gets the running one.
+    if (s.running) return;
+    s.running = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{s.running};
     // 1. Root canvases take the screen.
     for (Canvas* canvas : Canvas::All()) {
         if (!canvas->isActiveAndEnabled() || !canvas->isRootCanvas()) continue;

@@ -22,6 +22,9 @@ struct Unit {
 
 constexpr float kLineHeight = 1.2f;  // line height over the largest size on the line
 constexpr float kEpsilon = 1e-3f;
+// One text mesh holds at most this many units (65,000 vertices with the trailing four): the rest
+// of a longer text is cut like lines that do not fit.
+constexpr int kMaxUnits = 16249;
 
 bool IsWide(char32_t c) {
     return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
@@ -376,13 +379,14 @@ bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings
 
     float endX = xMin, endY = yMax;
     Color endColor = s.color;
-    for (std::size_t li = 0; li < visible; ++li) {
+    int budget = kMaxUnits;
+    for (std::size_t li = 0; li < visible && budget > 0; ++li) {
         const Line& l = laid.lines[li];
         const float baseline = top - l.maxSize;
         const float lineWidth = s.alignByGeometry ? l.inkRight - l.inkLeft : l.width;
         float x = xMin + (W - lineWidth) * hAlign - (s.alignByGeometry ? l.inkLeft : 0.0f);
         lines_.push_back({l.start, l.maxSize * kLineHeight, top});
-        for (int k = l.start; k < l.end; ++k) {
+        for (int k = l.start; k < l.end && budget > 0; ++k, --budget) {
             const Unit& u = laid.units[static_cast<std::size_t>(k)];
             chars_.push_back({{x, top}, u.advance});
             if (Ink(u)) {

@@ -17,7 +17,8 @@
 // (<quad ... size=S width=W ... />) is a box S tall and S × W wide at its first character.
 // Wrapping breaks after blanks and before or after wide characters (a word longer than the line
 // breaks where it overflows); with vertical truncation, lines that do not fit the height, and all
-// lines after them, yield no vertices. Horizontal alignment measures a line without its trailing
+// lines after them, yield no vertices, and so does everything past 16,249 units (a text mesh
+// holds at most 65,000 vertices). Horizontal alignment measures a line without its trailing
 // blanks, or by its drawn glyphs with align-by-geometry. Without a font nothing is laid out.
 // Positions are pixels relative to the pivot of a box of the generation extents.
 #pragma once
