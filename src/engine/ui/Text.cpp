@@ -82,8 +82,9 @@ void Text::SetVerticalOverflow(VerticalWrapMode v) {
 }
 
 float Text::pixelsPerUnit() const {
+    // Nested canvases draw at their root's scale.
     const Canvas* c = canvas();
-    return c != nullptr ? c->scaleFactor() : 1.0f;
+    return c != nullptr ? c->rootCanvas()->scaleFactor() : 1.0f;
 }
 
 TextGenerationSettings Text::GetGenerationSettings(Vector2 extents) const {

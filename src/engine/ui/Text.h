@@ -40,7 +40,7 @@ class Text : public MaskableGraphic, public ILayoutElement {
     VerticalWrapMode verticalOverflow() const { return verticalOverflow_; }
     void SetVerticalOverflow(VerticalWrapMode v);
 
-    // Pixels per local unit: the canvas's scale factor, 1 without a canvas.
+    // Pixels per local unit: the root canvas's scale factor, 1 without a canvas.
     float pixelsPerUnit() const;
     // The settings for laying the text out in an area of `extents` local units.
     TextGenerationSettings GetGenerationSettings(Vector2 extents) const;
