@@ -69,4 +69,18 @@ TEST(UiDump, KivClientPrintsTheSampleCanvasAsJson) {
     ASSERT_NE(Child(*panel, "Status"), nullptr);
 }
 
+TEST(UiDump, KivClientPrintsTextDumpsAtTheFramesAsked) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = RunCommand(std::string(KIV_BUILD_DIR) +
+                                           "/app/kiv-client --frames 4 --ui-dump text --ui-dump-at 1 --ui-dump-at 3 --data " +
+                                           dir.str() + " 2>/dev/null",
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("UI dump at frame 1\n  Canvas "), std::string::npos) << out;
+    EXPECT_NE(out.find("UI dump at frame 3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("UI dump at frame 4"), std::string::npos) << "only the frames asked";
+    EXPECT_NE(out.find("      Title color=(1.0, 1.0, 1.0, 1.0) rect=(-280.0, 442.0, 560.0, 48.0)"), std::string::npos) << out;
+}
+
 }  // namespace

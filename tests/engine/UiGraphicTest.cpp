@@ -184,6 +184,31 @@ TEST_F(Graphics, ModifiersRunInComponentOrderAndInactiveOnesAreSkipped) {
     EXPECT_EQ(o.colors[24], (engine::Color32{255, 255, 255, 255}));
 }
 
+TEST_F(Graphics, NativeSizesAspectAndPixelSnapping) {
+    auto* image = Add<Image>(Rect("icon", {10, 10}));
+    image->SetSprite(sprite.Get());
+    canvas->SetReferencePixelsPerUnit(50);  // sprite 100 over 50: two pixels a unit
+    image->SetNativeSize();
+    kivtest::ExpectVec(image->rectTransform()->sizeDelta(), {32, 16}, "sprite 64 x 32 at 2 pixels a unit");
+    image->rectTransform()->SetSizeDelta({100, 100});
+    image->SetPreserveAspect(true);
+    ExpectQuad(MeshOf(image), 0, {-50, -25}, {50, 25}, {0, 0}, {0.5f, 0.25f}, "kept at 2:1, centred");
+
+    auto* raw = Add<engine::RawImage>(Rect("raw", {1, 1}));
+    raw->SetTexture(texture.Get());
+    raw->SetUvRect({0, 0, 0.5f, 0.25f});
+    raw->SetNativeSize();
+    kivtest::ExpectVec(raw->rectTransform()->sizeDelta(), {64, 32}, "texture size times the uv rectangle");
+
+    // Pixel-perfect overlay canvases snap graphics to whole pixels.
+    canvas->SetPixelPerfect(true);
+    engine::RectTransform* snapped = Rect("snapped", {10.2f, 10.2f});
+    snapped->SetAnchoredPosition({0.3f, 0.3f});
+    auto* g = Add<Image>(snapped);
+    Frame();
+    kivtest::ExpectRect(g->GetPixelAdjustedRect(), {-5.3f, -5.3f, 10, 10}, "snapped to the pixel grid");
+}
+
 TEST_F(Graphics, CrossFadesFollowGameTimeUnlessTheyIgnoreTimeScale) {
     auto* image = Add<Image>(Rect("fading", {10, 10}));
     Frame();
@@ -223,6 +248,17 @@ TEST_F(Graphics, MasksClipRaycastsAndRecordTheirClipRectangle) {
     const engine::CanvasRenderer* r = image->canvasRenderer();
     ASSERT_TRUE(r->hasRectClipping());
     kivtest::ExpectRect(r->clipRect(), {-50, -50, 100, 100}, "clip rectangle in canvas units");
+
+    EXPECT_FALSE(r->cull());
+    auto* outside = Add<Image>(Rect("outside", {10, 10}, viewport));
+    outside->rectTransform()->SetAnchoredPosition({200, 0});
+    auto* maskObject = Rect("masked", {20, 20});
+    auto* maskGraphic = Add<Image>(maskObject);
+    Add<engine::Mask>(maskObject)->SetShowMaskGraphic(false);
+    Frame();
+    EXPECT_TRUE(outside->canvasRenderer()->cull()) << "wholly outside the mask";
+    EXPECT_TRUE(maskGraphic->canvasRenderer()->cull()) << "a mask that hides its graphic";
+    EXPECT_TRUE(maskGraphic->Raycast(centre, nullptr)) << "but still takes pointers";
 
     // A group that does not block raycasts lets pointers through; a disabled mask clips nothing.
     auto* group = Add<engine::CanvasGroup>(viewport);

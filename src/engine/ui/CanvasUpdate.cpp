@@ -15,6 +15,7 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Layout.h"
+#include "engine/ui/Mask.h"
 
 namespace engine {
 
@@ -51,12 +52,16 @@ void Record(Transform& t, float scaled, float unscaled) {
         CanvasRenderer* r = g->canvasRenderer();
         r->SetInheritedAlpha(CanvasGroup::InheritedAlpha(*g));
         Rect clip;
+        bool culled = false;
         auto* maskable = dynamic_cast<MaskableGraphic*>(g);
         if (maskable != nullptr && maskable->maskable() && maskable->ComputeClipRect(clip)) {
             r->EnableRectClipping(clip);
+            culled = !clip.Overlaps(RectInCanvasSpace(*g));  // wholly outside its masks
         } else {
             r->DisableRectClipping();
         }
+        for (const Mask* m : o.GetComponents<Mask>()) culled = culled || (m->isActiveAndEnabled() && !m->showMaskGraphic());
+        r->SetCull(culled);
         g->AdvanceCrossFade(scaled, unscaled);
     }
     for (int i = 0; i < t.childCount(); ++i) Record(*t.GetChild(i), scaled, unscaled);

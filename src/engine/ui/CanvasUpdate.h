@@ -6,8 +6,9 @@
 //   3. layout: every rectangle marked for a layout rebuild is rebuilt, parents before children;
 //   4. meshes: every graphic marked dirty rebuilds its geometry (through its mesh modifiers)
 //      and its material, in the order it was marked;
-//   5. every graphic under an enabled canvas records its clip rectangle and the alpha of the
-//      canvas groups above it, and colour cross-fades advance.
+//   5. every graphic under an enabled canvas records its clip rectangle, whether it is culled
+//      (wholly outside its masks, or the hidden graphic of a mask) and the alpha of the canvas
+//      groups above it, and colour cross-fades advance.
 // Work marked during a step that already ran waits for the next frame. Main thread only.
 #pragma once
 

@@ -18,11 +18,11 @@ void MarkBelow(Transform& t) {
 }
 }  // namespace
 
-Rect MaskBase::CanvasRect() const {
-    const RectTransform* rt = rectTransform();
+Rect RectInCanvasSpace(const UIBehaviour& ui) {
+    const RectTransform* rt = ui.rectTransform();
     if (rt == nullptr) return {};
-    const Canvas* c = Canvas::Of(*this);
-    const Transform* space = c != nullptr ? &c->rootCanvas()->transform() : &transform();
+    const Canvas* c = Canvas::Of(ui);
+    const Transform* space = c != nullptr ? &c->rootCanvas()->transform() : &ui.transform();
     const auto corners = rt->GetWorldCorners();
     float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
     for (std::size_t i = 0; i < corners.size(); ++i) {

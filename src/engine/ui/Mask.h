@@ -10,12 +10,15 @@
 
 namespace engine {
 
+// The rectangle of a component's object in the space of the root canvas above it (or of the
+// object itself without a canvas): the box around its four corners.
+Rect RectInCanvasSpace(const UIBehaviour& c);
+
 class MaskBase : public UIBehaviour, public IRaycastFilter {
     KIV_TYPE(MaskBase, UIBehaviour, "Engine.UI.MaskBase")
 
-    // The mask's rectangle in the space of the root canvas above it (or of its own object when
-    // there is none).
-    Rect CanvasRect() const;
+    // The mask's rectangle in the space of the root canvas above it.
+    Rect CanvasRect() const { return RectInCanvasSpace(*this); }
     bool IsRaycastLocationValid(Vector2 screenPoint, const Camera* eventCamera) const override;
 
     void OnEnable() override { MarkGraphicsBelow(); }
@@ -26,6 +29,7 @@ private:
     void MarkGraphicsBelow();
 };
 
+// A mask with showMaskGraphic off culls the graphic of its own object (it still takes raycasts).
 class Mask : public MaskBase {
     KIV_TYPE(Mask, MaskBase, "Engine.UI.Mask")
 
