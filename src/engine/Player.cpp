@@ -34,6 +34,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     current = this;
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
+    CanvasUpdate::Reset();
     Time::SetClock(clock_);
     Time::Reset();
     detail::ClearQuitRequest();

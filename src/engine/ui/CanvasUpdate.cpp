@@ -96,6 +96,13 @@ void CanvasUpdate::QueueGraphicRebuild(Graphic& graphic) {
     s.graphics.emplace_back(&graphic);
 }
 
+void CanvasUpdate::Reset() {
+    auto& s = S();
+    s.layouts.clear();
+    s.graphics.clear();
+    s.fadedFrame = -1;
+}
+
 bool CanvasUpdate::IsRebuildingLayout() { return S().rebuildingLayout; }
 bool CanvasUpdate::IsRebuildingGraphics() { return S().rebuildingGraphics; }
 

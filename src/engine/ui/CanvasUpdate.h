@@ -38,6 +38,8 @@ public:
     static bool IsRebuildingGraphics();
 
     static void Run();
+    // Forgets queued rebuilds and the frame of the last fade step (a new player starts).
+    static void Reset();
 };
 
 }  // namespace engine
