@@ -15,6 +15,7 @@
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineUiWrap.h"
 #include "bindings/EngineWrap.h"
+#include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
@@ -44,6 +45,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/DownloadErrorWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -270,7 +272,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
-    // Framework_Download_DownloadErrorWrap::Register(L);
+    Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
     // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
@@ -480,7 +482,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Halvane_Brivex_UpdateTypeWrap::Register(L);
     m.Close();
     m.Open("HRobot");
-    // Halvane_HRobot_HRobotEngineWrap::Register(L);
+    Halvane_HRobot_HRobotEngineWrap::Register(L);
     m.Open("HRobotEngine");  // the class table of HRobotEngine
     m.Constructors();
     m.Close();
