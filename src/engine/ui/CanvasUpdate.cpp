@@ -1,6 +1,7 @@
 #include "engine/ui/CanvasUpdate.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct State {
     int nextHook = 1;
     std::vector<Ref<RectTransform>> layouts;
     std::vector<Ref<Graphic>> graphics;
+    // Instance ids of what is queued (ids are never reused, unlike addresses).
+    std::unordered_set<int> queuedLayouts, queuedGraphics;
     bool rebuildingLayout = false;
     bool rebuildingGraphics = false;
     int fadedFrame = -1;  // fades advance once a frame, however often the phase runs
@@ -81,18 +84,13 @@ void CanvasUpdate::RemoveHook(int id) {
 
 void CanvasUpdate::QueueLayoutRebuild(RectTransform& root) {
     auto& s = S();
-    if (s.rebuildingLayout) return;
-    for (const auto& r : s.layouts) {
-        if (r.Get() == &root) return;
-    }
+    if (s.rebuildingLayout || !s.queuedLayouts.insert(root.GetInstanceID()).second) return;
     s.layouts.emplace_back(&root);
 }
 
 void CanvasUpdate::QueueGraphicRebuild(Graphic& graphic) {
     auto& s = S();
-    for (const auto& g : s.graphics) {
-        if (g.Get() == &graphic) return;
-    }
+    if (!s.queuedGraphics.insert(graphic.GetInstanceID()).second) return;
     s.graphics.emplace_back(&graphic);
 }
 
@@ -100,6 +98,8 @@ void CanvasUpdate::Reset() {
     auto& s = S();
     s.layouts.clear();
     s.graphics.clear();
+    s.queuedLayouts.clear();
+    s.queuedGraphics.clear();
     s.fadedFrame = -1;
 }
 
@@ -134,6 +134,7 @@ void CanvasUpdate::Run() {
     // 3. Layouts, parents first.
     auto layouts = std::move(s.layouts);
     s.layouts.clear();
+    s.queuedLayouts.clear();
     std::erase_if(layouts, [](const Ref<RectTransform>& r) { return !r; });
     std::stable_sort(layouts.begin(), layouts.end(),
                      [](const Ref<RectTransform>& a, const Ref<RectTransform>& b) { return Depth(*a) < Depth(*b); });
@@ -147,6 +148,7 @@ void CanvasUpdate::Run() {
     // 4. Meshes and materials.
     auto graphics = std::move(s.graphics);
     s.graphics.clear();
+    s.queuedGraphics.clear();
     s.rebuildingGraphics = true;
     for (auto& g : graphics) {
         if (g) detail::SafeCall([&] { g->Rebuild(); });
