@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
@@ -401,8 +403,9 @@ bool Image::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "fillMethod") return integer(4, [&](int v) { SetFillMethod(static_cast<FillMethod>(v)); });
     if (name == "fillOrigin") return integer(3, [&](int v) { SetFillOrigin(v); });
     if (name == "fillAmount" || name == "pixelsPerUnitMultiplier") {
-        if (!value.is_number()) return false;
-        name == "fillAmount" ? SetFillAmount(value.get<float>()) : SetPixelsPerUnitMultiplier(value.get<float>());
+        float v;
+        if (!fields::Float(value, v)) return false;
+        name == "fillAmount" ? SetFillAmount(v) : SetPixelsPerUnitMultiplier(v);
         return true;
     }
     if (name == "preserveAspect") return boolean([&](bool v) { SetPreserveAspect(v); });
@@ -456,13 +459,9 @@ bool RawImage::SetField(std::string_view name, const nlohmann::json& value) {
         return false;
     }
     if (name == "uvRect") {
-        if (!value.is_array() || value.size() != 4) return false;
-        float f[4];
-        for (int i = 0; i < 4; ++i) {
-            if (!value[i].is_number()) return false;
-            f[i] = value[i].get<float>();
-        }
-        SetUvRect({f[0], f[1], f[2], f[3]});
+        Rect r;
+        if (!fields::RectValue(value, r)) return false;
+        SetUvRect(r);
         return true;
     }
     return MaskableGraphic::SetField(name, value);

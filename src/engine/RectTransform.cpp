@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/SceneObject.h"
 #include "engine/ui/UIBehaviour.h"
 
@@ -167,11 +169,7 @@ std::array<Vector3, 4> RectTransform::GetWorldCorners() const {
 }
 
 bool RectTransform::SetField(std::string_view name, const nlohmann::json& value) {
-    auto pair = [&](Vector2& out) {
-        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
-        out = {value[0].get<float>(), value[1].get<float>()};
-        return true;
-    };
+    auto pair = [&](Vector2& out) { return fields::Vec2(value, out); };
     using Setter = void (RectTransform::*)(Vector2);
     static const std::pair<std::string_view, Setter> kVectors[] = {
         {"anchorMin", &RectTransform::SetAnchorMin},     {"anchorMax", &RectTransform::SetAnchorMax},

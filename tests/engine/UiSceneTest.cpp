@@ -46,7 +46,8 @@ TEST_F(UiScenes, FieldsAndObjectPathsFromADescription) {
             {"type": "Engine.UI.Text", "fields": {"text": "Hi", "font": "builtin", "fontSize": 20, "alignment": 4}},
             {"type": "Engine.UI.Outline", "fields": {"effectDistance": [2, -2]}}]},
         {"name": "Icon", "components": [{"type": "Engine.RectTransform"},
-            {"type": "Engine.UI.Image", "fields": {"type": 1, "fillCenter": false, "sprite": "missing"}}]}]})");
+            {"type": "Engine.UI.Image", "fields": {"type": 1, "fillCenter": false, "sprite": "missing",
+                                                   "fillAmount": 1e300}}]}]})");
     std::string error;
     ASSERT_TRUE(engine::SceneDescription::Validate(tree, &error)) << error;
     engine::SceneObject* hud = engine::SceneDescription::Instantiate(tree);
@@ -57,6 +58,7 @@ TEST_F(UiScenes, FieldsAndObjectPathsFromADescription) {
     EXPECT_EQ(c->worldCamera()->sceneObject().GetName(), "Camera");
     EXPECT_EQ(log->Count(engine::LogType::Error, "'Nowhere', which leads to no object"), 1);
     EXPECT_EQ(log->Count(engine::LogType::Warning, "'sprite' of Engine.UI.Image"), 1) << "no sprite of that name";
+    EXPECT_EQ(log->Count(engine::LogType::Warning, "'fillAmount' of Engine.UI.Image"), 1) << "too large for a float";
     auto* label = hud->transform().Find("Label")->sceneObject().GetComponent<engine::Text>();
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "Hi");

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/UIBehaviour.h"
@@ -77,8 +79,9 @@ void CanvasGroup::Changed() { Notify(transform()); }
 
 bool CanvasGroup::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "alpha") {
-        if (!value.is_number()) return false;
-        SetAlpha(value.get<float>());
+        float v;
+        if (!fields::Float(value, v)) return false;
+        SetAlpha(v);
         return true;
     }
     bool* flag = name == "interactable"         ? &interactable_

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/Canvas.h"
 #include "engine/Screen.h"
 
@@ -80,8 +82,8 @@ bool CanvasScaler::SetField(std::string_view name, const nlohmann::json& value) 
         return true;
     }
     if (name == "referenceResolution") {
-        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
-        const Vector2 v{value[0].get<float>(), value[1].get<float>()};
+        Vector2 v;
+        if (!fields::Vec2(value, v)) return false;
         if (!Positive(v.x) || !Positive(v.y)) return false;
         referenceResolution_ = v;
         return true;
@@ -95,8 +97,9 @@ bool CanvasScaler::SetField(std::string_view name, const nlohmann::json& value) 
         {"defaultSpriteDPI", &CanvasScaler::SetDefaultSpriteDPI}};
     for (const auto& [field, set] : kNumbers) {
         if (name != field) continue;
-        if (!value.is_number()) return false;
-        (this->*set)(value.get<float>());
+        float v;
+        if (!fields::Float(value, v)) return false;
+        (this->*set)(v);
         return true;
     }
     return UIBehaviour::SetField(name, value);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
@@ -21,17 +23,6 @@ namespace engine {
 namespace {
 
 enum Kind { kVertices = 0, kMaterial = 1, kLayout = 2 };
-
-bool ReadColor(const nlohmann::json& value, Color& out) {
-    if (!value.is_array() || (value.size() != 4 && value.size() != 3)) return false;
-    float c[4] = {1, 1, 1, 1};
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (!value[i].is_number()) return false;
-        c[i] = value[i].get<float>();
-    }
-    out = {c[0], c[1], c[2], c[3]};
-    return true;
-}
 
 }  // namespace
 
@@ -281,7 +272,7 @@ void Graphic::OnRectTransformDimensionsChange() { SetVerticesDirty(); }
 bool Graphic::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "color") {
         Color c;
-        if (!ReadColor(value, c)) return false;
+        if (!fields::Colour(value, c)) return false;
         SetColor(c);
         return true;
     }

@@ -6,18 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/SceneObject.h"
 #include "engine/ui/CanvasUpdate.h"
 
 namespace engine {
 
 namespace {
-
-bool ReadVector2(const nlohmann::json& v, Vector2& out) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
-    out = {v[0].get<float>(), v[1].get<float>()};
-    return true;
-}
 
 bool ReadEnum(const nlohmann::json& v, int max, int& out) {
     if (!v.is_number_integer()) return false;
@@ -201,9 +197,7 @@ bool LayoutElement::SetField(std::string_view name, const nlohmann::json& value)
                   : name == "flexibleHeight"  ? &flexible_.y
                                               : nullptr;
     if (slot != nullptr) {
-        if (!value.is_number()) return false;
-        *slot = value.get<float>();
-        return true;
+        return fields::Float(value, *slot);
     }
     return UIBehaviour::SetField(name, value);
 }
@@ -403,9 +397,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
 
 bool HorizontalOrVerticalLayoutGroup::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "spacing") {
-        if (!value.is_number()) return false;
-        spacing_ = value.get<float>();
-        return true;
+        return fields::Float(value, spacing_);
     }
     bool* flag = name == "childForceExpandWidth"    ? &forceExpand_[0]
                  : name == "childForceExpandHeight" ? &forceExpand_[1]
@@ -557,8 +549,8 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
 }
 
 bool GridLayoutGroup::SetField(std::string_view name, const nlohmann::json& value) {
-    if (name == "cellSize") return ReadVector2(value, cellSize_);
-    if (name == "spacing") return ReadVector2(value, spacing_);
+    if (name == "cellSize") return fields::Vec2(value, cellSize_);
+    if (name == "spacing") return fields::Vec2(value, spacing_);
     int v;
     if (name == "startCorner") return ReadEnum(value, 3, v) && (startCorner_ = static_cast<Corner>(v), true);
     if (name == "startAxis") return ReadEnum(value, 1, v) && (startAxis_ = static_cast<Axis>(v), true);

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 namespace engine {
 
 void BaseMeshEffect::Dirty() {
@@ -75,18 +77,12 @@ void Outline::ModifyMesh(VertexBuffer& buffer) {
 
 bool Shadow::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "effectColor") {
-        if (!value.is_array() || value.size() != 4) return false;
-        float c[4];
-        for (int i = 0; i < 4; ++i) {
-            if (!value[i].is_number()) return false;
-            c[i] = value[i].get<float>();
-        }
-        effectColor_ = {c[0], c[1], c[2], c[3]};
-        return true;
+        return fields::Colour(value, effectColor_);
     }
     if (name == "effectDistance") {
-        if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
-        SetEffectDistance({value[0].get<float>(), value[1].get<float>()});
+        Vector2 d;
+        if (!fields::Vec2(value, d)) return false;
+        SetEffectDistance(d);
         return true;
     }
     if (name == "useGraphicAlpha") {

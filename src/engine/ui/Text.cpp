@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/ui/FieldValues.h"
+
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
@@ -173,8 +175,9 @@ bool Text::SetField(std::string_view name, const nlohmann::json& value) {
     }
     if (name == "verticalOverflow") return integer(1, [&](int v) { SetVerticalOverflow(static_cast<VerticalWrapMode>(v)); });
     if (name == "lineSpacing") {
-        if (!value.is_number()) return false;
-        SetLineSpacing(value.get<float>());
+        float v;
+        if (!fields::Float(value, v)) return false;
+        SetLineSpacing(v);
         return true;
     }
     if (name == "richText" || name == "alignByGeometry") {
