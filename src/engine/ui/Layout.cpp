@@ -99,6 +99,18 @@ void ControlLayout(RectTransform& rect, F&& fn) {
     }
 }
 
+// Queues the rebuild of the layout that the component's rectangle takes part in.
+void MarkOwnLayout(const UIBehaviour& ui) {
+    if (RectTransform* rt = ui.rectTransform(); rt != nullptr && ui.IsActive()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
+}
+
+// Stores a layout setting and marks the layout.
+template <class T, class V>
+void Store(const UIBehaviour& ui, T& slot, V value) {
+    slot = static_cast<T>(value);
+    MarkOwnLayout(ui);
+}
+
 }  // namespace
 
 // --- LayoutUtility -----------------------------------------------------------------------------
@@ -142,41 +154,15 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform& root) {
 
 // --- LayoutElement -----------------------------------------------------------------------------
 
-void LayoutElement::SetDirty() {
-    if (RectTransform* rt = rectTransform(); rt != nullptr && IsActive()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
-}
-void LayoutElement::SetIgnoreLayout(bool v) {
-    ignoreLayout_ = v;
-    SetDirty();
-}
-void LayoutElement::SetMinWidth(float v) {
-    min_.x = v;
-    SetDirty();
-}
-void LayoutElement::SetMinHeight(float v) {
-    min_.y = v;
-    SetDirty();
-}
-void LayoutElement::SetPreferredWidth(float v) {
-    preferred_.x = v;
-    SetDirty();
-}
-void LayoutElement::SetPreferredHeight(float v) {
-    preferred_.y = v;
-    SetDirty();
-}
-void LayoutElement::SetFlexibleWidth(float v) {
-    flexible_.x = v;
-    SetDirty();
-}
-void LayoutElement::SetFlexibleHeight(float v) {
-    flexible_.y = v;
-    SetDirty();
-}
-void LayoutElement::SetLayoutPriority(int v) {
-    priority_ = v;
-    SetDirty();
-}
+void LayoutElement::SetDirty() { MarkOwnLayout(*this); }
+void LayoutElement::SetIgnoreLayout(bool v) { Store(*this, ignoreLayout_, v); }
+void LayoutElement::SetMinWidth(float v) { Store(*this, min_.x, v); }
+void LayoutElement::SetMinHeight(float v) { Store(*this, min_.y, v); }
+void LayoutElement::SetPreferredWidth(float v) { Store(*this, preferred_.x, v); }
+void LayoutElement::SetPreferredHeight(float v) { Store(*this, preferred_.y, v); }
+void LayoutElement::SetFlexibleWidth(float v) { Store(*this, flexible_.x, v); }
+void LayoutElement::SetFlexibleHeight(float v) { Store(*this, flexible_.y, v); }
+void LayoutElement::SetLayoutPriority(int v) { Store(*this, priority_, v); }
 
 bool LayoutElement::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "ignoreLayout") {
@@ -204,17 +190,9 @@ bool LayoutElement::SetField(std::string_view name, const nlohmann::json& value)
 
 // --- LayoutGroup -------------------------------------------------------------------------------
 
-void LayoutGroup::SetDirty() {
-    if (RectTransform* rt = rectTransform(); rt != nullptr && IsActive()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
-}
-void LayoutGroup::SetPadding(RectOffset p) {
-    padding_ = p;
-    SetDirty();
-}
-void LayoutGroup::SetChildAlignment(TextAnchor a) {
-    childAlignment_ = a;
-    SetDirty();
-}
+void LayoutGroup::SetDirty() { MarkOwnLayout(*this); }
+void LayoutGroup::SetPadding(RectOffset p) { Store(*this, padding_, p); }
+void LayoutGroup::SetChildAlignment(TextAnchor a) { Store(*this, childAlignment_, a); }
 
 void LayoutGroup::CalculateLayoutInputHorizontal() {
     rectChildren_.clear();
@@ -282,26 +260,11 @@ bool LayoutGroup::SetField(std::string_view name, const nlohmann::json& value) {
 
 // --- HorizontalOrVerticalLayoutGroup ---------------------------------------------------------
 
-void HorizontalOrVerticalLayoutGroup::SetSpacing(float v) {
-    spacing_ = v;
-    SetDirty();
-}
-void HorizontalOrVerticalLayoutGroup::SetChildForceExpandWidth(bool v) {
-    forceExpand_[0] = v;
-    SetDirty();
-}
-void HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight(bool v) {
-    forceExpand_[1] = v;
-    SetDirty();
-}
-void HorizontalOrVerticalLayoutGroup::SetChildControlWidth(bool v) {
-    control_[0] = v;
-    SetDirty();
-}
-void HorizontalOrVerticalLayoutGroup::SetChildControlHeight(bool v) {
-    control_[1] = v;
-    SetDirty();
-}
+void HorizontalOrVerticalLayoutGroup::SetSpacing(float v) { Store(*this, spacing_, v); }
+void HorizontalOrVerticalLayoutGroup::SetChildForceExpandWidth(bool v) { Store(*this, forceExpand_[0], v); }
+void HorizontalOrVerticalLayoutGroup::SetChildForceExpandHeight(bool v) { Store(*this, forceExpand_[1], v); }
+void HorizontalOrVerticalLayoutGroup::SetChildControlWidth(bool v) { Store(*this, control_[0], v); }
+void HorizontalOrVerticalLayoutGroup::SetChildControlHeight(bool v) { Store(*this, control_[1], v); }
 
 void HorizontalOrVerticalLayoutGroup::GetChildSizes(const RectTransform& child, int axis, float& min, float& preferred,
                                                      float& flexible) const {
@@ -430,30 +393,12 @@ void VerticalLayoutGroup::SetLayoutVertical() { SetChildrenAlongAxis(1, true); }
 
 // --- GridLayoutGroup ---------------------------------------------------------------------------
 
-void GridLayoutGroup::SetCellSize(Vector2 v) {
-    cellSize_ = v;
-    SetDirty();
-}
-void GridLayoutGroup::SetSpacing(Vector2 v) {
-    spacing_ = v;
-    SetDirty();
-}
-void GridLayoutGroup::SetStartCorner(Corner v) {
-    startCorner_ = v;
-    SetDirty();
-}
-void GridLayoutGroup::SetStartAxis(Axis v) {
-    startAxis_ = v;
-    SetDirty();
-}
-void GridLayoutGroup::SetConstraint(Constraint v) {
-    constraint_ = v;
-    SetDirty();
-}
-void GridLayoutGroup::SetConstraintCount(int v) {
-    constraintCount_ = std::max(1, v);
-    SetDirty();
-}
+void GridLayoutGroup::SetCellSize(Vector2 v) { Store(*this, cellSize_, v); }
+void GridLayoutGroup::SetSpacing(Vector2 v) { Store(*this, spacing_, v); }
+void GridLayoutGroup::SetStartCorner(Corner v) { Store(*this, startCorner_, v); }
+void GridLayoutGroup::SetStartAxis(Axis v) { Store(*this, startAxis_, v); }
+void GridLayoutGroup::SetConstraint(Constraint v) { Store(*this, constraint_, v); }
+void GridLayoutGroup::SetConstraintCount(int v) { Store(*this, constraintCount_, std::max(1, v)); }
 
 namespace {
 int CeilDiv(int a, int b) { return b <= 0 ? 0 : (a + b - 1) / b; }
@@ -565,17 +510,9 @@ bool GridLayoutGroup::SetField(std::string_view name, const nlohmann::json& valu
 
 // --- ContentSizeFitter -------------------------------------------------------------------------
 
-void ContentSizeFitter::SetDirty() {
-    if (RectTransform* rt = rectTransform(); rt != nullptr && IsActive()) LayoutRebuilder::MarkLayoutForRebuild(*rt);
-}
-void ContentSizeFitter::SetHorizontalFit(FitMode m) {
-    horizontal_ = m;
-    SetDirty();
-}
-void ContentSizeFitter::SetVerticalFit(FitMode m) {
-    vertical_ = m;
-    SetDirty();
-}
+void ContentSizeFitter::SetDirty() { MarkOwnLayout(*this); }
+void ContentSizeFitter::SetHorizontalFit(FitMode m) { Store(*this, horizontal_, m); }
+void ContentSizeFitter::SetVerticalFit(FitMode m) { Store(*this, vertical_, m); }
 
 void ContentSizeFitter::Fit(int axis) {
     RectTransform* rt = rectTransform();
