@@ -28,11 +28,29 @@ void Collect(const Transform& t, std::vector<Graphic*>& out) {
 }  // namespace
 
 void Canvas::SetScaleFactor(float v) {
-    if (std::isfinite(v) && v > 0) scaleFactor_ = v;
+    if (!std::isfinite(v) || v <= 0 || v == scaleFactor_) return;
+    scaleFactor_ = v;
+    RemeshBelow();
 }
 
 void Canvas::SetReferencePixelsPerUnit(float v) {
-    if (std::isfinite(v) && v > 0) referencePixelsPerUnit_ = v;
+    if (!std::isfinite(v) || v <= 0 || v == referencePixelsPerUnit_) return;
+    referencePixelsPerUnit_ = v;
+    RemeshBelow();
+}
+
+void Canvas::SetPixelPerfect(bool v) {
+    if (v == pixelPerfect_) return;
+    pixelPerfect_ = v;
+    RemeshBelow();
+}
+
+void Canvas::RemeshBelow() {
+    if (!isActiveAndEnabled()) return;
+    // Text sizes, sprite scales and pixel snapping all follow these settings.
+    std::vector<Graphic*> graphics;
+    Collect(transform(), graphics);
+    for (Graphic* g : graphics) g->SetVerticesDirty();
 }
 
 Canvas* Canvas::Of(const Component& c) {

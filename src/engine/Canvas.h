@@ -29,7 +29,8 @@ class Canvas : public Component {
     Camera* worldCamera() const { return worldCamera_.Get(); }
     void SetWorldCamera(Camera* camera) { worldCamera_ = Ref<Camera>(camera); }
 
-    // Pixels per canvas unit (positive; other values are ignored).
+    // Pixels per canvas unit (positive; other values are ignored). Changing it, the reference
+    // pixels per unit or pixel-perfect rebuilds the meshes of the graphics below.
     float scaleFactor() const { return scaleFactor_; }
     void SetScaleFactor(float v);
     // Sprite pixels that make one canvas unit at pixels-per-unit 1 (positive).
@@ -38,7 +39,7 @@ class Canvas : public Component {
     float planeDistance() const { return planeDistance_; }
     void SetPlaneDistance(float v) { planeDistance_ = v; }
     bool pixelPerfect() const { return pixelPerfect_; }
-    void SetPixelPerfect(bool v) { pixelPerfect_ = v; }
+    void SetPixelPerfect(bool v);
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int v) { sortingOrder_ = v; }
     bool overrideSorting() const { return overrideSorting_; }
@@ -78,6 +79,9 @@ class Canvas : public Component {
     bool SetObjectField(std::string_view name, SceneObject& target) override;
 
 private:
+    // Marks the meshes of the graphics below for rebuilding.
+    void RemeshBelow();
+
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;
     Ref<Camera> worldCamera_;
     float scaleFactor_ = 1.0f;

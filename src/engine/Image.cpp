@@ -5,11 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
+#include "engine/ui/FieldValues.h"
 
 namespace engine {
 

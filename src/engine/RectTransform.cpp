@@ -2,9 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/SceneObject.h"
+#include "engine/ui/FieldValues.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {

@@ -167,6 +167,14 @@ TEST_F(TextElement, MeshInLocalUnitsAndLayoutSizes) {
     Frame();
     EXPECT_FLOAT_EQ(text->canvasRenderer()->GetMesh().vertices[3 * 4].x, 0) << "wrapped after the resize";
     EXPECT_FLOAT_EQ(text->canvasRenderer()->GetMesh().vertices[3 * 4].y, -12);
+
+    // A pixel-perfect canvas moves the text by what snapping its upper-left corner takes.
+    rt->SetAnchoredPosition({0.25f, 0.25f});
+    canvas->SetScaleFactor(1);
+    canvas->SetPixelPerfect(true);
+    Frame();
+    kivtest::ExpectVec({text->canvasRenderer()->GetMesh().vertices[0].x, text->canvasRenderer()->GetMesh().vertices[0].y},
+                       {-0.25f, -0.25f}, "snapped onto the pixel grid");
 }
 
 }  // namespace

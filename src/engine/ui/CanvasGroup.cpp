@@ -5,10 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/FieldValues.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {

@@ -5,10 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/Canvas.h"
 #include "engine/Screen.h"
+#include "engine/ui/FieldValues.h"
 
 namespace engine {
 

@@ -5,8 +5,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
@@ -15,6 +13,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/CanvasUpdate.h"
+#include "engine/ui/FieldValues.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Mask.h"
 
@@ -181,32 +180,33 @@ void Graphic::RunCallbacks(int kind) {
     }
 }
 
+Vector2 Graphic::PixelAdjustPoint(Vector2 point) const {
+    const RectTransform* rt = rectTransform();
+    const Canvas* c = canvas();
+    if (rt == nullptr || c == nullptr || !c->rootCanvas()->pixelPerfect() || c->renderMode() == RenderMode::WorldSpace) {
+        return point;
+    }
+    // Overlay: world units are pixels; in front of a camera, through its projection.
+    Vector3 world = rt->TransformPoint({point.x, point.y, 0});
+    if (const Camera* cam = c->eventCamera()) {
+        Vector3 screen = cam->WorldToScreenPoint(world);
+        screen.x = std::round(screen.x);
+        screen.y = std::round(screen.y);
+        world = cam->ScreenToWorldPoint(screen);
+    } else {
+        world.x = std::round(world.x);
+        world.y = std::round(world.y);
+    }
+    const Vector3 back = rt->InverseTransformPoint(world);
+    return {back.x, back.y};
+}
+
 Rect Graphic::GetPixelAdjustedRect() const {
     const RectTransform* rt = rectTransform();
     if (rt == nullptr) return {};
     const Rect r = rt->rect();
-    const Canvas* c = canvas();
-    if (c == nullptr || !c->rootCanvas()->pixelPerfect() || c->renderMode() == RenderMode::WorldSpace) return r;
-    // Snap the corners to whole screen pixels (overlay: world units are pixels).
-    const Matrix4x4 toWorld = rt->localToWorldMatrix();
-    const Matrix4x4 toLocal = rt->worldToLocalMatrix();
-    const Camera* cam = c->eventCamera();
-    auto snap = [&](Vector2 local) {
-        Vector3 world = toWorld.MultiplyPoint3x4({local.x, local.y, 0});
-        if (cam == nullptr) {
-            world.x = std::round(world.x);
-            world.y = std::round(world.y);
-            const Vector3 back = toLocal.MultiplyPoint3x4(world);
-            return Vector2{back.x, back.y};
-        }
-        Vector3 screen = cam->WorldToScreenPoint(world);
-        screen.x = std::round(screen.x);
-        screen.y = std::round(screen.y);
-        const Vector3 back = toLocal.MultiplyPoint3x4(cam->ScreenToWorldPoint(screen));
-        return Vector2{back.x, back.y};
-    };
-    const Vector2 a = snap({r.xMin(), r.yMin()});
-    const Vector2 b = snap({r.xMax(), r.yMax()});
+    const Vector2 a = PixelAdjustPoint({r.xMin(), r.yMin()});
+    const Vector2 b = PixelAdjustPoint({r.xMax(), r.yMax()});
     return Rect::MinMax(a.x, a.y, b.x, b.y);
 }
 

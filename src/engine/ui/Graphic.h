@@ -87,6 +87,9 @@ class Graphic : public UIBehaviour {
     int RegisterDirtyLayoutCallback(DirtyCallback fn);
     void UnregisterDirtyCallback(int id);
 
+    // A local point moved onto the screen's pixel grid when the canvas is pixel-perfect (and
+    // not in world space), else the point itself.
+    Vector2 PixelAdjustPoint(Vector2 point) const;
     // The rectangle snapped to whole screen pixels when the canvas is pixel-perfect, else rect().
     Rect GetPixelAdjustedRect() const;
 

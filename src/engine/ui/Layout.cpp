@@ -6,10 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/SceneObject.h"
 #include "engine/ui/CanvasUpdate.h"
+#include "engine/ui/FieldValues.h"
 
 namespace engine {
 

@@ -6,11 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ui/FieldValues.h"
-
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
+#include "engine/ui/FieldValues.h"
 
 namespace engine {
 
@@ -132,10 +131,16 @@ void Text::OnPopulateMesh(VertexBuffer& buffer) {
     const auto& verts = generator_.verts();
     const int n = static_cast<int>(verts.size()) - 4;  // the trailing four are no character
     const float unitsPerPixel = 1.0f / pixelsPerUnit();
+    // On a pixel-perfect canvas the text moves by what snapping its reference corner takes.
+    const int anchor = static_cast<int>(alignment_);
+    const Vector2 reference{anchor % 3 == 2 ? r.xMax() : r.xMin(), anchor / 3 == 2 ? r.yMin() : r.yMax()};
+    const Vector2 offset = PixelAdjustPoint(reference) - reference;
     UIVertex quad[4];
     for (int i = 0; i < n; ++i) {
         UIVertex v = verts[static_cast<std::size_t>(i)];
         v.position = v.position * unitsPerPixel;
+        v.position.x += offset.x;
+        v.position.y += offset.y;
         quad[i & 3] = v;
         if ((i & 3) == 3) buffer.AddUIVertexQuad(quad);
     }
