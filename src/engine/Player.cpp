@@ -73,6 +73,7 @@ void Player::Step(double dt) {
 
     w.RunUpdate();
     routines.Resume(RoutineRunner::Phase::AfterUpdate);
+    detail::SafeCall([] { ServiceLoop::TickAfterUpdate(); });
     w.RunLateUpdate();
     // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
     detail::SafeCall([] { CanvasUpdate::Run(); });
