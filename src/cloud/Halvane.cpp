@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "bindings/NamedEntries.h"
+#include "cloud/Account.h"
+#include "cloud/HalvaneConnector.h"
+#include "cloud/LockStep.h"
 #include "cloud/NativeLibrary.h"
 #include "engine/Debug.h"
 #include "sdk/NativeCloudApi.h"
@@ -48,6 +51,8 @@ void IHalvane::ResetForTesting() {
     NetworkService::ResetForTesting();
     Halvane::ResetLogger();
     Qw::ResetForTesting();
+    LockStep::LockSteper::ResetForTesting();
+    ResetAccountsForTesting();
     HalvaneCommon::Reset();
     ADebug::SetLevel(ADebug::LogPriority::Info);
 }
@@ -101,17 +106,17 @@ Result Halvane::Initialize(std::shared_ptr<const InitializeInfo> info) {
 
 bool Halvane::SwitchPlugin(const std::string& pluginName) { return kSwitchPlugin(pluginName.c_str()); }
 
-std::shared_ptr<IConnector> Halvane::CreateConnector(ConnectorType, bool, bool, bool) {
+std::shared_ptr<IConnector> Halvane::CreateConnector(ConnectorType type, bool manualUpdate, bool autoReconnect,
+                                                     bool autoLogin) {
     if (!HalvaneCommon::initializeInfo) throw std::logic_error("IHalvane.Instance.Initialize must be called first!");
-    // The connector facade is not part of this client yet.
-    return nullptr;
+    return DrovelObject::Create<HalvaneConnector>(type, manualUpdate, autoReconnect, autoLogin);
 }
 
 void Halvane::DestroyConnector(const std::shared_ptr<IConnector>& connector) {
-    if (auto* object = dynamic_cast<DrovelObject*>(connector.get())) object->Destroy();
+    if (auto* object = dynamic_cast<HalvaneConnector*>(connector.get())) object->Destroy();
 }
 
-std::shared_ptr<IAccountService> Halvane::GetAccountService() { return nullptr; }
+std::shared_ptr<IAccountService> Halvane::GetAccountService() { return DrovelAccountService::Instance(); }
 
 void* Halvane::GetConnectorFactory() { return kConnectorFactory(); }
 

@@ -22,15 +22,10 @@ namespace Halvane {
 // Kinds of connector; the values live with the connector.
 enum class ConnectorType : std::int32_t;
 
-// The SDK's managed game connection and account service, built on this facade by their own parts.
-class IConnector {
-public:
-    virtual ~IConnector() = default;
-};
-class IAccountService {
-public:
-    virtual ~IAccountService() = default;
-};
+// The SDK's managed game connection (cloud/HalvaneConnector.h) and account service
+// (cloud/Account.h).
+class IConnector;
+class IAccountService;
 
 // A log line of the cloud SDK.
 using LogHandler = std::function<void(LogPriority priority, std::string_view text)>;
