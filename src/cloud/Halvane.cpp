@@ -166,36 +166,14 @@ void Qw::OnUpdate(float) { kPump(); }
 NetworkState Qw::GetNetworkState() { return static_cast<NetworkState>(kGetNetworkState()); }
 
 std::uint64_t Qw::AddNetworkChangedHandler(NetworkStateChangedNotify handler) {
-    const std::uint64_t id = nextHandlerId_.fetch_add(1);
-    std::shared_ptr<const Handlers> current = handlers_.load();
-    std::shared_ptr<const Handlers> next;
-    do {
-        auto copy = std::make_shared<Handlers>(*current);
-        copy->push_back({id, handler});
-        next = std::move(copy);
-    } while (!handlers_.compare_exchange_weak(current, next));
-    return id;
+    return networkChanged_.Add(std::move(handler));
 }
 
-void Qw::RemoveNetworkChangedHandler(std::uint64_t id) {
-    std::shared_ptr<const Handlers> current = handlers_.load();
-    std::shared_ptr<const Handlers> next;
-    do {
-        auto copy = std::make_shared<Handlers>();
-        for (const Handler& h : *current) {
-            if (h.id != id) copy->push_back(h);
-        }
-        next = std::move(copy);
-    } while (!handlers_.compare_exchange_weak(current, next));
-}
+void Qw::RemoveNetworkChangedHandler(std::uint64_t id) { networkChanged_.Remove(id); }
 
 void Qw::onNetworkChanged(std::int32_t state) {
     const std::shared_ptr<Qw>& qw = Slot();
-    if (!qw) return;
-    std::shared_ptr<const Handlers> handlers = qw->handlers_.load();
-    for (const Handler& h : *handlers) {
-        if (h.fn) h.fn(static_cast<NetworkState>(state));
-    }
+    if (qw) qw->networkChanged_.Raise("Qw.QWNetworkChangedEvent", static_cast<NetworkState>(state));
 }
 
 const engine::TypeInfo* Qw::GetType(std::string_view className) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/DrovelEvent.h"
 #include "cloud/DrovelObject.h"
 #include "cloud/HalvaneTypes.h"
 
@@ -116,7 +117,8 @@ class Qw final : public DrovelObject {
 
     using NetworkStateChangedNotify = std::function<void(NetworkState)>;
     // QWNetworkChangedEvent: handlers called with each new state. Adding and removing swap the
-    // handler list atomically; the returned id removes the handler again.
+    // handler list atomically; the returned id removes the handler again. A handler's error is
+    // logged and goes no further.
     std::uint64_t AddNetworkChangedHandler(NetworkStateChangedNotify handler);
     void RemoveNetworkChangedHandler(std::uint64_t id);
 
@@ -129,13 +131,7 @@ class Qw final : public DrovelObject {
     static void ResetForTesting();
 
 private:
-    struct Handler {
-        std::uint64_t id;
-        NetworkStateChangedNotify fn;
-    };
-    using Handlers = std::vector<Handler>;
-    std::atomic<std::shared_ptr<const Handlers>> handlers_{std::make_shared<const Handlers>()};
-    std::atomic<std::uint64_t> nextHandlerId_{1};
+    DrovelEvent<NetworkState> networkChanged_;
 
     static std::shared_ptr<Qw>& Slot();
     friend class NetworkService;

@@ -24,46 +24,7 @@ enum class KeyMaking : std::int32_t { None = 0, Auth = 1, Server = 2, RawDH = 3,
 enum class RouteType : std::int32_t { None = 0, Zone = 1, Server = 2, LoginPosition = 3, Name = 4 };
 
 // The codes of ErrorCode from Success to Overflow.
-enum class ConnectorErrorCode : std::int32_t {
-    Success = 0,
-    InnerError = 1,
-    NetworkException = 2,
-    Timeout = 3,
-    InvalidArgument = 4,
-    LengthError = 5,
-    Unknown = 6,
-    Empty = 7,
-    NotInitialized = 9,
-    NotSupported = 10,
-    NotInstalled = 11,
-    SystemError = 12,
-    NoPermission = 13,
-    InvalidGameId = 14,
-    InvalidToken = 100,
-    NoToken = 101,
-    AccessTokenExpired = 102,
-    RefreshTokenExpired = 103,
-    PayTokenExpired = 104,
-    LoginFailed = 105,
-    UserCancel = 106,
-    UserDenied = 107,
-    Checking = 108,
-    NeedRealNameAuth = 109,
-    NoConnection = 200,
-    ConnectFailed = 201,
-    IsConnecting = 202,
-    GcpError = 203,
-    PeerCloseConnection = 204,
-    PeerStopSession = 205,
-    PkgNotCompleted = 206,
-    SendError = 207,
-    RecvError = 208,
-    StayInQueue = 209,
-    SvrIsFull = 210,
-    TokenSvrError = 211,
-    AuthFailed = 212,
-    Overflow = 213,
-};
+enum class ConnectorErrorCode : std::int32_t { KIV_HALVANE_CONNECTOR_CODES(KIV_HALVANE_ENUM_VALUE) };
 
 // The code's name ("Timeout"); the number for a value without a name.
 std::string ToString(ConnectorErrorCode code);
