@@ -1,15 +1,15 @@
-// A multicast event of the SDK facades. Adding and removing swap an immutable handler list
-// atomically, so subscribers may come and go from any thread while the main thread raises it.
+// A multicast event of the SDK facades. Adding and removing replace an immutable handler list
+// under a lock, so subscribers may come and go from any thread while the main thread raises it.
 // Raising calls a snapshot of the handlers in the order they were added; an error thrown by a
 // handler is caught, logged as a warning and goes no further, so the other handlers and the
 // facade's own state are unaffected.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,33 +25,27 @@ public:
     // The id removes the handler again; an empty handler is not added (id 0).
     std::uint64_t Add(Handler handler) {
         if (!handler) return 0;
-        const std::uint64_t id = nextId_.fetch_add(1);
-        std::shared_ptr<const List> current = handlers_.load();
-        std::shared_ptr<const List> next;
-        do {
-            auto copy = std::make_shared<List>(*current);
-            copy->push_back({id, handler});
-            next = std::move(copy);
-        } while (!handlers_.compare_exchange_weak(current, next));
+        std::lock_guard lock(mutex_);
+        const std::uint64_t id = nextId_++;
+        auto copy = std::make_shared<List>(*handlers_);
+        copy->push_back({id, std::move(handler)});
+        handlers_ = std::move(copy);
         return id;
     }
 
     void Remove(std::uint64_t id) {
-        std::shared_ptr<const List> current = handlers_.load();
-        std::shared_ptr<const List> next;
-        do {
-            auto copy = std::make_shared<List>();
-            for (const Entry& e : *current) {
-                if (e.id != id) copy->push_back(e);
-            }
-            next = std::move(copy);
-        } while (!handlers_.compare_exchange_weak(current, next));
+        std::lock_guard lock(mutex_);
+        auto copy = std::make_shared<List>();
+        for (const Entry& e : *handlers_) {
+            if (e.id != id) copy->push_back(e);
+        }
+        handlers_ = std::move(copy);
     }
 
-    bool Empty() const { return handlers_.load()->empty(); }
+    bool Empty() const { return Snapshot()->empty(); }
 
     void Raise(const std::string& name, A... args) const {
-        const std::shared_ptr<const List> handlers = handlers_.load();
+        const std::shared_ptr<const List> handlers = Snapshot();
         for (const Entry& e : *handlers) {
             try {
                 e.fn(args...);
@@ -69,8 +63,15 @@ private:
         Handler fn;
     };
     using List = std::vector<Entry>;
-    std::atomic<std::shared_ptr<const List>> handlers_{std::make_shared<const List>()};
-    std::atomic<std::uint64_t> nextId_{1};
+    std::shared_ptr<const List> Snapshot() const {
+        std::lock_guard lock(mutex_);
+        return handlers_;
+    }
+
+    // Held only to swap or copy the list pointer; handlers run outside it.
+    mutable std::mutex mutex_;
+    std::shared_ptr<const List> handlers_ = std::make_shared<const List>();
+    std::uint64_t nextId_ = 1;
 };
 
 }  // namespace Halvane

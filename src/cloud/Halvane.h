@@ -116,8 +116,8 @@ class Qw final : public DrovelObject {
     NetworkState GetNetworkState();
 
     using NetworkStateChangedNotify = std::function<void(NetworkState)>;
-    // QWNetworkChangedEvent: handlers called with each new state. Adding and removing swap the
-    // handler list atomically; the returned id removes the handler again. A handler's error is
+    // QWNetworkChangedEvent: handlers called with each new state. Adding and removing replace the
+    // handler list under a lock; the returned id removes the handler again. A handler's error is
     // logged and goes no further.
     std::uint64_t AddNetworkChangedHandler(NetworkStateChangedNotify handler);
     void RemoveNetworkChangedHandler(std::uint64_t id);
