@@ -1,0 +1,21 @@
+#include "bindings/AllTypes.h"
+
+#include "core/CoreTypes.h"
+#include "engine/EngineTypes.h"
+#include "lunex/LunexTypes.h"
+#include "net/NetTypes.h"
+#include "resources/ResourceTypes.h"
+#include "startup/StartupTypes.h"
+
+namespace Framework {
+
+void RegisterAllTypes() {
+    engine::RegisterEngineTypes();
+    lunex::RegisterLunexTypes();
+    RegisterCoreTypes();
+    RegisterStartupTypes();
+    RegisterResourceTypes();
+    RegisterNetTypes();
+}
+
+}  // namespace Framework

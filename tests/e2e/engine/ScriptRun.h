@@ -1,0 +1,104 @@
+// A game script run through kiv-client's own start-up: the sample package copied into a temporary
+// folder with its bootstrap bundle replaced by a script of the test's. The script reports each
+// check with the helpers below and quits itself; the run's log is kept for the test to read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "app/Client.h"
+#include "app/ClientArgs.h"
+#include "core/CLogger.h"
+#include "engine/Application.h"
+#include "engine/AssetStore.h"
+#include "engine/EngineTestSupport.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/ServiceLoop.h"
+#include "pack/Commands.h"
+#include "resources/AssetBundleDependency.h"
+#include "resources/BundleBinaryLoader.h"
+#include "resources/FileUtils.h"
+#include "resources/ResourceCache.h"
+#include "startup/OSDef.h"
+#include "support/TempDir.h"
+
+namespace kivtest {
+
+// Put in front of every test script: check(name, fn) logs "[check] ok name" or an error line
+// "[check] failed name: why"; done() quits the client.
+inline constexpr const char* kScriptPrelude = R"LUA(
+local CLogger = Framework.CLogger
+function check(name, fn)
+    local ok, err = pcall(fn)
+    if ok then CLogger.ForceLog("[check] ok " .. name)
+    else CLogger.LogError("[check] failed " .. name .. ": " .. tostring(err)) end
+end
+function expect(cond, what) if not cond then error(what or "expectation failed", 2) end end
+function done() Kiv.CSGameUtils.Quit() end
+)LUA";
+
+class ScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override { Reset(); }
+    void TearDown() override {
+        log.reset();
+        Reset();
+        engine::Debug::SetConsoleEnabled(true);
+    }
+    // What one process would start without (the in-process runs share the singletons).
+    void Reset() {
+        engine::Application::Reset();
+        engine::Debug::SetConsoleEnabled(false);
+        engine::PlayerPrefs::Reload();
+        engine::AssetStore::DestroyAll();
+        engine::ServiceLoop::Reset();
+        Framework::CLogger::ResetForTesting();
+        Framework::ResourceCache::Instance().ResetForTesting();
+        Framework::BundleBinaryLoader::ResetStatics();
+        Framework::AssetBundleDependency::Instance().ResetForTesting();
+        Framework::FileUtils::ResetForTesting();
+        Framework::OSDef::RunOS = Framework::OSDef::Android;
+        log = std::make_unique<LogCapture>();
+    }
+    std::filesystem::path Package() const { return dir.path() / "package"; }
+
+    // Copies the sample package, packs `script` as its bootstrap and runs kiv-client on it for at
+    // most `seconds` of real time. Returns the exit code.
+    int Run(const std::string& script, double seconds = 10) {
+        namespace fs = std::filesystem;
+        fs::copy(kiv::app::DefaultPackageDir(), Package(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        const std::string text = std::string(kScriptPrelude) + script;
+        WriteBinaryFile(dir.path() / "src" / "bootstrap" / "starter_lua.lua", {text.begin(), text.end()});
+        std::ostringstream out, err;
+        const fs::path bundle = Package() / "Android/luascripts/64/bootstrap.data";
+        EXPECT_EQ(kivpack::Main({"scripts", "--src", (dir.path() / "src").string(), "--out", bundle.string(), "--name",
+                                 "luascripts/64/bootstrap"},
+                                out, err),
+                  0)
+            << err.str();
+        kiv::app::ClientOptions options;
+        options.package = Package().string();
+        options.data = (dir.path() / "data").string();
+        options.seconds = seconds;
+        return kiv::app::RunClient(options);
+    }
+    // Every named check passed once and no check failed.
+    void ExpectChecks(std::initializer_list<const char*> names) const {
+        for (const auto& e : log->Entries()) {
+            EXPECT_EQ(e.message.find("[check] failed"), std::string::npos) << e.message;
+        }
+        for (const char* name : names) {
+            EXPECT_EQ(log->Count(engine::LogType::Log, std::string("[check] ok ") + name), 1) << name;
+        }
+    }
+    int Lines(const std::string& part) const { return log->Count(engine::LogType::Log, part); }
+
+    TempDir dir;
+    std::unique_ptr<LogCapture> log;
+};
+
+}  // namespace kivtest
