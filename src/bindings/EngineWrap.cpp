@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
@@ -152,5 +153,25 @@ void Engine_TimeWrap::Register(lunex::LuaState& L) {
     L.AddVariable("timeScale", lunex::Getter<&T::timeScale>, lunex::Setter<&T::SetTimeScale>);
     L.AddVariable("frameCount", lunex::Getter<&T::frameCount>, nullptr);
     L.AddVariable("realtimeSinceStartup", lunex::Getter<&T::realtimeSinceStartup>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_CameraWrap::Register(lunex::LuaState& L) {
+    using C = engine::Camera;
+    L.OpenClass(C::StaticType(), &Component::StaticType());
+    L.AddFunction("WorldToScreenPoint", lunex::Fn<&C::WorldToScreenPoint>);
+    L.AddFunction("ScreenToWorldPoint", lunex::Fn<&C::ScreenToWorldPoint>);
+    L.AddFunction("WorldToViewportPoint", lunex::Fn<&C::WorldToViewportPoint>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("fieldOfView", lunex::Getter<&C::fieldOfView>, lunex::Setter<&C::SetFieldOfView>);
+    L.AddVariable("nearClipPlane", lunex::Getter<&C::nearClipPlane>, lunex::Setter<&C::SetNearClipPlane>);
+    L.AddVariable("farClipPlane", lunex::Getter<&C::farClipPlane>, lunex::Setter<&C::SetFarClipPlane>);
+    L.AddVariable("orthographic", lunex::Getter<&C::orthographic>, lunex::Setter<&C::SetOrthographic>);
+    L.AddVariable("orthographicSize", lunex::Getter<&C::orthographicSize>, lunex::Setter<&C::SetOrthographicSize>);
+    L.AddVariable("pixelRect", lunex::Getter<&C::pixelRect>, lunex::Setter<&C::SetPixelRect>);
+    L.AddVariable("pixelWidth", lunex::Getter<&C::pixelWidth>, nullptr);
+    L.AddVariable("pixelHeight", lunex::Getter<&C::pixelHeight>, nullptr);
+    L.AddVariable("aspect", lunex::Getter<&C::aspect>, nullptr);
     L.CloseClass();
 }

@@ -23,3 +23,6 @@ struct Engine_RectWrap {
 struct Engine_TimeWrap {
     static void Register(lunex::LuaState& L);
 };
+struct Engine_CameraWrap {
+    static void Register(lunex::LuaState& L);
+};

@@ -93,6 +93,19 @@ engine::SceneObject* SceneNodeUtil::AddChildToParent(engine::SceneObject* parent
     return &c;
 }
 
+engine::SceneObject* SceneNodeUtil::Clone(engine::SceneObject* templateObject, const std::optional<std::string>& name) {
+    engine::SceneObject& t = Require(templateObject, "Clone");
+    auto* copy = static_cast<engine::SceneObject*>(engine::Object::Instantiate(&t));
+    if (copy != nullptr && name) copy->SetName(*name);
+    return copy;
+}
+
+engine::SceneObject* SceneNodeUtil::AddPrefabChildToParent(engine::SceneObject* parent, engine::SceneObject* templateObject,
+                                                           const std::optional<std::string>& childName) {
+    Require(parent, "AddPrefabChildToParent");
+    return AddChildToParent(parent, Clone(templateObject, std::nullopt), childName);
+}
+
 engine::SceneObject* SceneNodeUtil::AddNewChildToParent(engine::SceneObject* parent, const std::optional<std::string>& childName) {
     Require(parent, "AddNewChildToParent");
     return AddChildToParent(parent, engine::SceneObject::Create(), childName);

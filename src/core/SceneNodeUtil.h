@@ -53,6 +53,10 @@ class SceneNodeUtil : public engine::Typed {
         return found != nullptr ? found->GetComponent<T>() : nullptr;
     }
 
+    // A copy of the template through the engine's Instantiate (no parent), named `name` when given
+    // (else the engine's copy name, the template's with "(Clone)").
+    static engine::SceneObject* Clone(engine::SceneObject* templateObject,
+                                      const std::optional<std::string>& name = std::nullopt);
     // Re-parents child under parent keeping its local values (not its world placement) and
     // renames it when childName is given; returns child.
     static engine::SceneObject* AddChildToParent(engine::SceneObject* parent, engine::SceneObject* child,
@@ -60,6 +64,10 @@ class SceneNodeUtil : public engine::Typed {
     // A new empty object attached with AddChildToParent.
     static engine::SceneObject* AddNewChildToParent(engine::SceneObject* parent,
                                                     const std::optional<std::string>& childName = std::nullopt);
+    // A Clone of the template (engine name) attached with AddChildToParent. The parent is checked
+    // before anything is copied, so a null parent leaves no stray copy behind.
+    static engine::SceneObject* AddPrefabChildToParent(engine::SceneObject* parent, engine::SceneObject* templateObject,
+                                                       const std::optional<std::string>& childName = std::nullopt);
     // Local position 0, identity rotation, scale 1.
     static void Reset(engine::SceneObject* go);
     // Destroys every child (user-interface children are deactivated first) and detaches them at

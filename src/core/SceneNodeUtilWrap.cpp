@@ -32,6 +32,14 @@ SceneObject* AddChild2(SceneObject* parent, SceneObject* child) { return SceneNo
 SceneObject* AddChild3(SceneObject* parent, SceneObject* child, Name name) {
     return SceneNodeUtil::AddChildToParent(parent, child, name);
 }
+SceneObject* Clone1(SceneObject* templateObject) { return SceneNodeUtil::Clone(templateObject); }
+SceneObject* Clone2(SceneObject* templateObject, Name name) { return SceneNodeUtil::Clone(templateObject, name); }
+SceneObject* AddPrefab2(SceneObject* parent, SceneObject* templateObject) {
+    return SceneNodeUtil::AddPrefabChildToParent(parent, templateObject);
+}
+SceneObject* AddPrefab3(SceneObject* parent, SceneObject* templateObject, Name name) {
+    return SceneNodeUtil::AddPrefabChildToParent(parent, templateObject, name);
+}
 SceneObject* AddNew1(SceneObject* parent) { return SceneNodeUtil::AddNewChildToParent(parent); }
 SceneObject* AddNew2(SceneObject* parent, Name name) { return SceneNodeUtil::AddNewChildToParent(parent, name); }
 
@@ -51,8 +59,10 @@ int LayerMaskUnion(lunex::VarArgs<int> masks) { return Framework::LayerUtil::Get
 void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     using T = SceneNodeUtil;
     L.OpenStaticLibrary("SceneNodeUtil");
+    L.AddFunction("Clone", lunex::Overloads<T, "Clone", &Clone1, &Clone2>);
     L.AddFunction("AddChildToParent", lunex::Overloads<T, "AddChildToParent", &AddChild2, &AddChild3>);
     L.AddFunction("AddNewChildToParent", lunex::Overloads<T, "AddNewChildToParent", &AddNew1, &AddNew2>);
+    L.AddFunction("AddPrefabChildToParent", lunex::Overloads<T, "AddPrefabChildToParent", &AddPrefab2, &AddPrefab3>);
     L.AddFunction("ClearChildren", lunex::Fn<&T::ClearChildren>);
     L.AddFunction("Destroy", lunex::Fn<&T::Destroy>);
     L.AddFunction("Reset", lunex::Fn<&T::Reset>);

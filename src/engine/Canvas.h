@@ -11,6 +11,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 
 class Canvas : public Component {
     KIV_TYPE(Canvas, Component, "Engine.Canvas")
+    KIV_COPYABLE(Canvas)
 
     RenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(RenderMode mode) { renderMode_ = mode; }
@@ -20,6 +21,10 @@ class Canvas : public Component {
 
     // "renderMode" (0, 1 or 2); the rest goes to Component.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
+    void CopyFields(const Canvas& source) {
+        renderMode_ = source.renderMode_;
+        worldCamera_ = source.worldCamera_;
+    }
 
 private:
     RenderMode renderMode_ = RenderMode::ScreenSpaceOverlay;

@@ -80,6 +80,13 @@ class Component : public Object {
     // their base; the base handles "enabled".
     virtual bool SetField(std::string_view name, const nlohmann::json& value);
 
+    // Whether Object::Instantiate can copy this component: true only for a type that declares
+    // how it copies (KIV_COPYABLE below). The copy is a new component of the same type made
+    // through the type registry; CopyFrom then hands it the source's own fields (the enabled flag
+    // is copied for every type). Both return false for any other type.
+    virtual bool CanCopy() const { return false; }
+    virtual bool CopyFrom(const Component& /*source*/) { return false; }
+
     // Lifecycle callbacks (see the top of this file); public so that wrappers and tests can name
     // them, called only by the engine.
     virtual void Awake() {}
@@ -117,6 +124,19 @@ private:
 };
 
 }  // namespace engine
+
+// Place in the class body, after KIV_TYPE, of a component type that Instantiate may copy; the
+// class defines `void CopyFields(const Self& source)`, copying its own fields after its base's
+// (calling Base::CopyFields first where the base is copyable too). A type derived from it copies
+// only when it declares KIV_COPYABLE itself.
+#define KIV_COPYABLE(Self)                                                                         \
+public:                                                                                            \
+    bool CanCopy() const override { return &GetType() == &Self::StaticType(); }                    \
+    bool CopyFrom(const ::engine::Component& source) override {                                    \
+        if (!CanCopy() || &source.GetType() != &Self::StaticType()) return false;                  \
+        CopyFields(static_cast<const Self&>(source));                                              \
+        return true;                                                                               \
+    }
 
 // The look-up templates need SceneObject; they are defined there.
 #include "engine/SceneObject.h"

@@ -6,6 +6,17 @@
 
 namespace engine {
 
+std::unique_ptr<Material> Material::Copy() const {
+    auto copy = std::make_unique<Material>(shaderName_);
+    copy->SetName(GetName());
+    copy->floats_ = floats_;
+    copy->colors_ = colors_;
+    copy->vectors_ = vectors_;
+    copy->textures_ = textures_;
+    copy->keywords_ = keywords_;
+    return copy;
+}
+
 bool Material::HasProperty(std::string_view name) const {
     return floats_.contains(name) || colors_.contains(name) || vectors_.contains(name) || textures_.contains(name);
 }

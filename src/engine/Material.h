@@ -22,6 +22,8 @@ class Material : public Object {
 
     Material() = default;
     explicit Material(std::string shaderName) : shaderName_(std::move(shaderName)) {}
+    // A new material with the same name, shader, properties and keywords.
+    std::unique_ptr<Material> Copy() const;
 
     const std::string& shaderName() const { return shaderName_; }
     void SetShaderName(std::string name) { shaderName_ = std::move(name); }

@@ -79,4 +79,38 @@ done()
                   "an unknown name is a script error"});
 }
 
+TEST_F(ScriptRun, ATemplateClonedFromScriptsKeepsFieldsAndChildrenAndWakes) {
+    ASSERT_EQ(Run(R"LUA(
+local SceneNodeUtil = Framework.SceneNodeUtil
+local template = Engine.SceneObject.New("Template")
+template.layer = 3
+local cam = template:AddComponent("Engine.Camera")
+cam.fieldOfView = 42
+local child = SceneNodeUtil.AddNewChildToParent(template, "Label")
+child:AddComponent("Engine.UI.Image")
+check("clone", function()
+    local copy = SceneNodeUtil.Clone(template)
+    expect(copy ~= template and copy.name == "Template(Clone)", copy.name)
+    expect(copy.layer == 3, "layer")
+    expect(copy:GetComponent("Engine.Camera").fieldOfView == 42, "camera field")
+    expect(copy.transform.childCount == 1, "children")
+    local label = SceneNodeUtil.FindChild(copy, "Label")
+    expect(label ~= nil and label:GetComponent("Engine.UI.Image") ~= nil, "child component")
+    expect(SceneNodeUtil.Clone(template, "Named").name == "Named", "named")
+end)
+check("prefab child", function()
+    local parent = Engine.SceneObject.New("Parent")
+    local item = SceneNodeUtil.AddPrefabChildToParent(parent, template, "Item")
+    expect(item.name == "Item" and item.transform.parent == parent.transform, "attached")
+    expect(SceneNodeUtil.AddPrefabChildToParent(parent, template).name == "Template(Clone)", "engine name")
+    local ok, err = pcall(SceneNodeUtil.AddPrefabChildToParent, nil, template)
+    expect(not ok, "a null parent is an error")
+    ok, err = pcall(SceneNodeUtil.Clone, nil)
+    expect(not ok, "a null template is an error")
+end)
+done()
+)LUA"), 0);
+    ExpectChecks({"clone", "prefab child"});
+}
+
 }  // namespace

@@ -89,7 +89,8 @@ protected:
     // Every named check passed once and no check failed.
     void ExpectChecks(std::initializer_list<const char*> names) const {
         for (const auto& e : log->Entries()) {
-            EXPECT_EQ(e.message.find("[check] failed"), std::string::npos) << e.message;
+            EXPECT_NE(e.type, engine::LogType::Error) << e.message;
+            EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
         }
         for (const char* name : names) {
             EXPECT_EQ(log->Count(engine::LogType::Log, std::string("[check] ok ") + name), 1) << name;
