@@ -5,6 +5,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Component.h"
+#include "engine/LayerMask.h"
 #include "engine/Object.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
@@ -44,6 +45,8 @@ void SetParent(Transform& self, Transform* parent) { self.SetParent(parent); }
 void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStays) {
     self.SetParent(parent, worldPositionStays);
 }
+
+int LayerMaskOf(lunex::VarArgs<std::string> names) { return engine::LayerMask::GetMask(names.values); }
 
 }  // namespace
 
@@ -174,4 +177,13 @@ void Engine_CameraWrap::Register(lunex::LuaState& L) {
     L.AddVariable("pixelHeight", lunex::Getter<&C::pixelHeight>, nullptr);
     L.AddVariable("aspect", lunex::Getter<&C::aspect>, nullptr);
     L.CloseClass();
+}
+
+void Engine_LayerMaskWrap::Register(lunex::LuaState& L) {
+    using M = engine::LayerMask;
+    L.OpenStaticLibrary("LayerMask");
+    L.AddFunction("NameToLayer", lunex::Fn<&M::NameToLayer>);
+    L.AddFunction("LayerToName", lunex::Fn<&M::LayerToName>);
+    L.AddFunction("GetMask", lunex::Fn<&LayerMaskOf>);
+    L.CloseStaticLibrary();
 }

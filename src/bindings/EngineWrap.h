@@ -26,3 +26,6 @@ struct Engine_TimeWrap {
 struct Engine_CameraWrap {
     static void Register(lunex::LuaState& L);
 };
+struct Engine_LayerMaskWrap {
+    static void Register(lunex::LuaState& L);
+};

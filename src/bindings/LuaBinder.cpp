@@ -306,6 +306,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
     Engine_CameraWrap::Register(L);
+    Engine_LayerMaskWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking", "Audio",
                              "RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {

@@ -51,7 +51,26 @@ void GetAnchored(engine::RectTransform* rect, lunex::Out<float> x, lunex::Out<fl
     TransformUtil::GetAnchoredPos(rect, x.Get(), y.Get());
 }
 
-int LayerMask(lunex::VarArgs<int> layers) { return Framework::LayerUtil::GetLayerMask(layers.values); }
+// Layer names or layer numbers, as separate arguments (no arguments: 0).
+int LayerMask(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n > 0 && lua_type(L, 1) == LUA_TSTRING) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            if (lua_type(L, i) != LUA_TSTRING) lunex::Throw(L, "invalid arguments to method: Framework.LayerUtil.GetLayerMask");
+            names.emplace_back(lua_tostring(L, i));
+        }
+        lua_pushinteger(L, Framework::LayerUtil::GetLayerMask(names));
+        return 1;
+    }
+    std::vector<int> layers;
+    for (int i = 1; i <= n; ++i) {
+        if (lua_type(L, i) != LUA_TNUMBER) lunex::Throw(L, "invalid arguments to method: Framework.LayerUtil.GetLayerMask");
+        layers.push_back(static_cast<int>(lua_tointeger(L, i)));
+    }
+    lua_pushinteger(L, Framework::LayerUtil::GetLayerMask(layers));
+    return 1;
+}
 int LayerMaskUnion(lunex::VarArgs<int> masks) { return Framework::LayerUtil::GetLayerMaskUnion(masks.values); }
 
 }  // namespace
@@ -95,7 +114,8 @@ void Framework_TransformUtilWrap::Register(lunex::LuaState& L) {
 
 void Framework_LayerUtilWrap::Register(lunex::LuaState& L) {
     L.OpenStaticLibrary("LayerUtil");
-    L.AddFunction("GetLayerMask", lunex::Fn<&LayerMask>);
+    L.AddFunction("GetLayerMask", lunex::RawFn<&LayerMask>);
+    L.AddFunction("NameToLayer", lunex::Fn<&Framework::LayerUtil::NameToLayer>);
     L.AddFunction("GetLayerMaskUnion", lunex::Fn<&LayerMaskUnion>);
     L.CloseStaticLibrary();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/LayerMask.h"
 #include "engine/RoutineRunner.h"
 
 namespace engine::detail {
@@ -529,6 +530,7 @@ void World::Reset() {
     buildTarget = 0;
     sceneLoaded.Clear();
     sceneUnloaded.Clear();
+    LayerMask::ResetLayerNames();  // a package's layer names come with its scene description
     update_.clear();
     updateHoles_ = 0;
     startQueue_.clear();

@@ -113,4 +113,33 @@ done()
     ExpectChecks({"clone", "prefab child"});
 }
 
+TEST_F(ScriptRun, LayerNamesFromThePackageAndMasks) {
+    ASSERT_EQ(Run(R"LUA(
+local LayerUtil, LayerMask = Framework.LayerUtil, Engine.LayerMask
+check("names", function()
+    expect(LayerMask.NameToLayer("Hero") == 8 and LayerUtil.NameToLayer("Monsters") == 9, "package layers")
+    expect(LayerMask.LayerToName(5) == "UI" and LayerMask.LayerToName(0) == "Default", "engine layers")
+    expect(LayerUtil.NameToLayer("Nothing") == -1 and LayerMask.LayerToName(40) == "", "unknown")
+end)
+check("masks", function()
+    expect(LayerUtil.GetLayerMask("Hero", "UI", "Nothing") == 256 + 32, "by names")
+    expect(LayerUtil.GetLayerMask(0, 5) == 33 and LayerUtil.GetLayerMask(32) == 1 and LayerUtil.GetLayerMask() == 0, "numbers")
+    expect(LayerUtil.GetLayerMask(-1) == -2147483648, "layer -1 is bit 31")
+    expect(LayerMask.GetMask("Monsters") == 512, "engine mask")
+    expect(LayerUtil.GetLayerMaskUnion(1, 4, 4) == 5 and LayerUtil.GetLayerMaskUnion() == 0, "union")
+    expect(not pcall(LayerUtil.GetLayerMask, "Hero", 3), "names and numbers mixed")
+end)
+check("objects on named layers", function()
+    local go = Engine.SceneObject.New()
+    Framework.SceneNodeUtil.AddNewChildToParent(go)
+    Framework.SceneNodeUtil.SetLayerRecursively(go, LayerUtil.NameToLayer("Hero"))
+    expect(go.transform:GetChild(0).sceneObject.layer == 8, "layer")
+end)
+done()
+)LUA",
+                  [](nlohmann::json& scenes) { scenes["layers"] = {{"8", "Hero"}, {"9", "Monsters"}}; }),
+              0);
+    ExpectChecks({"names", "masks", "objects on named layers"});
+}
+
 }  // namespace

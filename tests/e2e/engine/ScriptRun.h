@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "app/Client.h"
 #include "app/ClientArgs.h"
@@ -68,9 +71,19 @@ protected:
 
     // Copies the sample package, packs `script` as its bootstrap and runs kiv-client on it for at
     // most `seconds` of real time. Returns the exit code.
-    int Run(const std::string& script, double seconds = 10) {
+    // `editScenes` may change the package's scene description first.
+    int Run(const std::string& script, const std::function<void(nlohmann::json&)>& editScenes = nullptr,
+            double seconds = 10) {
         namespace fs = std::filesystem;
         fs::copy(kiv::app::DefaultPackageDir(), Package(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        if (editScenes) {
+            const fs::path scenes = Package() / "scenes.json";
+            auto bytes = ReadBinaryFile(scenes);
+            auto doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+            editScenes(doc);
+            const std::string text = doc.dump();
+            WriteBinaryFile(scenes, {text.begin(), text.end()});
+        }
         const std::string text = std::string(kScriptPrelude) + script;
         WriteBinaryFile(dir.path() / "src" / "bootstrap" / "starter_lua.lua", {text.begin(), text.end()});
         std::ostringstream out, err;
