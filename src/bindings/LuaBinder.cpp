@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineRenderWrap.h"
 #include "bindings/EngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
@@ -307,6 +308,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_TimeWrap::Register(L);
     Engine_CameraWrap::Register(L);
     Engine_LayerMaskWrap::Register(L);
+    Engine_BoundsWrap::Register(L);
+    Engine_MaterialWrap::Register(L);
+    Engine_RendererWrap::Register(L);
+    Engine_MeshRendererWrap::Register(L);
+    Engine_SpriteRendererWrap::Register(L);
+    Engine_LineRendererWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking", "Audio",
                              "RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {

@@ -1,10 +1,12 @@
 #include "core/SceneNodeUtil.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "core/CLogger.h"
 #include "engine/RectTransform.h"
+#include "engine/Renderer.h"
 #include "lunex/Exceptions.h"
 
 namespace Framework {
@@ -91,6 +93,24 @@ engine::SceneObject* SceneNodeUtil::AddChildToParent(engine::SceneObject* parent
     c.transform().SetParent(&Require(parent, "AddChildToParent").transform(), false);
     if (childName) c.SetName(*childName);
     return &c;
+}
+
+namespace {
+// Every renderer on go and its descendants, inactive ones included, depth first.
+void ForEachRenderer(engine::SceneObject& go, const std::function<void(engine::Renderer&)>& fn) {
+    for (engine::Renderer* r : go.GetComponents<engine::Renderer>()) fn(*r);
+    engine::Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) ForEachRenderer(t.GetChild(i)->sceneObject(), fn);
+}
+}  // namespace
+
+void SceneNodeUtil::SetVisible(engine::SceneObject* go, bool isVisible) {
+    ForEachRenderer(Require(go, "SetVisible"), [isVisible](engine::Renderer& r) { r.SetEnabled(isVisible); });
+}
+
+void SceneNodeUtil::SetRendererMaterialColor(engine::SceneObject* go, engine::Color color) {
+    ForEachRenderer(Require(go, "SetRendererMaterialColor"),
+                    [color](engine::Renderer& r) { r.material()->SetMainColor(color); });
 }
 
 engine::SceneObject* SceneNodeUtil::Clone(engine::SceneObject* templateObject, const std::optional<std::string>& name) {

@@ -79,6 +79,11 @@ class SceneNodeUtil : public engine::Typed {
     // Root first, then each descendant depth first in sibling order. A null root does nothing.
     static void SetLayerRecursively(engine::SceneObject* root, int layer);
     static void SetTagRecursively(engine::SceneObject* root, const std::string& tag);
+    // Sets the enabled flag of every renderer on go and its descendants, inactive ones included.
+    static void SetVisible(engine::SceneObject* go, bool isVisible);
+    // Sets the main colour of the own material of every renderer on go and its descendants,
+    // inactive ones included (each renderer gets its own copy of its shared material).
+    static void SetRendererMaterialColor(engine::SceneObject* go, engine::Color color);
     // root's direct children in sibling order.
     static std::vector<engine::SceneObject*> GetChildren(engine::SceneObject* root);
 };

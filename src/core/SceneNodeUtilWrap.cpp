@@ -92,6 +92,8 @@ void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetLayerRecursively", lunex::Fn<&T::SetLayerRecursively>);
     L.AddFunction("SetTagRecursively", lunex::Fn<&T::SetTagRecursively>);
     L.AddFunction("GetChildren", lunex::Fn<&T::GetChildren>);
+    L.AddFunction("SetVisible", lunex::Fn<&T::SetVisible>);
+    L.AddFunction("SetRendererMaterialColor", lunex::Fn<&T::SetRendererMaterialColor>);
     L.CloseStaticLibrary();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
+#include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "engine/Shader.h"
 #include "engine/Sprite.h"
@@ -35,6 +36,10 @@ void RegisterEngineTypes() {
     RegisterType<Canvas>();
     RegisterType<Image>();
     RegisterType<EventSystem>();
+    RegisterType<Renderer>();
+    RegisterType<MeshRenderer>();
+    RegisterType<SpriteRenderer>();
+    RegisterType<LineRenderer>();
     RegisterType<PointerEventData>();
     RegisterType<AsyncOperation>();
     RegisterType<AssetBundle>();

@@ -28,6 +28,11 @@ class Material : public Object {
     const std::string& shaderName() const { return shaderName_; }
     void SetShaderName(std::string name) { shaderName_ = std::move(name); }
 
+    // The main colour: the colour property "_Color".
+    static constexpr const char* kMainColor = "_Color";
+    Color color() const { return GetColor(kMainColor); }
+    void SetMainColor(Color value) { SetColor(kMainColor, value); }
+
     // True when the material has a property of that name, of any kind.
     bool HasProperty(std::string_view name) const;
 

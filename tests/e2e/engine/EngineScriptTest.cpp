@@ -57,7 +57,7 @@ check("add once by name", function()
 end)
 check("every engine component type", function()
     for _, name in ipairs({"Engine.Camera", "Engine.Canvas", "Engine.UI.Image", "Engine.EventSystems.EventSystem",
-                           "Engine.RectTransform"}) do
+                           "Engine.RectTransform", "Engine.MeshRenderer", "Engine.SpriteRenderer", "Engine.LineRenderer"}) do
         local go = Engine.SceneObject.New(name)
         expect(go:AddComponent(name) ~= nil, "cannot add " .. name)
         expect(go:GetComponent(name) ~= nil, "cannot find " .. name)
@@ -140,6 +140,45 @@ done()
                   [](nlohmann::json& scenes) { scenes["layers"] = {{"8", "Hero"}, {"9", "Monsters"}}; }),
               0);
     ExpectChecks({"names", "masks", "objects on named layers"});
+}
+
+TEST_F(ScriptRun, RenderersOfASubTreeHideAndTakeAColour) {
+    ASSERT_EQ(Run(R"LUA(
+local SceneNodeUtil = Framework.SceneNodeUtil
+local root = Engine.SceneObject.New("Root")
+local mesh = root:AddComponent("Engine.MeshRenderer")
+local shared = Engine.Material.New("Unlit")
+mesh.sharedMaterial = shared
+local child = SceneNodeUtil.AddNewChildToParent(root, "Child")
+local sprite = child:AddComponent("Engine.SpriteRenderer")
+local hidden = SceneNodeUtil.AddNewChildToParent(child, "Hidden")
+local line = hidden:AddComponent("Engine.LineRenderer")
+hidden:SetActive(false)
+check("set visible", function()
+    SceneNodeUtil.SetVisible(root, false)
+    expect(not mesh.enabled and not sprite.enabled and not line.enabled, "all hidden, inactive ones too")
+    expect(not mesh.isVisible, "not visible")
+    SceneNodeUtil.SetVisible(root, true)
+    expect(mesh.enabled and sprite.enabled and line.enabled and mesh.isVisible and not line.isVisible, "shown")
+    expect(not pcall(SceneNodeUtil.SetVisible, nil, true), "a null object is an error")
+end)
+check("material colour", function()
+    SceneNodeUtil.SetRendererMaterialColor(root, Color.New(1, 0, 0, 1))
+    expect(mesh.material.color == Color.New(1, 0, 0, 1), "mesh")
+    expect(line.material.color == Color.New(1, 0, 0, 1), "inactive line")
+    expect(shared.color == Color.New(0, 0, 0, 0), "the shared material keeps its colour")
+    expect(mesh.material ~= shared and mesh.material.name:find("Instance"), "own copy")
+end)
+check("renderer members", function()
+    line.positionCount = 2
+    line:SetPosition(1, Vector3.New(3, 4, 0))
+    expect(line:GetPosition(1) == Vector3.New(3, 4, 0) and line.bounds.size == Vector3.New(3, 4, 0), "line")
+    sprite.sortingOrder = 3
+    expect(sprite.sortingOrder == 3 and sprite.color == Color.New(1, 1, 1, 1), "sprite")
+end)
+done()
+)LUA"), 0);
+    ExpectChecks({"set visible", "material colour", "renderer members"});
 }
 
 }  // namespace
