@@ -26,6 +26,12 @@ struct Engine_TimeWrap {
 struct Engine_CameraWrap {
     static void Register(lunex::LuaState& L);
 };
+struct Engine_RoutineWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_AsyncOperationWrap {
+    static void Register(lunex::LuaState& L);
+};
 struct Engine_LayerMaskWrap {
     static void Register(lunex::LuaState& L);
 };

@@ -14,6 +14,7 @@
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
+#include "engine/Routine.h"
 #include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "engine/Shader.h"
@@ -42,6 +43,7 @@ void RegisterEngineTypes() {
     RegisterType<LineRenderer>();
     RegisterType<PointerEventData>();
     RegisterType<AsyncOperation>();
+    RegisterType<ScriptRoutine>();
     RegisterType<AssetBundle>();
     RegisterType<AssetBundleRequest>();
     RegisterType<AssetBundleCreateRequest>();

@@ -11,6 +11,7 @@
 #include "app/Client.h"
 #include "e2e/engine/ScriptRun.h"
 #include "engine/Type.h"
+#include "pack/BundleWriter.h"
 
 namespace {
 
@@ -179,6 +180,79 @@ end)
 done()
 )LUA"), 0);
     ExpectChecks({"set visible", "material colour", "renderer members"});
+}
+
+TEST_F(ScriptRun, ScriptsYieldOnAssetRoutinesAndGetTheAssetOnce) {
+    // Two one-asset bundles in the package, and one that is no bundle at all.
+    std::string err;
+    auto text = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    fs::create_directories(Package() / "Android/demo");
+    ASSERT_TRUE(kivpack::WriteBundle(Package() / "Android/demo/card.data", "demo/card.data",
+                                     {{"assets/gameassets/demo/card.txt", "text", text("card text"), nullptr}}, err))
+        << err;
+    ASSERT_TRUE(kivpack::WriteBundle(Package() / "Android/demo/two.data", "demo/two.data",
+                                     {{"assets/gameassets/demo/two.txt", "text", text("two text"), nullptr}}, err))
+        << err;
+    ASSERT_TRUE(kivpack::WriteBundle(Package() / "Android/demo/multi.data", "demo/multi.data",
+                                     {{"assets/gameassets/demo/a.txt", "text", text("a"), nullptr},
+                                      {"assets/gameassets/demo/b.txt", "text", text("b"), nullptr}},
+                                     err))
+        << err;
+    kivtest::WriteBinaryFile(Package() / "Android/demo/broken.data", text("not a bundle"));
+    ASSERT_EQ(Run(R"LUA(
+local RC = Framework.ResourceCache.Instance
+local results = {}
+local function note(name, value) results[#results + 1] = name .. "=" .. tostring(value) end
+local function load(path)
+    local res
+    RC:GetResource(path, function(r) res = r end)
+    while res == nil do coroutine.step() end
+    return res
+end
+coroutine.start(function()
+    local card = load("demo/card")
+    check("bundle loaded", function() expect(card.IsSuccess, tostring(card.ErrorText)) end)
+    local calls, got = 0, nil
+    local routine = card:GetAssetAsync(function(asset) calls = calls + 1; got = asset end)
+    expect(not routine.started, "not started before it is run")
+    coroutine.waitfor(routine)
+    check("yield on GetAssetAsync", function()
+        expect(calls == 1, "calls " .. calls)
+        expect(got ~= nil and got.name == "card", tostring(got))
+        expect(routine.started, "started")
+        expect(not pcall(coroutine.waitfor, routine), "a routine runs once")
+    end)
+    local multi = load("demo/multi")
+    local missing = 0
+    coroutine.waitfor(multi:GetAssetAsync("nothing", nil, function(asset) missing = missing + 1; got = asset end))
+    check("missing name gives null once", function() expect(missing == 1 and got == nil, tostring(got)) end)
+
+    local broken = load("demo/broken")
+    local failed, value = 0, "unset"
+    coroutine.waitfor(broken:GetAssetAsync(function(asset) failed = failed + 1; value = asset end))
+    check("failed bundle gives null once", function()
+        expect(not broken.IsSuccess, "the broken bundle failed")
+        expect(failed == 1 and value == nil, tostring(value))
+    end)
+
+    local two = load("demo/two")
+    two.NeedPreLoad = true
+    local preloaded = 0
+    local host = Engine.SceneObject.New("Routine host"):AddComponent("Engine.Camera")
+    local pre = host:StartRoutine(two:PreloadAssetBundleAsset(function(res) preloaded = preloaded + 1 end))
+    while preloaded == 0 do coroutine.step() end
+    check("preload through a component", function()
+        expect(preloaded == 1 and pre.started and not pre.isRunning, "preloaded " .. preloaded)
+        expect(two.AssetObject ~= nil and two.AssetObject.name == "two", "cached asset")
+    end)
+    coroutine.step()
+    check("still once", function() expect(calls == 1 and missing == 1 and failed == 1 and preloaded == 1) end)
+    done()
+end)
+)LUA"), 0);
+    ExpectChecks({"bundle loaded", "yield on GetAssetAsync", "missing name gives null once", "failed bundle gives null once",
+                  "preload through a component", "still once"},
+                 {"Not a zip archive", "path:demo/broken"});
 }
 
 }  // namespace

@@ -100,10 +100,13 @@ protected:
         return kiv::app::RunClient(options);
     }
     // Every named check passed once and no check failed.
-    void ExpectChecks(std::initializer_list<const char*> names) const {
+    // Error lines that contain one of `expectedErrors` are the run's own doing.
+    void ExpectChecks(std::initializer_list<const char*> names, std::initializer_list<const char*> expectedErrors = {}) const {
         for (const auto& e : log->Entries()) {
-            EXPECT_NE(e.type, engine::LogType::Error) << e.message;
-            EXPECT_NE(e.type, engine::LogType::Exception) << e.message;
+            if (e.type != engine::LogType::Error && e.type != engine::LogType::Exception) continue;
+            bool expected = false;
+            for (const char* part : expectedErrors) expected = expected || e.message.find(part) != std::string::npos;
+            EXPECT_TRUE(expected) << "unexpected error line: " << e.message;
         }
         for (const char* name : names) {
             EXPECT_EQ(log->Count(engine::LogType::Log, std::string("[check] ok ") + name), 1) << name;
