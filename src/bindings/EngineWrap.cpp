@@ -62,6 +62,10 @@ void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStay
 }
 
 int LayerMaskOf(lunex::VarArgs<std::string> names) { return engine::LayerMask::GetMask(names.values); }
+const engine::TypeInfo& LayerMaskType() {
+    static const engine::TypeInfo info("Engine.LayerMask", &engine::Typed::StaticType(), nullptr);
+    return info;
+}
 
 }  // namespace
 
@@ -199,11 +203,11 @@ void Engine_CameraWrap::Register(lunex::LuaState& L) {
 
 void Engine_LayerMaskWrap::Register(lunex::LuaState& L) {
     using M = engine::LayerMask;
-    L.OpenStaticLibrary("LayerMask");
+    L.OpenClass(LayerMaskType());
     L.AddFunction("NameToLayer", lunex::Fn<&M::NameToLayer>);
     L.AddFunction("LayerToName", lunex::Fn<&M::LayerToName>);
     L.AddFunction("GetMask", lunex::Fn<&LayerMaskOf>);
-    L.CloseStaticLibrary();
+    L.CloseClass();
 }
 
 void Engine_RoutineWrap::Register(lunex::LuaState& L) {

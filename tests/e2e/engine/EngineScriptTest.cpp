@@ -10,6 +10,7 @@
 
 #include "app/Client.h"
 #include "e2e/engine/ScriptRun.h"
+#include "engine/Texture.h"
 #include "engine/Type.h"
 #include "pack/BundleWriter.h"
 
@@ -253,6 +254,161 @@ end)
     ExpectChecks({"bundle loaded", "yield on GetAssetAsync", "missing name gives null once", "failed bundle gives null once",
                   "preload through a component", "still once"},
                  {"Not a zip archive", "path:demo/broken"});
+}
+
+TEST_F(ScriptRun, AScriptLoadsASceneOverFramesAndActivatesIt) {
+    ASSERT_EQ(Run(R"LUA(
+local SM = Engine.SceneManagement
+coroutine.start(function()
+    local op = SM.SceneManager.LoadSceneAsync("Level", SM.LoadSceneMode.Additive)
+    op.allowSceneActivation = false
+    local seen = {}
+    for i = 1, 5 do
+        coroutine.step()
+        seen[#seen + 1] = op.progress
+    end
+    check("progress", function()
+        expect(seen[1] > 0 and seen[1] < seen[3], "rises: " .. table.concat(seen, ","))
+        expect(math.abs(seen[5] - 0.9) < 1e-5 and not op.isDone, "held at 0.9")
+        expect(not SM.SceneManager.GetSceneByName("Level"):IsValid(), "not active yet")
+    end)
+    op.allowSceneActivation = true
+    coroutine.waitfor(op)
+    check("activated", function()
+        expect(op.isDone and op.progress == 1, "done")
+        expect(SM.SceneManager.GetSceneByName("Level").isLoaded, "loaded")
+        expect(Engine.SceneObject.Find("Level Root") ~= nil, "its objects")
+        expect(SM.SceneManager.sceneCount == 2, "additive")
+    end)
+    done()
+end)
+)LUA",
+                  [](nlohmann::json& scenes) {
+                      scenes["scenes"].push_back({{"name", "Level"}, {"objects", {{{"name", "Level Root"}}}}});
+                  }),
+              0);
+    ExpectChecks({"progress", "activated"});
+}
+
+// A short mono 16-bit WAV file.
+std::vector<std::uint8_t> SmallWav() {
+    std::vector<std::uint8_t> v = {'R', 'I', 'F', 'F'};
+    auto put = [&](std::uint32_t x, int n) {
+        for (int i = 0; i < n; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+    };
+    put(4 + 8 + 16 + 8 + 8, 4);
+    v.insert(v.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    for (auto [x, n] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {16000u, 4}, {2u, 2}, {16u, 2}}) put(x, n);
+    v.insert(v.end(), {'d', 'a', 't', 'a'});
+    put(8, 4);
+    for (int i = 0; i < 4; ++i) put(static_cast<std::uint32_t>(i * 1000), 2);
+    return v;
+}
+
+// Every class, enumeration and static library that the engine's modules hold is listed from the
+// script side, and one member of each is called. A class the list does not know fails the test,
+// so a new engine wrapper comes with its line here.
+TEST_F(ScriptRun, EveryRegisteredEngineClassAnswersOneMember) {
+    std::string err;
+    auto bytes = [](const std::string& s) { return std::vector<std::uint8_t>(s.begin(), s.end()); };
+    const std::string png = [] {
+        engine::Texture2D t(4, 4);
+        auto p = t.EncodeToPNG();
+        return std::string(p.begin(), p.end());
+    }();
+    ASSERT_TRUE(kivpack::WriteBundle(
+        Package() / "Android/demo/kit.data", "demo/kit.data",
+        {{"assets/gameassets/demo/pic.png", "texture", bytes(png), nullptr},
+         {"assets/gameassets/demo/atlas.json", "atlas",
+          bytes(R"({"texture": "assets/gameassets/demo/pic.png", "sprites": [{"name": "dot", "rect": [0, 0, 2, 2]}]})"),
+          nullptr},
+         {"assets/gameassets/demo/beep.wav", "audio", SmallWav(), nullptr},
+         {"assets/gameassets/demo/flat.shader", "shader", bytes("Shader \"Kit/Flat\" { }"), nullptr},
+         {"assets/gameassets/demo/note.txt", "text", bytes("note"), nullptr},
+         {"assets/gameassets/demo/manifest.json", "manifest",
+          bytes(R"({"format": 1, "bundles": [{"name": "demo/kit.data", "hash": "00000000000000000000000000000000", "dependencies": []}]})"),
+          nullptr}},
+        err))
+        << err;
+    ASSERT_EQ(Run(R"LUA(
+local SM = Engine.SceneManagement
+local go = Engine.SceneObject.New("Probe")
+local cam = go:AddComponent("Engine.Camera")
+local kit = Engine.AssetBundle.LoadFromFile(Engine.Application.streamingAssetsPath .. "/Android/demo/kit.data")
+local function asset(name) return kit:LoadAsset("assets/gameassets/demo/" .. name) end
+local calls = {
+    Object = function() return Engine.Object.GetInstanceID(go) ~= 0 end,
+    Component = function() return Engine.Component.GetComponent(cam, "Engine.Camera") == cam end,
+    Transform = function() return go.transform.childCount == 0 end,
+    SceneObject = function() return go.activeSelf end,
+    Rect = function() return Engine.Rect.New(0, 0, 2, 2).width == 2 end,
+    Time = function() return Engine.Time.frameCount > 0 end,
+    Camera = function() return cam.fieldOfView == 60 end,
+    LayerMask = function() return Engine.LayerMask.NameToLayer("UI") == 5 end,
+    Bounds = function() return Engine.Bounds.New(Vector3.zero, Vector3.one).size == Vector3.one end,
+    Material = function() return not Engine.Material.New("Unlit"):HasProperty("_Color") end,
+    Renderer = function() return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.MeshRenderer").sortingOrder == 0 end,
+    MeshRenderer = function() return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.MeshRenderer").meshName == "" end,
+    SpriteRenderer = function() return not go:AddComponent("Engine.SpriteRenderer").flipX end,
+    LineRenderer = function() return go:AddComponent("Engine.LineRenderer").positionCount == 0 end,
+    Routine = function() return not Framework.Resource.New():GetAssetAsync(function() end).started end,
+    AsyncOperation = function() return Engine.Resources.UnloadUnusedAssets().isDone end,
+    RuntimePlatform = function() return Engine.RuntimePlatform.Android ~= nil end,
+    LogType = function() return Engine.LogType.Error ~= Engine.LogType.Log end,
+    Application = function() return Engine.Application.targetFrameRate ~= nil end,
+    Screen = function() return Engine.Screen.width > 0 end,
+    PlayerPrefs = function() return not Engine.PlayerPrefs.HasKey("no such key") end,
+    Debug = function() Engine.Debug.Log("[listing] debug") return true end,
+    Resources = function() return Engine.Resources.LoadText("IgnorePreferences/GameConst") ~= nil end,
+    Texture = function() return asset("pic.png").width == 4 end,
+    Texture2D = function() return Engine.Texture2D.New(2, 3).height == 3 end,
+    Sprite = function() return asset("atlas.json"):GetSprite("dot").pixelsPerUnit > 0 end,
+    SpriteAtlas = function() return asset("atlas.json").spriteCount == 1 end,
+    Shader = function() return asset("flat.shader") ~= nil and Engine.Shader.Find("Kit/Flat") ~= nil end,
+    AudioClip = function() return asset("beep.wav").samples == 4 end,
+    TextAsset = function() return asset("note.txt").text == "note" end,
+    AssetBundle = function() return kit:Contains("assets/gameassets/demo/note.txt") end,
+    AssetBundleCreateRequest = function()
+        return Engine.AssetBundle.LoadFromFileAsync("/no/such/bundle.data") ~= nil end,
+    AssetBundleRequest = function() return kit:LoadAssetAsync("assets/gameassets/demo/note.txt") ~= nil end,
+    AssetBundleManifest = function() return asset("manifest.json"):GetAllAssetBundles().Length == 1 end,
+    WebRequest = function() return Engine.WebRequest.Get("http://127.0.0.1:9/").method == "GET" end,
+    WebRequestAsyncOperation = function() return true end,
+    RectTransformUtility = function()
+        return not Engine.RectTransformUtility.RectangleContainsScreenPoint(
+            go:AddComponent("Engine.RectTransform"), Vector2.New(5000, 5000), nil) end,
+    ["SceneManagement.LoadSceneMode"] = function() return SM.LoadSceneMode.Additive ~= nil end,
+    ["SceneManagement.Scene"] = function() return SM.SceneManager.GetActiveScene().name == "Start" end,
+    ["SceneManagement.SceneManager"] = function() return SM.SceneManager.sceneCountInBuildSettings == 1 end,
+}
+-- The registry's own class tables carry metatables; plain modules (of delegate constructors)
+-- hold none of their own members.
+local function isClass(t) return type(t) == "table" and getmetatable(t) ~= nil end
+local listed = {}
+local function list(prefix, module)
+    for name, value in pairs(module) do
+        if isClass(value) then listed[#listed + 1] = prefix .. name end
+    end
+end
+list("", Engine)
+list("SceneManagement.", Engine.SceneManagement)
+table.sort(listed)
+check("listing", function()
+    expect(#listed >= 30, "only " .. #listed .. " classes")
+    local seen = {}
+    for _, name in ipairs(listed) do
+        seen[name] = true
+        local call = calls[name]
+        expect(call ~= nil, "no member call listed for Engine." .. name)
+        local ok, result = pcall(call)
+        expect(ok and result, "Engine." .. name .. ": " .. tostring(result))
+    end
+    for name in pairs(calls) do expect(seen[name], "Engine." .. name .. " is not registered") end
+    Framework.CLogger.ForceLog("[listing] " .. table.concat(listed, ","))
+end)
+done()
+)LUA"), 0);
+    ExpectChecks({"listing"}, {"/no/such/bundle.data"});
 }
 
 }  // namespace
