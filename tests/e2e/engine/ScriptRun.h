@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 
@@ -15,18 +14,8 @@
 
 #include "app/Client.h"
 #include "app/ClientArgs.h"
-#include "core/CLogger.h"
-#include "engine/Application.h"
-#include "engine/AssetStore.h"
-#include "engine/EngineTestSupport.h"
-#include "engine/PlayerPrefs.h"
-#include "engine/ServiceLoop.h"
+#include "e2e/ClientRunSupport.h"
 #include "pack/Commands.h"
-#include "resources/AssetBundleDependency.h"
-#include "resources/BundleBinaryLoader.h"
-#include "resources/FileUtils.h"
-#include "resources/ResourceCache.h"
-#include "startup/OSDef.h"
 #include "support/TempDir.h"
 
 namespace kivtest {
@@ -44,29 +33,8 @@ function expect(cond, what) if not cond then error(what or "expectation failed",
 function done() Kiv.CSGameUtils.Quit() end
 )LUA";
 
-class ScriptRun : public ::testing::Test {
+class ScriptRun : public ClientRun {
 protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override {
-        log.reset();
-        Reset();
-        engine::Debug::SetConsoleEnabled(true);
-    }
-    // What one process would start without (the in-process runs share the singletons).
-    void Reset() {
-        engine::Application::Reset();
-        engine::Debug::SetConsoleEnabled(false);
-        engine::PlayerPrefs::Reload();
-        engine::AssetStore::DestroyAll();
-        engine::ServiceLoop::Reset();
-        Framework::CLogger::ResetForTesting();
-        Framework::ResourceCache::Instance().ResetForTesting();
-        Framework::BundleBinaryLoader::ResetStatics();
-        Framework::AssetBundleDependency::Instance().ResetForTesting();
-        Framework::FileUtils::ResetForTesting();
-        Framework::OSDef::RunOS = Framework::OSDef::Android;
-        log = std::make_unique<LogCapture>();
-    }
     std::filesystem::path Package() const { return dir.path() / "package"; }
 
     // Copies the sample package, packs `script` as its bootstrap and runs kiv-client on it for at
@@ -112,10 +80,6 @@ protected:
             EXPECT_EQ(log->Count(engine::LogType::Log, std::string("[check] ok ") + name), 1) << name;
         }
     }
-    int Lines(const std::string& part) const { return log->Count(engine::LogType::Log, part); }
-
-    TempDir dir;
-    std::unique_ptr<LogCapture> log;
 };
 
 }  // namespace kivtest
