@@ -14,6 +14,12 @@ class Camera : public Component {
     KIV_TYPE(Camera, Component, "Engine.Camera")
     KIV_COPYABLE(Camera)
 
+    // The first enabled camera on an active object tagged "MainCamera", or null.
+    static Camera* main();
+    // The camera rendering right now: null outside render hooks, which set it.
+    static Camera* current();
+    static void SetCurrent(Camera* camera);
+
     float fieldOfView() const { return fieldOfView_; }
     void SetFieldOfView(float degrees) { fieldOfView_ = degrees; }
     float nearClipPlane() const { return near_; }
