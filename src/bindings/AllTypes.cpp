@@ -1,11 +1,13 @@
 #include "bindings/AllTypes.h"
 
+#include "cloud/CloudTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
 #include "lunex/LunexTypes.h"
 #include "net/NetTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "world/WorldTypes.h"
 
 namespace Framework {
 
@@ -16,6 +18,8 @@ void RegisterAllTypes() {
     RegisterStartupTypes();
     RegisterResourceTypes();
     RegisterNetTypes();
+    Halvane::RegisterCloudTypes();
+    RegisterWorldTypes();
 }
 
 }  // namespace Framework
