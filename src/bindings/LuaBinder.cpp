@@ -17,6 +17,7 @@
 #include "bindings/EngineRenderWrap.h"
 #include "bindings/EngineServicesWrap.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/TweenWrap.h"
 #include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
@@ -47,6 +48,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/DownloadErrorWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -273,7 +275,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
-    // Framework_Download_DownloadErrorWrap::Register(L);
+    Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
     // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
@@ -378,8 +380,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Tween");
     m.Close();
     m.Open("Tweening");
+    Tweening_TweenWrap::Register(L);
+    Tweening_SequenceWrap::Register(L);
+    Tweening_EaseWrap::Register(L);
+    Tweening_TweensWrap::Register(L);
     m.Constructors();
     m.Open("Core");
+    Tweening_Core_TweenerWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();

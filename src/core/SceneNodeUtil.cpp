@@ -8,6 +8,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Renderer.h"
 #include "lunex/Exceptions.h"
+#include "middleware/tween/Tweens.h"
 
 namespace Framework {
 
@@ -173,6 +174,25 @@ std::vector<engine::SceneObject*> SceneNodeUtil::GetChildren(engine::SceneObject
     out.reserve(static_cast<std::size_t>(t.childCount()));
     for (int i = 0; i < t.childCount(); ++i) out.push_back(&t.GetChild(i)->sceneObject());
     return out;
+}
+
+void SceneNodeUtil::ClearAllTween(engine::SceneObject* go, bool complete) {
+    engine::SceneObject& g = Require(go, "ClearAllTween");
+    // Renderers of active objects only, each with its materials first. A renderer's first
+    // material slot holds its own copy once it has one, so no copy is made just to be searched.
+    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (engine::Renderer* r : o.GetComponents<engine::Renderer>()) {
+            for (engine::Material* m : r->sharedMaterials()) {
+                if (m != nullptr) mw::tween::Tweens::Kill(m, complete);
+            }
+            mw::tween::Tweens::Kill(r, complete);
+        }
+        engine::Transform& t = o.transform();
+        for (int i = 0; i < t.childCount(); ++i) visit(t.GetChild(i)->sceneObject());
+    };
+    visit(g);
+    mw::tween::Tweens::Kill(&g.transform(), complete);
 }
 
 }  // namespace Framework

@@ -86,6 +86,10 @@ class SceneNodeUtil : public engine::Typed {
     static void SetRendererMaterialColor(engine::SceneObject* go, engine::Color color);
     // root's direct children in sibling order.
     static std::vector<engine::SceneObject*> GetChildren(engine::SceneObject* root);
+    // Kills, through the tweening library, every tween whose target or id is a material or the
+    // renderer itself of each renderer on go and its active descendants, then every tween of go's
+    // transform; with complete, each first jumps to its end state.
+    static void ClearAllTween(engine::SceneObject* go, bool complete = false);
 };
 
 }  // namespace Framework

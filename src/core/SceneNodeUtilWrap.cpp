@@ -51,6 +51,9 @@ void GetAnchored(engine::RectTransform* rect, lunex::Out<float> x, lunex::Out<fl
     TransformUtil::GetAnchoredPos(rect, x.Get(), y.Get());
 }
 
+void ClearAllTween1(SceneObject* go) { SceneNodeUtil::ClearAllTween(go); }
+void ClearAllTween2(SceneObject* go, bool complete) { SceneNodeUtil::ClearAllTween(go, complete); }
+
 // Layer names or layer numbers, as separate arguments (no arguments: 0).
 int LayerMask(lua_State* L) {
     const int n = lua_gettop(L);
@@ -94,6 +97,7 @@ void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetChildren", lunex::Fn<&T::GetChildren>);
     L.AddFunction("SetVisible", lunex::Fn<&T::SetVisible>);
     L.AddFunction("SetRendererMaterialColor", lunex::Fn<&T::SetRendererMaterialColor>);
+    L.AddFunction("ClearAllTween", lunex::Overloads<T, "ClearAllTween", &ClearAllTween1, &ClearAllTween2>);
     L.CloseStaticLibrary();
 }
 
