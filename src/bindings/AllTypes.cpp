@@ -4,9 +4,11 @@
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
 #include "lunex/LunexTypes.h"
+#include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "update/UpdateTypes.h"
 #include "world/WorldTypes.h"
 
 namespace Framework {
@@ -14,12 +16,14 @@ namespace Framework {
 void RegisterAllTypes() {
     engine::RegisterEngineTypes();
     lunex::RegisterLunexTypes();
+    mw::tween::RegisterTweenTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    Download::RegisterUpdateTypes();
 }
 
 }  // namespace Framework
