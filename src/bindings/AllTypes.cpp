@@ -6,6 +6,7 @@
 #include "lunex/LunexTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
+#include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "update/UpdateTypes.h"
@@ -24,6 +25,7 @@ void RegisterAllTypes() {
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
     Download::RegisterUpdateTypes();
+    RegisterPlatformTypes();
 }
 
 }  // namespace Framework
