@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/Heartbeat.h"
+#include "bindings/AllTypes.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/Player.h"
@@ -59,6 +60,7 @@ std::string Absolute(const std::string& path) {
 }  // namespace
 
 void RegisterClientTypes() {
+    Framework::RegisterAllTypes();
     engine::RegisterType<demo::Heartbeat>();
     engine::RegisterUiTypes();
     Kiv::RegisterEntryTypes();

@@ -5,7 +5,8 @@
 
 namespace kiv::app {
 
-// Registers the component types that scene descriptions may name.
+// Registers every type that declares itself (engine, client, the sample's own), so that scene
+// descriptions, prefabs and scripts can name any of them.
 void RegisterClientTypes();
 
 // One whole run of the client: sets the application folders, builds the package's first scene,

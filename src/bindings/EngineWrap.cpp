@@ -1,10 +1,16 @@
 #include "bindings/EngineWrap.h"
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "engine/Camera.h"
+#include "engine/AsyncOperation.h"
 #include "engine/Component.h"
+#include "engine/LayerMask.h"
 #include "engine/Object.h"
+#include "engine/Routine.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -36,12 +42,29 @@ int NewObject(lua_State* L) {
 }
 
 Component* ComponentOf(Component& self, std::string_view typeName) { return self.GetComponent(typeName); }
+
+// Routine objects handed to scripts run once, on the component; the same object stops them.
+using RoutinePtr = std::shared_ptr<engine::ScriptRoutine>;
+RoutinePtr StartRoutineOn(Component& self, RoutinePtr routine) {
+    if (!routine) throw std::invalid_argument("Engine.Component.StartRoutine: the routine is nil");
+    routine->SetHandle(self.StartRoutine(routine->Take()));
+    return routine;
+}
+void StopRoutineOn(Component& self, RoutinePtr routine) {
+    if (routine && routine->handle().Owner() == &self) self.StopRoutine(routine->handle());
+}
 Component* ComponentOn(SceneObject& self, std::string_view typeName) { return self.GetComponent(typeName); }
 Component* AddComponentTo(SceneObject& self, std::string_view typeName) { return self.AddComponent(typeName); }
 
 void SetParent(Transform& self, Transform* parent) { self.SetParent(parent); }
 void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStays) {
     self.SetParent(parent, worldPositionStays);
+}
+
+int LayerMaskOf(lunex::VarArgs<std::string> names) { return engine::LayerMask::GetMask(names.values); }
+const engine::TypeInfo& LayerMaskType() {
+    static const engine::TypeInfo info("Engine.LayerMask", &engine::Typed::StaticType(), nullptr);
+    return info;
 }
 
 }  // namespace
@@ -60,6 +83,9 @@ void Engine_ObjectWrap::Register(lunex::LuaState& L) {
 void Engine_ComponentWrap::Register(lunex::LuaState& L) {
     L.OpenClass(Component::StaticType(), &Object::StaticType());
     L.AddFunction("GetComponent", lunex::Fn<&ComponentOf>);
+    L.AddFunction("StartRoutine", lunex::Fn<&StartRoutineOn>);
+    L.AddFunction("StopRoutine", lunex::Fn<&StopRoutineOn>);
+    L.AddFunction("StopAllRoutines", lunex::Fn<&Component::StopAllRoutines>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("sceneObject", lunex::Getter<&Component::sceneObject>, nullptr);
@@ -152,5 +178,55 @@ void Engine_TimeWrap::Register(lunex::LuaState& L) {
     L.AddVariable("timeScale", lunex::Getter<&T::timeScale>, lunex::Setter<&T::SetTimeScale>);
     L.AddVariable("frameCount", lunex::Getter<&T::frameCount>, nullptr);
     L.AddVariable("realtimeSinceStartup", lunex::Getter<&T::realtimeSinceStartup>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_CameraWrap::Register(lunex::LuaState& L) {
+    using C = engine::Camera;
+    L.OpenClass(C::StaticType(), &Component::StaticType());
+    L.AddFunction("WorldToScreenPoint", lunex::Fn<&C::WorldToScreenPoint>);
+    L.AddFunction("ScreenToWorldPoint", lunex::Fn<&C::ScreenToWorldPoint>);
+    L.AddFunction("WorldToViewportPoint", lunex::Fn<&C::WorldToViewportPoint>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("fieldOfView", lunex::Getter<&C::fieldOfView>, lunex::Setter<&C::SetFieldOfView>);
+    L.AddVariable("nearClipPlane", lunex::Getter<&C::nearClipPlane>, lunex::Setter<&C::SetNearClipPlane>);
+    L.AddVariable("farClipPlane", lunex::Getter<&C::farClipPlane>, lunex::Setter<&C::SetFarClipPlane>);
+    L.AddVariable("orthographic", lunex::Getter<&C::orthographic>, lunex::Setter<&C::SetOrthographic>);
+    L.AddVariable("orthographicSize", lunex::Getter<&C::orthographicSize>, lunex::Setter<&C::SetOrthographicSize>);
+    L.AddVariable("pixelRect", lunex::Getter<&C::pixelRect>, lunex::Setter<&C::SetPixelRect>);
+    L.AddVariable("pixelWidth", lunex::Getter<&C::pixelWidth>, nullptr);
+    L.AddVariable("pixelHeight", lunex::Getter<&C::pixelHeight>, nullptr);
+    L.AddVariable("aspect", lunex::Getter<&C::aspect>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_LayerMaskWrap::Register(lunex::LuaState& L) {
+    using M = engine::LayerMask;
+    L.OpenClass(LayerMaskType());
+    L.AddFunction("NameToLayer", lunex::Fn<&M::NameToLayer>);
+    L.AddFunction("LayerToName", lunex::Fn<&M::LayerToName>);
+    L.AddFunction("GetMask", lunex::Fn<&LayerMaskOf>);
+    L.CloseClass();
+}
+
+void Engine_RoutineWrap::Register(lunex::LuaState& L) {
+    using R = engine::ScriptRoutine;
+    L.OpenClass(R::StaticType(), &engine::Typed::StaticType());
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("started", lunex::Getter<&R::started>, nullptr);
+    L.AddVariable("isRunning", lunex::Getter<&R::isRunning>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_AsyncOperationWrap::Register(lunex::LuaState& L) {
+    using A = engine::AsyncOperation;
+    L.OpenClass(A::StaticType(), &engine::Typed::StaticType());
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("isDone", lunex::Getter<&A::isDone>, nullptr);
+    L.AddVariable("progress", lunex::Getter<&A::progress>, nullptr);
+    L.AddVariable("priority", lunex::Getter<&A::priority>, lunex::Setter<&A::SetPriority>);
+    L.AddVariable("allowSceneActivation", lunex::Getter<&A::allowSceneActivation>,
+                  lunex::Setter<&A::SetAllowSceneActivation>);
     L.CloseClass();
 }

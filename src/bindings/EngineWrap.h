@@ -23,3 +23,15 @@ struct Engine_RectWrap {
 struct Engine_TimeWrap {
     static void Register(lunex::LuaState& L);
 };
+struct Engine_CameraWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_RoutineWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_AsyncOperationWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_LayerMaskWrap {
+    static void Register(lunex::LuaState& L);
+};

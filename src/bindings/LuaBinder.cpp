@@ -15,6 +15,9 @@
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineUiWrap.h"
+#include "bindings/EngineAssetWrap.h"
+#include "bindings/EngineRenderWrap.h"
+#include "bindings/EngineServicesWrap.h"
 #include "bindings/EngineWrap.h"
 #include "bindings/SonraWrap.h"
 #include "bindings/TweenWrap.h"
@@ -332,6 +335,34 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_CanvasGroupWrap::Register(L);
     Engine_CanvasRendererWrap::Register(L);
     Engine_EventSystems_UIBehaviourWrap::Register(L);
+    Engine_CameraWrap::Register(L);
+    Engine_LayerMaskWrap::Register(L);
+    Engine_RoutineWrap::Register(L);
+    Engine_AsyncOperationWrap::Register(L);
+    Engine_BoundsWrap::Register(L);
+    Engine_MaterialWrap::Register(L);
+    Engine_RendererWrap::Register(L);
+    Engine_MeshRendererWrap::Register(L);
+    Engine_SpriteRendererWrap::Register(L);
+    Engine_LineRendererWrap::Register(L);
+    Engine_RuntimePlatformWrap::Register(L);
+    Engine_LogTypeWrap::Register(L);
+    Engine_ApplicationWrap::Register(L);
+    Engine_ScreenWrap::Register(L);
+    Engine_PlayerPrefsWrap::Register(L);
+    Engine_DebugWrap::Register(L);
+    Engine_ResourcesWrap::Register(L);
+    Engine_TextureWrap::Register(L);
+    Engine_Texture2DWrap::Register(L);
+    Engine_SpriteWrap::Register(L);
+    Engine_SpriteAtlasWrap::Register(L);
+    Engine_ShaderWrap::Register(L);
+    Engine_AudioClipWrap::Register(L);
+    Engine_TextAssetWrap::Register(L);
+    Engine_AssetBundleWrap::Register(L);
+    Engine_AssetBundleManifestWrap::Register(L);
+    Engine_WebRequestWrap::Register(L);
+    Engine_RectTransformUtilityWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
         m.Open(name);
@@ -345,6 +376,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     for (const char* name : {"RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {
         m.Open(name);
+        if (std::strcmp(name, "SceneManagement") == 0) {
+            Engine_SceneManagement_LoadSceneModeWrap::Register(L);
+            Engine_SceneManagement_SceneWrap::Register(L);
+            Engine_SceneManagement_SceneManagerWrap::Register(L);
+        }
         m.Constructors();
         m.Close();
     }

@@ -1,10 +1,12 @@
 #include "core/SceneNodeUtil.h"
 
 #include <exception>
+#include <functional>
 #include <stdexcept>
 
 #include "core/CLogger.h"
 #include "engine/RectTransform.h"
+#include "engine/Renderer.h"
 #include "lunex/Exceptions.h"
 #include "middleware/tween/Tweens.h"
 
@@ -94,6 +96,37 @@ engine::SceneObject* SceneNodeUtil::AddChildToParent(engine::SceneObject* parent
     return &c;
 }
 
+namespace {
+// Every renderer on go and its descendants, inactive ones included, depth first.
+void ForEachRenderer(engine::SceneObject& go, const std::function<void(engine::Renderer&)>& fn) {
+    for (engine::Renderer* r : go.GetComponents<engine::Renderer>()) fn(*r);
+    engine::Transform& t = go.transform();
+    for (int i = 0; i < t.childCount(); ++i) ForEachRenderer(t.GetChild(i)->sceneObject(), fn);
+}
+}  // namespace
+
+void SceneNodeUtil::SetVisible(engine::SceneObject* go, bool isVisible) {
+    ForEachRenderer(Require(go, "SetVisible"), [isVisible](engine::Renderer& r) { r.SetEnabled(isVisible); });
+}
+
+void SceneNodeUtil::SetRendererMaterialColor(engine::SceneObject* go, engine::Color color) {
+    ForEachRenderer(Require(go, "SetRendererMaterialColor"),
+                    [color](engine::Renderer& r) { r.material()->SetMainColor(color); });
+}
+
+engine::SceneObject* SceneNodeUtil::Clone(engine::SceneObject* templateObject, const std::optional<std::string>& name) {
+    engine::SceneObject& t = Require(templateObject, "Clone");
+    auto* copy = static_cast<engine::SceneObject*>(engine::Object::Instantiate(&t));
+    if (copy != nullptr && name) copy->SetName(*name);
+    return copy;
+}
+
+engine::SceneObject* SceneNodeUtil::AddPrefabChildToParent(engine::SceneObject* parent, engine::SceneObject* templateObject,
+                                                           const std::optional<std::string>& childName) {
+    Require(parent, "AddPrefabChildToParent");
+    return AddChildToParent(parent, Clone(templateObject, std::nullopt), childName);
+}
+
 engine::SceneObject* SceneNodeUtil::AddNewChildToParent(engine::SceneObject* parent, const std::optional<std::string>& childName) {
     Require(parent, "AddNewChildToParent");
     return AddChildToParent(parent, engine::SceneObject::Create(), childName);
@@ -145,6 +178,20 @@ std::vector<engine::SceneObject*> SceneNodeUtil::GetChildren(engine::SceneObject
 
 void SceneNodeUtil::ClearAllTween(engine::SceneObject* go, bool complete) {
     engine::SceneObject& g = Require(go, "ClearAllTween");
+    // Renderers of active objects only, each with its materials first. A renderer's first
+    // material slot holds its own copy once it has one, so no copy is made just to be searched.
+    std::function<void(engine::SceneObject&)> visit = [&](engine::SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        for (engine::Renderer* r : o.GetComponents<engine::Renderer>()) {
+            for (engine::Material* m : r->sharedMaterials()) {
+                if (m != nullptr) mw::tween::Tweens::Kill(m, complete);
+            }
+            mw::tween::Tweens::Kill(r, complete);
+        }
+        engine::Transform& t = o.transform();
+        for (int i = 0; i < t.childCount(); ++i) visit(t.GetChild(i)->sceneObject());
+    };
+    visit(g);
     mw::tween::Tweens::Kill(&g.transform(), complete);
 }
 

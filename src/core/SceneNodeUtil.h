@@ -53,6 +53,10 @@ class SceneNodeUtil : public engine::Typed {
         return found != nullptr ? found->GetComponent<T>() : nullptr;
     }
 
+    // A copy of the template through the engine's Instantiate (no parent), named `name` when given
+    // (else the engine's copy name, the template's with "(Clone)").
+    static engine::SceneObject* Clone(engine::SceneObject* templateObject,
+                                      const std::optional<std::string>& name = std::nullopt);
     // Re-parents child under parent keeping its local values (not its world placement) and
     // renames it when childName is given; returns child.
     static engine::SceneObject* AddChildToParent(engine::SceneObject* parent, engine::SceneObject* child,
@@ -60,6 +64,10 @@ class SceneNodeUtil : public engine::Typed {
     // A new empty object attached with AddChildToParent.
     static engine::SceneObject* AddNewChildToParent(engine::SceneObject* parent,
                                                     const std::optional<std::string>& childName = std::nullopt);
+    // A Clone of the template (engine name) attached with AddChildToParent. The parent is checked
+    // before anything is copied, so a null parent leaves no stray copy behind.
+    static engine::SceneObject* AddPrefabChildToParent(engine::SceneObject* parent, engine::SceneObject* templateObject,
+                                                       const std::optional<std::string>& childName = std::nullopt);
     // Local position 0, identity rotation, scale 1.
     static void Reset(engine::SceneObject* go);
     // Destroys every child (user-interface children are deactivated first) and detaches them at
@@ -71,10 +79,16 @@ class SceneNodeUtil : public engine::Typed {
     // Root first, then each descendant depth first in sibling order. A null root does nothing.
     static void SetLayerRecursively(engine::SceneObject* root, int layer);
     static void SetTagRecursively(engine::SceneObject* root, const std::string& tag);
+    // Sets the enabled flag of every renderer on go and its descendants, inactive ones included.
+    static void SetVisible(engine::SceneObject* go, bool isVisible);
+    // Sets the main colour of the own material of every renderer on go and its descendants,
+    // inactive ones included (each renderer gets its own copy of its shared material).
+    static void SetRendererMaterialColor(engine::SceneObject* go, engine::Color color);
     // root's direct children in sibling order.
     static std::vector<engine::SceneObject*> GetChildren(engine::SceneObject* root);
-    // Kills, through the tweening library, every tween of go's transform (its target or its id);
-    // with complete, each first jumps to its end state.
+    // Kills, through the tweening library, every tween whose target or id is a material or the
+    // renderer itself of each renderer on go and its active descendants, then every tween of go's
+    // transform; with complete, each first jumps to its end state.
     static void ClearAllTween(engine::SceneObject* go, bool complete = false);
 };
 

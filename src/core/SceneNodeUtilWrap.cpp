@@ -32,6 +32,14 @@ SceneObject* AddChild2(SceneObject* parent, SceneObject* child) { return SceneNo
 SceneObject* AddChild3(SceneObject* parent, SceneObject* child, Name name) {
     return SceneNodeUtil::AddChildToParent(parent, child, name);
 }
+SceneObject* Clone1(SceneObject* templateObject) { return SceneNodeUtil::Clone(templateObject); }
+SceneObject* Clone2(SceneObject* templateObject, Name name) { return SceneNodeUtil::Clone(templateObject, name); }
+SceneObject* AddPrefab2(SceneObject* parent, SceneObject* templateObject) {
+    return SceneNodeUtil::AddPrefabChildToParent(parent, templateObject);
+}
+SceneObject* AddPrefab3(SceneObject* parent, SceneObject* templateObject, Name name) {
+    return SceneNodeUtil::AddPrefabChildToParent(parent, templateObject, name);
+}
 SceneObject* AddNew1(SceneObject* parent) { return SceneNodeUtil::AddNewChildToParent(parent); }
 SceneObject* AddNew2(SceneObject* parent, Name name) { return SceneNodeUtil::AddNewChildToParent(parent, name); }
 
@@ -46,7 +54,26 @@ void GetAnchored(engine::RectTransform* rect, lunex::Out<float> x, lunex::Out<fl
 void ClearAllTween1(SceneObject* go) { SceneNodeUtil::ClearAllTween(go); }
 void ClearAllTween2(SceneObject* go, bool complete) { SceneNodeUtil::ClearAllTween(go, complete); }
 
-int LayerMask(lunex::VarArgs<int> layers) { return Framework::LayerUtil::GetLayerMask(layers.values); }
+// Layer names or layer numbers, as separate arguments (no arguments: 0).
+int LayerMask(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n > 0 && lua_type(L, 1) == LUA_TSTRING) {
+        std::vector<std::string> names;
+        for (int i = 1; i <= n; ++i) {
+            if (lua_type(L, i) != LUA_TSTRING) lunex::Throw(L, "invalid arguments to method: Framework.LayerUtil.GetLayerMask");
+            names.emplace_back(lua_tostring(L, i));
+        }
+        lua_pushinteger(L, Framework::LayerUtil::GetLayerMask(names));
+        return 1;
+    }
+    std::vector<int> layers;
+    for (int i = 1; i <= n; ++i) {
+        if (lua_type(L, i) != LUA_TNUMBER) lunex::Throw(L, "invalid arguments to method: Framework.LayerUtil.GetLayerMask");
+        layers.push_back(static_cast<int>(lua_tointeger(L, i)));
+    }
+    lua_pushinteger(L, Framework::LayerUtil::GetLayerMask(layers));
+    return 1;
+}
 int LayerMaskUnion(lunex::VarArgs<int> masks) { return Framework::LayerUtil::GetLayerMaskUnion(masks.values); }
 
 }  // namespace
@@ -54,8 +81,10 @@ int LayerMaskUnion(lunex::VarArgs<int> masks) { return Framework::LayerUtil::Get
 void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     using T = SceneNodeUtil;
     L.OpenStaticLibrary("SceneNodeUtil");
+    L.AddFunction("Clone", lunex::Overloads<T, "Clone", &Clone1, &Clone2>);
     L.AddFunction("AddChildToParent", lunex::Overloads<T, "AddChildToParent", &AddChild2, &AddChild3>);
     L.AddFunction("AddNewChildToParent", lunex::Overloads<T, "AddNewChildToParent", &AddNew1, &AddNew2>);
+    L.AddFunction("AddPrefabChildToParent", lunex::Overloads<T, "AddPrefabChildToParent", &AddPrefab2, &AddPrefab3>);
     L.AddFunction("ClearChildren", lunex::Fn<&T::ClearChildren>);
     L.AddFunction("Destroy", lunex::Fn<&T::Destroy>);
     L.AddFunction("Reset", lunex::Fn<&T::Reset>);
@@ -66,6 +95,8 @@ void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetLayerRecursively", lunex::Fn<&T::SetLayerRecursively>);
     L.AddFunction("SetTagRecursively", lunex::Fn<&T::SetTagRecursively>);
     L.AddFunction("GetChildren", lunex::Fn<&T::GetChildren>);
+    L.AddFunction("SetVisible", lunex::Fn<&T::SetVisible>);
+    L.AddFunction("SetRendererMaterialColor", lunex::Fn<&T::SetRendererMaterialColor>);
     L.AddFunction("ClearAllTween", lunex::Overloads<T, "ClearAllTween", &ClearAllTween1, &ClearAllTween2>);
     L.CloseStaticLibrary();
 }
@@ -89,7 +120,8 @@ void Framework_TransformUtilWrap::Register(lunex::LuaState& L) {
 
 void Framework_LayerUtilWrap::Register(lunex::LuaState& L) {
     L.OpenStaticLibrary("LayerUtil");
-    L.AddFunction("GetLayerMask", lunex::Fn<&LayerMask>);
+    L.AddFunction("GetLayerMask", lunex::RawFn<&LayerMask>);
+    L.AddFunction("NameToLayer", lunex::Fn<&Framework::LayerUtil::NameToLayer>);
     L.AddFunction("GetLayerMaskUnion", lunex::Fn<&LayerMaskUnion>);
     L.CloseStaticLibrary();
 }

@@ -469,6 +469,21 @@ std::shared_ptr<AssetBundleRequest> AssetBundle::LoadAllAssetsAsync(const TypeIn
     return request;
 }
 
+void AssetBundle::CountHeldAssets(std::unordered_map<const Object*, long>& counts) {
+    for (const Ref<AssetBundle>& bundle : AssetStore::FindAll<AssetBundle>()) {
+        for (const auto& kept : bundle->kept_) {
+            if (kept) ++counts[kept.Get()];
+        }
+        if (!bundle->impl_) continue;
+        for (const auto& a : bundle->impl_->assets) {
+            if (a.loaded) ++counts[a.loaded.Get()];
+            for (const auto& sub : a.subAssets) {
+                if (sub) ++counts[sub.Get()];
+            }
+        }
+    }
+}
+
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     if (unloaded_) {
         // The assets kept by an earlier Unload(false) go now.

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -111,6 +112,10 @@ class AssetBundle : public Object {
     // Unload(false) kept (so whoever dropped the bundle's data early can still free its assets
     // later); Unload(false) does nothing.
     void Unload(bool unloadAllLoadedObjects);
+
+    // Adds one for each handle that a bundle keeps to an asset it loaded (loaded bundles and the
+    // assets unloaded bundles kept), so that unused-asset unloading can tell them from outside uses.
+    static void CountHeldAssets(std::unordered_map<const Object*, long>& counts);
 
 protected:
     void DestroyRequested(bool immediate) override;

@@ -1,6 +1,10 @@
 #include "engine/AssetStore.h"
 
 #include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/AssetBundle.h"
 
 namespace engine {
 
@@ -49,6 +53,28 @@ std::vector<Object*> AssetStore::LiveOfType(const TypeInfo& type) {
         if (obj->GetType().IsA(type)) out.push_back(obj.get());
     }
     return out;
+}
+
+int AssetStore::DestroyUnused() {
+    int destroyed = 0;
+    for (bool any = true; any;) {
+        any = false;
+        std::unordered_map<const Object*, long> held;
+        AssetBundle::CountHeldAssets(held);
+        std::vector<int> unused;  // by id: destroying one asset may destroy others it owns
+        for (auto& [id, obj] : Assets()) {
+            if (obj->GetType().IsA(AssetBundle::StaticType())) continue;
+            // The object's own share of its anchor, plus the bundles' handles: nothing else holds it.
+            const long handles = obj->Anchor().use_count() - 1;
+            auto it = held.find(obj.get());
+            if (handles - (it != held.end() ? it->second : 0) <= 0) unused.push_back(id);
+        }
+        for (int id : unused) {
+            auto it = Assets().find(id);
+            if (it != Assets().end() && Destroy(it->second.get())) ++destroyed, any = true;
+        }
+    }
+    return destroyed;
 }
 
 void AssetStore::DestroyAll() {

@@ -34,6 +34,11 @@ public:
         return out;
     }
 
+    // Destroys every asset that nothing outside its bundle holds a handle to (bundles themselves
+    // stay: they are unloaded on request), over as many passes as freeing one asset's own handles
+    // needs. Returns how many went. A bundle loads such an asset again when asked.
+    static int DestroyUnused();
+
     // Destroys everything (shutdown and between tests).
     static void DestroyAll();
 

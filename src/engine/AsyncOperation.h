@@ -26,6 +26,10 @@ class AsyncOperation : public Typed, public std::enable_shared_from_this<AsyncOp
     float progress() const { return done_ ? 1.0f : progress_; }
     int priority() const { return priority_; }
     void SetPriority(int priority) { priority_ = priority; }
+    // A scene load stops at 0.9 until this is true, then activates the scene; other operations
+    // ignore it. True unless set.
+    bool allowSceneActivation() const { return allowSceneActivation_; }
+    void SetAllowSceneActivation(bool allow) { allowSceneActivation_ = allow; }
 
     using CompletedHandler = std::function<void(AsyncOperation&)>;
     // Runs `handler` once, when the operation completes; at once when it already has.
@@ -42,6 +46,7 @@ private:
     bool done_ = false;
     float progress_ = 0;
     int priority_ = 0;
+    bool allowSceneActivation_ = true;
     std::vector<CompletedHandler> completed_;
 };
 

@@ -89,6 +89,16 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return t.position() + t.rotation() * view;
 }
 
+void Camera::CopyFields(const Camera& source) {
+    fieldOfView_ = source.fieldOfView_;
+    near_ = source.near_;
+    far_ = source.far_;
+    orthographic_ = source.orthographic_;
+    orthographicSize_ = source.orthographicSize_;
+    hasPixelRect_ = source.hasPixelRect_;
+    pixelRect_ = source.pixelRect_;
+}
+
 bool Camera::SetField(std::string_view name, const nlohmann::json& value) {
     auto number = [&](float& out) {
         if (!value.is_number()) return false;

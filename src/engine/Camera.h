@@ -12,6 +12,7 @@ namespace engine {
 
 class Camera : public Component {
     KIV_TYPE(Camera, Component, "Engine.Camera")
+    KIV_COPYABLE(Camera)
 
     // The first enabled camera on an active object tagged "MainCamera", or null.
     static Camera* main();
@@ -47,6 +48,7 @@ class Camera : public Component {
     // "fieldOfView", "nearClipPlane", "farClipPlane", "orthographicSize" (numbers), "orthographic"
     // (boolean); the rest goes to Component.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
+    void CopyFields(const Camera& source);
 
 private:
     // The point in view space: +z forward, +y up, unscaled.

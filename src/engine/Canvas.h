@@ -22,6 +22,7 @@ enum class RenderMode { ScreenSpaceOverlay = 0, ScreenSpaceCamera = 1, WorldSpac
 
 class Canvas : public Component {
     KIV_TYPE(Canvas, Component, "Engine.Canvas")
+    KIV_COPYABLE(Canvas)
 
     RenderMode renderMode() const { return renderMode_; }
     void SetRenderMode(RenderMode mode) { renderMode_ = mode; }
@@ -77,6 +78,16 @@ class Canvas : public Component {
     bool SetField(std::string_view name, const nlohmann::json& value) override;
     // "worldCamera": the camera on the named object.
     bool SetObjectField(std::string_view name, SceneObject& target) override;
+    void CopyFields(const Canvas& source) {
+        renderMode_ = source.renderMode_;
+        worldCamera_ = source.worldCamera_;
+        scaleFactor_ = source.scaleFactor_;
+        referencePixelsPerUnit_ = source.referencePixelsPerUnit_;
+        planeDistance_ = source.planeDistance_;
+        pixelPerfect_ = source.pixelPerfect_;
+        sortingOrder_ = source.sortingOrder_;
+        overrideSorting_ = source.overrideSorting_;
+    }
 
 private:
     // Marks the meshes of the graphics below for rebuilding.

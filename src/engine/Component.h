@@ -84,6 +84,13 @@ class Component : public Object {
     // tree exists and before anything wakes). False for an unknown field or a wrong target.
     virtual bool SetObjectField(std::string_view /*name*/, SceneObject& /*target*/) { return false; }
 
+    // Whether Object::Instantiate can copy this component: true only for a type that declares
+    // how it copies (KIV_COPYABLE below). The copy is a new component of the same type made
+    // through the type registry; CopyFrom then hands it the source's own fields (the enabled flag
+    // is copied for every type). Both return false for any other type.
+    virtual bool CanCopy() const { return false; }
+    virtual bool CopyFrom(const Component& /*source*/) { return false; }
+
     // Lifecycle callbacks (see the top of this file); public so that wrappers and tests can name
     // them, called only by the engine.
     virtual void Awake() {}
@@ -121,6 +128,19 @@ private:
 };
 
 }  // namespace engine
+
+// Place in the class body, after KIV_TYPE, of a component type that Instantiate may copy; the
+// class defines `void CopyFields(const Self& source)`, copying its own fields after its base's
+// (calling Base::CopyFields first where the base is copyable too). A type derived from it copies
+// only when it declares KIV_COPYABLE itself.
+#define KIV_COPYABLE(Self)                                                                         \
+public:                                                                                            \
+    bool CanCopy() const override { return &GetType() == &Self::StaticType(); }                    \
+    bool CopyFrom(const ::engine::Component& source) override {                                    \
+        if (!CanCopy() || &source.GetType() != &Self::StaticType()) return false;                  \
+        CopyFields(static_cast<const Self&>(source));                                              \
+        return true;                                                                               \
+    }
 
 // The look-up templates need SceneObject; they are defined there.
 #include "engine/SceneObject.h"

@@ -19,6 +19,7 @@ namespace engine {
 
 class Image : public MaskableGraphic, public ILayoutElement {
     KIV_TYPE(Image, MaskableGraphic, "Engine.UI.Image")
+    KIV_COPYABLE(Image)
 
     enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
     enum class FillMethod { Horizontal = 0, Vertical = 1, Radial90 = 2, Radial180 = 3, Radial360 = 4 };
@@ -73,6 +74,22 @@ class Image : public MaskableGraphic, public ILayoutElement {
     // "fillOrigin" (integers), "fillAmount", "pixelsPerUnitMultiplier" (numbers),
     // "preserveAspect", "fillCenter", "fillClockwise" (booleans).
     bool SetField(std::string_view name, const nlohmann::json& value) override;
+    // The graphic's and the image's own values.
+    void CopyFields(const Image& source) {
+        SetColor(source.color());
+        SetRaycastTarget(source.raycastTarget());
+        sprite_ = source.sprite_;
+        overrideSprite_ = source.overrideSprite_;
+        type_ = source.type_;
+        preserveAspect_ = source.preserveAspect_;
+        fillCenter_ = source.fillCenter_;
+        fillMethod_ = source.fillMethod_;
+        fillAmount_ = source.fillAmount_;
+        fillClockwise_ = source.fillClockwise_;
+        fillOrigin_ = source.fillOrigin_;
+        ppuMultiplier_ = source.ppuMultiplier_;
+        SetAllDirty();
+    }
 
 protected:
     void OnPopulateMesh(VertexBuffer& buffer) override;

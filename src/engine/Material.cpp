@@ -23,6 +23,8 @@ void Material::CopyPropertiesFromMaterial(const Material& source) {
 }
 
 
+std::unique_ptr<Material> Material::Copy() const { return CopyOf(*this); }
+
 bool Material::HasProperty(std::string_view name) const {
     return floats_.contains(name) || colors_.contains(name) || vectors_.contains(name) || textures_.contains(name);
 }

@@ -22,6 +22,8 @@ class Material : public Object {
 
     Material() = default;
     explicit Material(std::string shaderName) : shaderName_(std::move(shaderName)) {}
+    // A new material with the same name, shader, properties and keywords.
+    std::unique_ptr<Material> Copy() const;
 
     // A new material with the source's name, shader, properties and keywords.
     static std::unique_ptr<Material> CopyOf(const Material& source);
@@ -30,6 +32,11 @@ class Material : public Object {
 
     const std::string& shaderName() const { return shaderName_; }
     void SetShaderName(std::string name) { shaderName_ = std::move(name); }
+
+    // The main colour: the colour property "_Color".
+    static constexpr const char* kMainColor = "_Color";
+    Color color() const { return GetColor(kMainColor); }
+    void SetMainColor(Color value) { SetColor(kMainColor, value); }
 
     // True when the material has a property of that name, of any kind.
     bool HasProperty(std::string_view name) const;

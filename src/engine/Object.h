@@ -53,6 +53,16 @@ class Object : public Typed {
     // Destroys the object at once, scene objects and components included.
     static void DestroyImmediate(Object* object);
 
+    // A copy of the original (Instantiate.cpp). A scene object is copied with its whole sub-tree,
+    // each component with its fields (a component type that cannot be copied is skipped with an
+    // error line naming it), named after the original with "(Clone)" appended, under `parent`
+    // keeping the original's local values, or at the root of the active scene at the original's
+    // world placement; every copied component then wakes as a new one would. A component gives
+    // the copy of its object's tree and returns the matching component; a prefab builds its
+    // tree; a material gives a new material with the same properties. Null, with an error line,
+    // for a null or destroyed original and for any other kind of object.
+    static Object* Instantiate(const Object* original, class Transform* parent = nullptr);
+
 protected:
     // Called by the owner when the object is torn down; handles read as destroyed from here on.
     void MarkDestroyed() { anchor_->object = nullptr; }

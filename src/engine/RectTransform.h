@@ -20,6 +20,7 @@ namespace engine {
 
 class RectTransform : public Transform {
     KIV_TYPE(RectTransform, Transform, "Engine.RectTransform")
+    KIV_COPYABLE(RectTransform)
 
     Vector2 anchorMin() const { return anchorMin_; }
     void SetAnchorMin(Vector2 v);
@@ -57,6 +58,13 @@ class RectTransform : public Transform {
     // "anchorMin", "anchorMax", "pivot", "sizeDelta", "anchoredPosition", "offsetMin",
     // "offsetMax" ([x, y]); the rest goes to Transform.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
+    // The rectangle's own values; Instantiate copies the local placement itself.
+    void CopyFields(const RectTransform& source) {
+        anchorMin_ = source.anchorMin_;
+        anchorMax_ = source.anchorMax_;
+        pivot_ = source.pivot_;
+        sizeDelta_ = source.sizeDelta_;
+    }
 
     // Reports the rectangles of the object and below it whose size changed since the last look
     // without the rectangle seeing it (a new parent, for one); the user-interface phase calls it

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/Application.h"
+#include "engine/AssetStore.h"
 
 namespace engine {
 
@@ -49,6 +50,20 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+namespace {
+class UnloadOperation : public AsyncOperation {
+public:
+    using AsyncOperation::Complete;
+};
+}  // namespace
+
+std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {
+    auto op = std::make_shared<UnloadOperation>();
+    AssetStore::DestroyUnused();
+    op->Complete();
+    return op;
 }
 
 }  // namespace engine

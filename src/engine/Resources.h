@@ -5,9 +5,12 @@
 // finds nothing.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/AsyncOperation.h"
 
 namespace engine {
 
@@ -17,6 +20,10 @@ public:
     static std::optional<std::string> LoadText(std::string_view name);
     // The file that LoadText reads, or nothing.
     static std::optional<std::string> PathOf(std::string_view name);
+
+    // Destroys every asset that nothing holds any more (AssetStore::DestroyUnused). The work is
+    // done at once; the operation is returned complete, for callers that wait on it.
+    static std::shared_ptr<AsyncOperation> UnloadUnusedAssets();
 };
 
 }  // namespace engine

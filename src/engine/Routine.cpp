@@ -1,6 +1,7 @@
 #include "engine/Routine.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/AsyncOperation.h"
 #include "engine/Debug.h"
@@ -247,4 +248,9 @@ void RoutineRunner::Reset() {
 }
 
 }  // namespace detail
+std::unique_ptr<Routine> ScriptRoutine::Take() {
+    if (!routine_) throw std::logic_error("the routine has already been started; a routine runs once");
+    return std::move(routine_);
+}
+
 }  // namespace engine

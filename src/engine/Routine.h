@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+#include "engine/Type.h"
+
 namespace engine {
 
 class AsyncOperation;
@@ -88,6 +90,27 @@ private:
     friend class Wait;
     explicit RoutineHandle(std::shared_ptr<detail::RoutineState> state) : state_(std::move(state)) {}
     std::shared_ptr<detail::RoutineState> state_;
+};
+
+// A routine handed to scripts before it runs (Framework.Resource's GetAssetAsync, for one): a
+// component's StartRoutine or a script routine's wait runs it, once. Shared between its holders.
+class ScriptRoutine : public Typed {
+    KIV_TYPE(ScriptRoutine, Typed, "Engine.Routine")
+
+    explicit ScriptRoutine(std::unique_ptr<Routine> routine) : routine_(std::move(routine)) {}
+
+    // The routine to run; throws std::logic_error once it was taken (a routine runs once).
+    std::unique_ptr<Routine> Take();
+    // Whether it was started; whether it is still running.
+    bool started() const { return routine_ == nullptr; }
+    bool isRunning() const { return handle_.IsRunning(); }
+    // Set by whoever started it.
+    void SetHandle(RoutineHandle handle) { handle_ = std::move(handle); }
+    const RoutineHandle& handle() const { return handle_; }
+
+private:
+    std::unique_ptr<Routine> routine_;
+    RoutineHandle handle_;
 };
 
 }  // namespace engine

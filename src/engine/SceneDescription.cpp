@@ -1,13 +1,18 @@
 #include "engine/SceneDescription.h"
 
+#include <charconv>
+
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
 #include "engine/ObjectPathFields.h"
+#include "engine/LayerMask.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
@@ -126,6 +131,30 @@ bool SceneDescription::AddBuildScenes(const json& document, std::string* error) 
         return Fail(error, "document", "\"scenes\" must be an array");
     }
     const json& scenes = document["scenes"];
+    std::vector<std::pair<int, std::string>> layers;
+    if (document.contains("layers")) {
+        const json& l = document["layers"];
+        if (!l.is_object()) return Fail(error, "layers", "must be an object of layer numbers and names");
+        for (const auto& [key, value] : l.items()) {
+            int layer = -1;
+            auto [end, ec] = std::from_chars(key.data(), key.data() + key.size(), layer);
+            if (ec != std::errc() || end != key.data() + key.size() || layer < LayerMask::kFirstUserLayer ||
+                layer >= LayerMask::kLayerCount) {
+                return Fail(error, "layers", "'" + key + "' is no user layer (8 to 31)");
+            }
+            if (!value.is_string() || value.get<std::string>().empty()) {
+                return Fail(error, "layers", "layer " + key + " needs a non-empty name");
+            }
+            for (const auto& [n, name] : layers) {
+                if (name == value.get<std::string>()) return Fail(error, "layers", "the name '" + name + "' is given twice");
+            }
+            if (LayerMask::NameToLayer(value.get<std::string>()) >= 0 &&
+                LayerMask::NameToLayer(value.get<std::string>()) < LayerMask::kFirstUserLayer) {
+                return Fail(error, "layers", "'" + value.get<std::string>() + "' is a name of the engine's own");
+            }
+            layers.emplace_back(layer, value.get<std::string>());
+        }
+    }
     for (size_t i = 0; i < scenes.size(); ++i) {
         const json& s = scenes[i];
         std::string where = "scenes[" + std::to_string(i) + "]";
@@ -138,6 +167,11 @@ bool SceneDescription::AddBuildScenes(const json& document, std::string* error) 
                 if (!CheckObject(s["objects"][j], where + ".objects[" + std::to_string(j) + "]", error)) return false;
             }
         }
+    }
+    for (const auto& [layer, name] : layers) {
+        std::string why;
+        // Checked above; a clash with a name an earlier description gave is the only way left.
+        if (!LayerMask::SetLayerName(layer, name, &why)) return Fail(error, "layers", why);
     }
     for (const json& s : scenes) {
         auto objects = std::make_shared<json>(s.contains("objects") ? s["objects"] : json::array());

@@ -7,14 +7,16 @@
 //             "localPosition": [0, 0, 0], "localEulerAngles": [0, 0, 0], "localScale": [1, 1, 1],
 //             "components": [ { "type": "Demo.Heartbeat", "enabled": true,
 //                               "fields": { "interval": 1.0 } } ],
-//             "children": [ ... objects ... ] } ] } ] }
+//             "children": [ ... objects ... ] } ] } ],
+//     "layers": { "8": "Hero", "9": "Monsters" } }
 //
 // Only "name" is required for scenes and objects, and "type" for components. Component types
 // are looked up in the type registry by full (or unambiguous simple) name; fields are set with
 // Component::SetField before any component of the scene wakes. A field written as
 // {"path": "Viewport/Content"} names an object below the component's own object; it is set with
 // Component::SetObjectField once the whole tree exists, still before anything wakes, and a path
-// that leads nowhere is logged and skipped.
+// that leads nowhere is logged and skipped. "layers" (optional) names user
+// layers 8 to 31 (LayerMask.h).
 #pragma once
 
 #include <string>

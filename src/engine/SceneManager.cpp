@@ -70,6 +70,26 @@ bool SceneManager::LoadScene(int buildIndex, LoadSceneMode mode) {
     return true;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(std::string_view name, LoadSceneMode mode) {
+    auto& w = World::Get();
+    for (size_t i = 0; i < w.buildScenes.size(); ++i) {
+        if (w.buildScenes[i].name == name) return LoadSceneAsync(static_cast<int>(i), mode);
+    }
+    Debug::LogError("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build list");
+    return nullptr;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadSceneMode mode) {
+    auto& w = World::Get();
+    if (buildIndex < 0 || buildIndex >= static_cast<int>(w.buildScenes.size())) {
+        Debug::LogError("Cannot load scene: invalid build index " + std::to_string(buildIndex));
+        return nullptr;
+    }
+    auto op = std::make_shared<World::SceneLoad>(buildIndex, mode);
+    w.asyncLoads.push_back(op);
+    return op;
+}
+
 bool SceneManager::UnloadScene(Scene scene) {
     auto& w = World::Get();
     auto* s = w.FindScene(scene.handle());

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/AsyncOperation.h"
 #include "engine/Event.h"
 #include "engine/Scene.h"
 
@@ -31,6 +33,13 @@ public:
     // follow in that frame. Returns false (error log) for an unknown name or index.
     static bool LoadScene(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
     static bool LoadScene(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
+    // The same load spread over frames: from the next frame on the operation's progress rises
+    // by 0.3 a frame up to 0.9; it stays there while allowSceneActivation is false, and in the
+    // first frame that finds it true the scene loads as LoadScene would (at the start of that
+    // frame), then the operation completes (isDone, progress 1). Null (error log) for an unknown
+    // name or index.
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name, LoadSceneMode mode = LoadSceneMode::Single);
+    static std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadSceneMode mode = LoadSceneMode::Single);
 
     // Destroys the scene's objects at once and unloads it (sceneUnloaded is raised). Refused for
     // the last loaded scene apart from the survivors' scene, and for the survivors' scene.

@@ -1,5 +1,7 @@
 #include "engine/Type.h"
 
+#include "engine/EngineTypes.h"
+
 namespace engine {
 
 TypeInfo::TypeInfo(std::string fullName, const TypeInfo* base, Factory factory)
@@ -39,7 +41,17 @@ void TypeRegistry::Add(TypeInfo& info) {
     bySimpleName_.emplace(info.name_, &info);
 }
 
+namespace {
+// Before the first answer by name, every engine type joins (outside the registry's lock: each one
+// adds itself through Add).
+void EnsureEngineTypes() {
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterEngineTypes(); });
+}
+}  // namespace
+
 const TypeInfo* TypeRegistry::Find(std::string_view name) const {
+    EnsureEngineTypes();
     std::lock_guard lock(mutex_);
     std::string key(name);
     if (auto it = byFullName_.find(key); it != byFullName_.end()) return it->second;
@@ -49,6 +61,7 @@ const TypeInfo* TypeRegistry::Find(std::string_view name) const {
 }
 
 std::vector<const TypeInfo*> TypeRegistry::All() const {
+    EnsureEngineTypes();
     std::lock_guard lock(mutex_);
     return types_;
 }

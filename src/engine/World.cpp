@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/LayerMask.h"
 #include "engine/RoutineRunner.h"
 
 namespace engine::detail {
@@ -494,27 +495,44 @@ void World::UnloadSceneNow(int handle) {
 void World::ProcessSceneLoads() {
     auto requests = std::move(loadRequests);
     loadRequests.clear();
-    for (const auto& req : requests) {
-        if (req.buildIndex < 0 || req.buildIndex >= static_cast<int>(buildScenes.size())) continue;
-        if (req.mode == LoadSceneMode::Single) {
-            std::vector<int> loaded;
-            for (auto& s : scenes) {
-                if (!s.survivors) loaded.push_back(s.handle);
-            }
-            for (int h : loaded) UnloadSceneNow(h);
+    for (const auto& req : requests) LoadSceneNow(req.buildIndex, req.mode);
+    // Asynchronous loads: each frame brings them closer; one that may activate loads now.
+    auto pending = std::move(asyncLoads);
+    asyncLoads.clear();
+    for (auto& op : pending) {
+        if (op->progress() + 1e-6f < 0.9f) {
+            op->SetProgress(std::min(0.9f, op->progress() + 0.3f));
+            asyncLoads.push_back(op);
+        } else if (!op->allowSceneActivation()) {
+            asyncLoads.push_back(op);
+        } else {
+            LoadSceneNow(op->buildIndex, op->mode);
+            op->Complete();
         }
-        const BuildScene& build = buildScenes[static_cast<size_t>(req.buildIndex)];
-        int handle = CreateSceneData(build.name, req.buildIndex);
-        if (req.mode == LoadSceneMode::Single || FindScene(activeScene) == nullptr) activeScene = handle;
-        auto builder = build.build;  // copy: the builder may add build scenes
-        int previousTarget = buildTarget;
-        buildTarget = handle;
-        BeginBatch();
-        if (builder) SafeCall(builder);
-        EndBatch();
-        buildTarget = previousTarget;
-        sceneLoaded.Invoke(Scene(handle), req.mode);
     }
+}
+
+void World::LoadSceneNow(int buildIndex, LoadSceneMode mode) {
+    const LoadRequest req{buildIndex, mode};
+    if (req.buildIndex < 0 || req.buildIndex >= static_cast<int>(buildScenes.size())) return;
+    if (req.mode == LoadSceneMode::Single) {
+        std::vector<int> loaded;
+        for (auto& s : scenes) {
+            if (!s.survivors) loaded.push_back(s.handle);
+        }
+        for (int h : loaded) UnloadSceneNow(h);
+    }
+    const BuildScene& build = buildScenes[static_cast<size_t>(req.buildIndex)];
+    int handle = CreateSceneData(build.name, req.buildIndex);
+    if (req.mode == LoadSceneMode::Single || FindScene(activeScene) == nullptr) activeScene = handle;
+    auto builder = build.build;  // copy: the builder may add build scenes
+    int previousTarget = buildTarget;
+    buildTarget = handle;
+    BeginBatch();
+    if (builder) SafeCall(builder);
+    EndBatch();
+    buildTarget = previousTarget;
+    sceneLoaded.Invoke(Scene(handle), req.mode);
 }
 
 void World::Reset() {
@@ -525,10 +543,12 @@ void World::Reset() {
     scenes.clear();
     buildScenes.clear();
     loadRequests.clear();
+    asyncLoads.clear();
     activeScene = 0;
     buildTarget = 0;
     sceneLoaded.Clear();
     sceneUnloaded.Clear();
+    LayerMask::ResetLayerNames();  // a package's layer names come with its scene description
     update_.clear();
     updateHoles_ = 0;
     startQueue_.clear();

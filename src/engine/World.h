@@ -68,6 +68,7 @@ public:
     void RunDestroys();  // also compacts the update list
     void CompactUpdateList();
     void ProcessSceneLoads();
+    void LoadSceneNow(int buildIndex, LoadSceneMode mode);
     // Every awake component on an active object, scene by scene, depth first.
     void ForEachAwakeActive(const std::function<void(Component&)>& fn);
 
@@ -91,6 +92,16 @@ public:
         LoadSceneMode mode;
     };
     std::vector<LoadRequest> loadRequests;
+    // Scene loads spread over frames (SceneManager::LoadSceneAsync).
+    class SceneLoad : public AsyncOperation {
+    public:
+        SceneLoad(int index, LoadSceneMode m) : buildIndex(index), mode(m) {}
+        int buildIndex;
+        LoadSceneMode mode;
+        using AsyncOperation::Complete;
+        using AsyncOperation::SetProgress;
+    };
+    std::vector<std::shared_ptr<SceneLoad>> asyncLoads;
     int activeScene = 0;
     int buildTarget = 0;  // scene receiving new objects while a scene builds
     int nextSceneHandle = 1;

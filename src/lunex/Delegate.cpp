@@ -199,6 +199,10 @@ void BridgeRegistry::Add(const BridgeKey& key, const std::shared_ptr<DelegateBri
     impl_->map[key] = bridge;
 }
 
+std::size_t BridgeRegistry::Prune() {
+    return std::erase_if(impl_->map, [](const auto& kv) { return kv.second.expired(); });
+}
+
 std::size_t BridgeRegistry::Size() const { return impl_->map.size(); }
 
 // --- Script side ------------------------------------------------------------------------------

@@ -283,6 +283,8 @@ public:
     // Stores bridge under key, replacing an older entry; nothing when the key's function is not a
     // live reference.
     void Add(const BridgeKey& key, const std::shared_ptr<DelegateBridge>& bridge);
+    // Drops every entry whose bridge is gone; returns how many went.
+    std::size_t Prune();
     std::size_t Size() const;
 
     BridgeRegistry();

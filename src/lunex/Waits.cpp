@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "engine/AsyncOperation.h"
 #include "engine/Routine.h"
 #include "lunex/Internals.h"
 #include "lunex/LuaState.h"
@@ -116,6 +117,23 @@ void WaitSeconds(lua_State* L) {
 void WaitFixedStep(lua_State* L) { Schedule(L, engine::Wait::FixedUpdate()); }
 void WaitEndOfFrame(lua_State* L) { Schedule(L, engine::Wait::EndOfFrame()); }
 void WaitNextFrame(lua_State* L) { Schedule(L, engine::Wait::NextFrame()); }
+// Waits for a routine handed to the script (it starts now, on the host) or an operation.
+void WaitFor(lua_State* L) {
+    if (Stack<std::shared_ptr<engine::ScriptRoutine>>::Test(L, 2)) {
+        std::shared_ptr<engine::ScriptRoutine> routine = Stack<std::shared_ptr<engine::ScriptRoutine>>::Get(L, 2);
+        if (routine) {
+            Schedule(L, engine::Wait::Run(routine->Take()));
+            return;
+        }
+    } else if (Stack<std::shared_ptr<engine::AsyncOperation>>::Test(L, 2)) {
+        std::shared_ptr<engine::AsyncOperation> op = Stack<std::shared_ptr<engine::AsyncOperation>>::Get(L, 2);
+        if (op) {
+            Schedule(L, engine::Wait::For(std::move(op)));
+            return;
+        }
+    }
+    detail::ThrowArgError(L, 2, "Engine.Routine or Engine.AsyncOperation");
+}
 void StopWait(lua_State* L) {
     lua_State* thread = CheckCoroutine(L);
     StopPending(Table(L), thread);
@@ -124,7 +142,7 @@ void StopWait(lua_State* L) {
 // The script side: routines as coroutines that wait through the functions above.
 const char* const kCoroutineHelpers = R"lua(
 local create, running, resume, yield, status = coroutine.create, coroutine.running, coroutine.resume, coroutine.yield, coroutine.status
-local WaitSeconds, WaitFixedStep, WaitEndOfFrame, WaitNextFrame, StopWait = WaitSeconds, WaitFixedStep, WaitEndOfFrame, WaitNextFrame, StopWait
+local WaitSeconds, WaitFixedStep, WaitEndOfFrame, WaitNextFrame, WaitFor, StopWait = WaitSeconds, WaitFixedStep, WaitEndOfFrame, WaitNextFrame, WaitFor, StopWait
 local error = error
 
 local function current(what)
@@ -161,6 +179,13 @@ function coroutine.endofframe()
     return yield()
 end
 
+-- Runs a routine object (Resource:GetAssetAsync gives one) and waits until it ends, or waits
+-- until an operation (a scene load) is done.
+function coroutine.waitfor(routineOrOperation)
+    WaitFor(current("coroutine.waitfor"), routineOrOperation)
+    return yield()
+end
+
 -- Drops the routine's pending wait: it is not resumed any more.
 function coroutine.stop(co)
     if co ~= nil and status(co) ~= "dead" then StopWait(co) end
@@ -178,6 +203,7 @@ void RegisterWaits(LuaState& state, engine::Component& host) {
     state.AddFunction("WaitFixedStep", RawFn<&WaitFixedStep>);
     state.AddFunction("WaitEndOfFrame", RawFn<&WaitEndOfFrame>);
     state.AddFunction("WaitNextFrame", RawFn<&WaitNextFrame>);
+    state.AddFunction("WaitFor", RawFn<&WaitFor>);
     state.AddFunction("StopWait", RawFn<&StopWait>);
     state.CloseModule();
     state.DoString(kCoroutineHelpers, "=lunex.coroutine");

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "core/CLogger.h"
+#include "engine/Resources.h"
 #include "lunex/Exceptions.h"
 #include "lunex/FileLoader.h"
 #include "lunex/Stack.h"
@@ -293,8 +294,9 @@ void ResourceCache::DestroyUnusedResources() {
         }
     }
     destroyTmpList_.clear();
-    // The engine keeps no unreferenced assets of its own and memory is freed as it goes, so
-    // there is nothing further to reclaim here.
+    // What the destroyed resources held, and anything else nobody holds, goes now. Memory is
+    // freed as it goes: there is no collector to run afterwards.
+    engine::Resources::UnloadUnusedAssets();
     if (CLogger::enableLog.load()) {
         CLogger::Log("DestroyUnusedResources:" + std::to_string(destroyed) + "," + std::to_string(passes) +
                      ",time=,paths:");

@@ -53,6 +53,32 @@ Objects GetAllAssets(Resource& self) {
     return all ? std::make_shared<std::vector<Ref<engine::Object>>>(std::move(*all)) : nullptr;
 }
 Ref<engine::Object> GetMainAsset(Resource& self) { return self.GetMainAsset(); }
+
+// The routines go to the script unstarted; a component's StartRoutine or coroutine.waitfor runs
+// them. The script callback is called once, with the asset (nil when there is none).
+using Routine = std::shared_ptr<engine::ScriptRoutine>;
+Resource::AssetCallback AssetCallbackOf(lunex::LuaFunctionPtr fn) {
+    if (!fn) throw std::invalid_argument("Framework.Resource.GetAssetAsync: the callback is nil");
+    return [fn = std::move(fn)](Ref<engine::Object> asset) {
+        if (fn->IsAlive()) fn->Invoke<void>(asset);
+    };
+}
+Routine GetAssetAsync1(Resource& self, lunex::LuaFunctionPtr callback) {
+    return std::make_shared<engine::ScriptRoutine>(self.GetAssetAsync(std::nullopt, nullptr, AssetCallbackOf(callback)));
+}
+Routine GetAssetAsync2(Resource& self, std::optional<std::string> name, lunex::LuaFunctionPtr callback) {
+    return std::make_shared<engine::ScriptRoutine>(self.GetAssetAsync(name, nullptr, AssetCallbackOf(callback)));
+}
+Routine GetAssetAsync3(Resource& self, std::optional<std::string> name, std::optional<std::string> type,
+                       lunex::LuaFunctionPtr callback) {
+    return std::make_shared<engine::ScriptRoutine>(self.GetAssetAsync(name, TypeByName(type), AssetCallbackOf(callback)));
+}
+Routine PreloadAssetBundleAsset(Resource& self, lunex::LuaFunctionPtr callback) {
+    if (!callback) throw std::invalid_argument("Framework.Resource.PreloadAssetBundleAsset: the callback is nil");
+    return std::make_shared<engine::ScriptRoutine>(self.PreloadAssetBundleAsset([callback](const ResourcePtr& res) {
+        if (callback->IsAlive()) callback->Invoke<void>(res);
+    }));
+}
 Ref<engine::Object> GetAsset0(Resource& self) { return self.GetAsset(); }
 Ref<engine::Object> GetAsset1(Resource& self, std::optional<std::string> name) { return self.GetAsset(name); }
 Ref<engine::Object> GetAsset2(Resource& self, std::optional<std::string> name, std::optional<std::string> type) {
@@ -119,6 +145,8 @@ void Framework_ResourceWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetBytes", lunex::Fn<&GetBytes>);
     L.AddFunction("GetAllAssets", lunex::Fn<&GetAllAssets>);
     L.AddFunction("GetMainAsset", lunex::Fn<&GetMainAsset>);
+    L.AddFunction("GetAssetAsync", lunex::Overloads<T, "GetAssetAsync", &GetAssetAsync1, &GetAssetAsync2, &GetAssetAsync3>);
+    L.AddFunction("PreloadAssetBundleAsset", lunex::Fn<&PreloadAssetBundleAsset>);
     L.AddFunction("GetAsset", lunex::Overloads<T, "GetAsset", &GetAsset0, &GetAsset1, &GetAsset2>);
     L.AddFunction("UnloadBinaryBytes", lunex::Fn<&UnloadBinaryBytes>);
     L.AddFunction("Retain", lunex::Fn<&Retain>);

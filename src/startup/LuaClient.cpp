@@ -6,6 +6,7 @@
 #include "core/CLogger.h"
 #include "engine/SceneObject.h"
 #include "luamods/LuaMods.h"
+#include "lunex/Delegate.h"
 #include "lunex/Exceptions.h"
 #include "lunex/FileLoader.h"
 #include "lunex/Waits.h"
@@ -101,6 +102,8 @@ void LuaClient::OnLevelLoaded(int level) {
             CLogger::LogError(std::string("OnLevelWasLoaded: ") + e.what());
         }
     }
+    // Bridges of delegates that went with the old scene leave the state's delegate map.
+    if (luaState_ && luaState_->L() != nullptr) lunex::BridgeRegistry::Of(luaState_->L()).Prune();
 }
 
 void LuaClient::OnApplicationQuit() { Destroy(); }

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "EngineTestSupport.h"
+#include "engine/LayerMask.h"
 #include "engine/SceneDescription.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
@@ -106,16 +107,39 @@ TEST_F(SceneDescriptions, MalformedDocumentsAreRefusedWithTheirPlace) {
               "objects[0].components[0]"},
              {R"({"scenes": [{"name": "S", "objects": [{"name": "o", "children": [{"name": 3}]}]}]})",
               "objects[0].children[0]"},
+             {R"({"scenes": [], "layers": ["Hero"]})", "layers"},
+             {R"({"scenes": [], "layers": {"5": "Hero"}})", "no user layer"},
+             {R"({"scenes": [], "layers": {"32": "Hero"}})", "no user layer"},
+             {R"({"scenes": [], "layers": {"8x": "Hero"}})", "no user layer"},
+             {R"({"scenes": [], "layers": {"8": ""}})", "non-empty name"},
+             {R"({"scenes": [], "layers": {"8": "Hero", "9": "Hero"}})", "given twice"},
+             {R"({"scenes": [], "layers": {"8": "UI"}})", "engine's own"},
          }) {
         std::string error;
         EXPECT_FALSE(SceneDescription::AddBuildScenes(json::parse(row.doc), &error)) << row.doc;
         EXPECT_NE(error.find(row.where), std::string::npos) << error;
     }
     EXPECT_EQ(engine::SceneManager::sceneCountInBuildSettings(), 0) << "nothing added";
+    EXPECT_EQ(engine::LayerMask::LayerToName(8), "") << "no layer named";
 
     std::string error;
     EXPECT_FALSE(SceneDescription::AddBuildScenesFromFile(dir.str() + "/missing.json", &error));
     EXPECT_NE(error.find("cannot be read"), std::string::npos);
+}
+
+TEST_F(SceneDescriptions, NameUserLayersUntilThePlayerResets) {
+    std::string error;
+    ASSERT_TRUE(SceneDescription::AddBuildScenes(json::parse(R"({"scenes": [], "layers": {"8": "Hero", "31": "Top"}})"),
+                                                 &error))
+        << error;
+    EXPECT_EQ(engine::LayerMask::NameToLayer("Hero"), 8);
+    EXPECT_EQ(engine::LayerMask::LayerToName(31), "Top");
+    EXPECT_EQ(engine::LayerMask::GetMask({"Hero", "Default", "Nothing"}), 257);
+    EXPECT_EQ(engine::LayerMask::NameToLayer(""), -1);
+    player.reset();
+    player = std::make_unique<engine::Player>(clock);
+    EXPECT_EQ(engine::LayerMask::NameToLayer("Hero"), -1);
+    EXPECT_EQ(engine::LayerMask::NameToLayer("UI"), 5);
 }
 
 }  // namespace

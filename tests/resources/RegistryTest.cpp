@@ -5,6 +5,8 @@
 
 #include "FakeWebLayer.h"
 #include "ResTestSupport.h"
+#include "engine/AssetStore.h"
+#include "engine/TextAsset.h"
 #include "resources/BundleResourceLoader.h"
 #include "startup/LanguageMgr.h"
 
@@ -388,6 +390,41 @@ TEST_F(Registry, DestroyUnusedResourcesOverAChainInSeveralPasses) {
     auto again = cache().GetResource("ui/c", Rec("C2"));
     EXPECT_NE(again, a);
     EXPECT_EQ(static_cast<int>(web->fetches.size()), fetchesBefore + 1);
+}
+
+TEST_F(Registry, DestroyUnusedResourcesAlsoUnloadsTheAssetsNothingHolds) {
+    Serve("ui/a");
+    Serve("ui/b");
+    auto a = cache().GetResource("ui/a", Rec("A"));
+    auto b = cache().GetResource("ui/b", Rec("B"));
+    Serve(4);
+    ASSERT_TRUE(a->IsSuccess() && b->IsSuccess());
+    a->Retain();
+    // One-asset bundles: the asset is cached and the bundles' data released (their assets stay).
+    engine::Ref<engine::Object> assetA = a->GetMainAsset();
+    engine::Ref<engine::Object> assetB = b->GetMainAsset();
+    ASSERT_TRUE(assetA && assetB && a->bytesUnloaded());
+    // An asset nobody holds at all (a handle would keep it, so it is looked for by name).
+    engine::AssetStore::Add(std::make_unique<engine::TextAsset>("stray", std::vector<std::uint8_t>{'x'}));
+    auto strayLives = [] {
+        for (const auto& t : engine::AssetStore::FindAll<engine::TextAsset>()) {
+            if (t->GetName() == "stray") return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(strayLives());
+    assetB.Reset();
+    const std::size_t before = engine::AssetStore::Count();
+
+    cache().DestroyUnusedResources();
+    EXPECT_EQ(cache().Count(), 1u);
+    EXPECT_EQ(log->Infos("DestroyUnusedResources:1,2,time=,paths:"), 1);
+    EXPECT_FALSE(strayLives());
+    EXPECT_TRUE(assetA) << "the held resource keeps its asset";
+    EXPECT_EQ(a->GetMainAsset(), assetA);
+    EXPECT_EQ(a->RefCount(), 2);
+    // b's bundle and asset and the stray asset went; a's bundle object and asset stay.
+    EXPECT_EQ(engine::AssetStore::Count(), before - 3);
 }
 
 TEST_F(Registry, DestroyResourceKeepsHeldOrLoadingOnes) {

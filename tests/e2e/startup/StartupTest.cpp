@@ -14,6 +14,7 @@
 #include "app/Client.h"
 #include "app/ClientArgs.h"
 #include "app/ConsoleLog.h"
+#include "e2e/ClientRunSupport.h"
 #include "core/CLogger.h"
 #include "core/MainThreadRunner.h"
 #include "core/NativeMgr.h"
@@ -346,34 +347,7 @@ TEST_F(Startup, PauseBeforeTheStateExistsChangesNothing) {
 
 // The bundled sample package as kiv-client runs it, twice: the start-up's lines, both bundles,
 // the bootstrap script's own lines each second, its quit and the launch counter.
-class SampleRun : public ::testing::Test {
-protected:
-    void SetUp() override { Reset(); }
-    void TearDown() override {
-        log.reset();
-        Reset();
-        engine::Debug::SetConsoleEnabled(true);
-    }
-    // What one process would start without (the in-process runs share the singletons).
-    void Reset() {
-        engine::Application::Reset();
-        engine::Debug::SetConsoleEnabled(false);
-        engine::PlayerPrefs::Reload();
-        engine::AssetStore::DestroyAll();
-        engine::ServiceLoop::Reset();
-        Framework::CLogger::ResetForTesting();
-        Framework::ResourceCache::Instance().ResetForTesting();
-        Framework::BundleBinaryLoader::ResetStatics();
-        Framework::AssetBundleDependency::Instance().ResetForTesting();
-        Framework::FileUtils::ResetForTesting();
-        Framework::OSDef::RunOS = Framework::OSDef::Android;
-        log = std::make_unique<kivtest::LogCapture>();
-    }
-    int Lines(const std::string& part) const { return log->Count(engine::LogType::Log, part); }
-
-    kivtest::TempDir dir;
-    std::unique_ptr<kivtest::LogCapture> log;
-};
+class SampleRun : public kivtest::ClientRun {};
 
 TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
     kiv::app::ClientOptions options;

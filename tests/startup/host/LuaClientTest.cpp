@@ -4,6 +4,7 @@
 
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
+#include "lunex/Delegate.h"
 #include "lunex/Exceptions.h"
 #include "startup/LuaClient.h"
 #include "startup/LuaResLoader.h"
@@ -88,6 +89,20 @@ TEST_F(LuaClientTest, WithoutTheOptionalGlobalsNothingIsCalledOrLogged) {
     EXPECT_EQ(LuaClient::Instance(), nullptr);
     EXPECT_EQ(Trace(), "start\n");
     EXPECT_TRUE(log->Entries().empty()) << log->Entries().front().message;
+}
+
+TEST_F(LuaClientTest, SceneLoadsDropTheDelegateMapEntriesOfCollectedDelegates) {
+    int level = engine::SceneManager::AddBuildScene("level", [] {});
+    Start(R"(
+        kept = Framework.ResourceListener.CompleteHandler(function() end)
+        for i = 1, 5 do local gone = Framework.ResourceListener.CompleteHandler(function() end) end
+        collectgarbage() collectgarbage()
+    )");
+    lunex::BridgeRegistry& bridges = lunex::BridgeRegistry::Of(host->luaState()->L());
+    EXPECT_EQ(bridges.Size(), 6u) << "the collected delegates' entries wait for a prune";
+    ASSERT_TRUE(engine::SceneManager::LoadScene(level));
+    Frame();
+    EXPECT_EQ(bridges.Size(), 1u);
 }
 
 TEST_F(LuaClientTest, ScriptErrorsInTheLaterCallsAreLoggedAndTheStateStillGoes) {

@@ -120,4 +120,27 @@ TEST_F(TweenScriptTest, ClearAllTweenKillsTheTweensOfAnObjectsTransform) {
     EXPECT_NE(Error("Framework.SceneNodeUtil.ClearAllTween(nil)"), "");
 }
 
+TEST_F(TweenScriptTest, ClearAllTweenAlsoKillsTheTweensOfActiveRenderersAndTheirMaterials) {
+    Run(R"(
+        drawn = Engine.SceneObject.New('drawn')
+        local mesh = drawn:AddComponent('Engine.MeshRenderer')
+        mesh.sharedMaterial = Engine.Material.New('Unlit')
+        local child = Framework.SceneNodeUtil.AddNewChildToParent(drawn, 'child')
+        local sprite = child:AddComponent('Engine.SpriteRenderer')
+        local own = sprite.material  -- the renderer's own copy
+        local hidden = Framework.SceneNodeUtil.AddNewChildToParent(drawn, 'hidden')
+        local line = hidden:AddComponent('Engine.LineRenderer')
+        hidden:SetActive(false)
+        local function tween() return Tweens.To(function() return 0 end, function() end, 1, 1) end
+        tween():SetTarget(mesh.sharedMaterial)
+        tween():SetId(mesh)
+        tween():SetTarget(own)
+        tween():SetTarget(sprite)
+        kept = tween():SetTarget(line)  -- under an inactive child
+        Framework.SceneNodeUtil.ClearAllTween(drawn)
+    )");
+    EXPECT_EQ(Number("Tweens.ActiveCount()"), 1);
+    EXPECT_EQ(Text("kept:IsActive()"), "true");
+}
+
 }  // namespace

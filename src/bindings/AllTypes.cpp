@@ -1,0 +1,31 @@
+#include "bindings/AllTypes.h"
+
+#include "cloud/CloudTypes.h"
+#include "core/CoreTypes.h"
+#include "engine/EngineTypes.h"
+#include "lunex/LunexTypes.h"
+#include "middleware/tween/TweenTypes.h"
+#include "net/NetTypes.h"
+#include "platform/PlatformTypes.h"
+#include "resources/ResourceTypes.h"
+#include "startup/StartupTypes.h"
+#include "update/UpdateTypes.h"
+#include "world/WorldTypes.h"
+
+namespace Framework {
+
+void RegisterAllTypes() {
+    engine::RegisterEngineTypes();
+    lunex::RegisterLunexTypes();
+    mw::tween::RegisterTweenTypes();
+    RegisterCoreTypes();
+    RegisterStartupTypes();
+    RegisterResourceTypes();
+    RegisterNetTypes();
+    Halvane::RegisterCloudTypes();
+    RegisterWorldTypes();
+    Download::RegisterUpdateTypes();
+    RegisterPlatformTypes();
+}
+
+}  // namespace Framework

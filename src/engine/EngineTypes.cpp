@@ -1,0 +1,66 @@
+#include "engine/EngineTypes.h"
+
+#include "engine/AssetBundle.h"
+#include "engine/AssetBundleManifest.h"
+#include "engine/AsyncOperation.h"
+#include "engine/AudioClip.h"
+#include "engine/Camera.h"
+#include "engine/Canvas.h"
+#include "engine/Component.h"
+#include "engine/EventSystem.h"
+#include "engine/Font.h"
+#include "engine/Image.h"
+#include "engine/Material.h"
+#include "engine/Object.h"
+#include "engine/Prefab.h"
+#include "engine/RectTransform.h"
+#include "engine/Routine.h"
+#include "engine/Renderer.h"
+#include "engine/SceneObject.h"
+#include "engine/Shader.h"
+#include "engine/Sprite.h"
+#include "engine/TextAsset.h"
+#include "engine/Texture.h"
+#include "engine/Transform.h"
+#include "engine/Type.h"
+#include "engine/WebRequest.h"
+
+namespace engine {
+
+void RegisterEngineTypes() {
+    RegisterType<Object>();
+    RegisterType<Component>();
+    RegisterType<SceneObject>();
+    RegisterType<Transform>();
+    RegisterType<RectTransform>();
+    RegisterType<Camera>();
+    RegisterType<Canvas>();
+    RegisterType<Image>();
+    RegisterType<EventSystem>();
+    RegisterType<Renderer>();
+    RegisterType<MeshRenderer>();
+    RegisterType<SpriteRenderer>();
+    RegisterType<LineRenderer>();
+    RegisterType<PointerEventData>();
+    RegisterType<AsyncOperation>();
+    RegisterType<ScriptRoutine>();
+    RegisterType<AssetBundle>();
+    RegisterType<AssetBundleRequest>();
+    RegisterType<AssetBundleCreateRequest>();
+    RegisterType<AssetBundleManifest>();
+    RegisterType<AudioClip>();
+    RegisterType<Font>();
+    RegisterType<Material>();
+    RegisterType<Prefab>();
+    RegisterType<Shader>();
+    RegisterType<Sprite>();
+    RegisterType<SpriteAtlas>();
+    RegisterType<TextAsset>();
+    RegisterType<Texture>();
+    RegisterType<Texture2D>();
+    RegisterType<WebForm>();
+    RegisterType<WebRequest>();
+    RegisterType<WebRequestAsyncOperation>();
+}
+
+}  // namespace engine
