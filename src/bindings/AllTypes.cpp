@@ -4,6 +4,7 @@
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
 #include "lunex/LunexTypes.h"
+#include "middleware/audio/AudioTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -18,6 +19,7 @@ void RegisterAllTypes() {
     engine::RegisterEngineTypes();
     lunex::RegisterLunexTypes();
     mw::tween::RegisterTweenTypes();
+    mw::audio::RegisterAudioTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();

@@ -366,6 +366,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
         m.Open(name);
+        if (std::strcmp(name, "SceneManagement") == 0) {
+            Engine_SceneManagement_LoadSceneModeWrap::Register(L);
+            Engine_SceneManagement_SceneWrap::Register(L);
+            Engine_SceneManagement_SceneManagerWrap::Register(L);
+        }
         m.Constructors();
         m.Close();
     }
@@ -376,11 +381,6 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     for (const char* name : {"RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {
         m.Open(name);
-        if (std::strcmp(name, "SceneManagement") == 0) {
-            Engine_SceneManagement_LoadSceneModeWrap::Register(L);
-            Engine_SceneManagement_SceneWrap::Register(L);
-            Engine_SceneManagement_SceneManagerWrap::Register(L);
-        }
         m.Constructors();
         m.Close();
     }

@@ -4,6 +4,9 @@
 #include "engine/AssetBundleManifest.h"
 #include "engine/AsyncOperation.h"
 #include "engine/AudioClip.h"
+#include "engine/AudioClipRequest.h"
+#include "engine/AudioMixer.h"
+#include "engine/AudioSource.h"
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/Component.h"
@@ -23,11 +26,14 @@
 #include "engine/Texture.h"
 #include "engine/Transform.h"
 #include "engine/Type.h"
+#include "engine/VideoPlayer.h"
 #include "engine/WebRequest.h"
+#include "engine/ui/UiTypes.h"
 
 namespace engine {
 
 void RegisterEngineTypes() {
+    RegisterUiTypes();
     RegisterType<Object>();
     RegisterType<Component>();
     RegisterType<SceneObject>();
@@ -49,6 +55,12 @@ void RegisterEngineTypes() {
     RegisterType<AssetBundleCreateRequest>();
     RegisterType<AssetBundleManifest>();
     RegisterType<AudioClip>();
+    RegisterType<AudioClipRequest>();
+    RegisterType<AudioSource>();
+    RegisterType<AudioMixer>();
+    RegisterType<AudioMixerGroup>();
+    RegisterType<VideoPlayer>();
+    RegisterType<VideoClip>();
     RegisterType<Font>();
     RegisterType<Material>();
     RegisterType<Prefab>();

@@ -11,10 +11,12 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/MeshEffect.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UIBehaviour.h"
 
 namespace engine {
 
 void RegisterUiTypes() {
+    RegisterType<UIBehaviour>();
     RegisterType<RectTransform>();
     RegisterType<Canvas>();
     RegisterType<CanvasGroup>();
@@ -26,11 +28,15 @@ void RegisterUiTypes() {
     RegisterType<Image>();
     RegisterType<RawImage>();
     RegisterType<Text>();
+    RegisterType<MaskBase>();
     RegisterType<Mask>();
     RegisterType<RectMask2D>();
+    RegisterType<BaseMeshEffect>();
     RegisterType<Shadow>();
     RegisterType<Outline>();
     RegisterType<LayoutElement>();
+    RegisterType<LayoutGroup>();
+    RegisterType<HorizontalOrVerticalLayoutGroup>();
     RegisterType<HorizontalLayoutGroup>();
     RegisterType<VerticalLayoutGroup>();
     RegisterType<GridLayoutGroup>();

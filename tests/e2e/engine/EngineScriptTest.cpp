@@ -377,6 +377,17 @@ local calls = {
     RectTransformUtility = function()
         return not Engine.RectTransformUtility.RectangleContainsScreenPoint(
             go:AddComponent("Engine.RectTransform"), Vector2.New(5000, 5000), nil) end,
+    AudioSource = function() return not go:AddComponent("Engine.AudioSource").isPlaying end,
+    FullScreenMovieControlMode = function() return Engine.FullScreenMovieControlMode.Full ~= nil end,
+    RectTransform = function() return Engine.SceneObject.New("Rect"):AddComponent("Engine.RectTransform").pivot ~= nil end,
+    RenderMode = function() return Engine.RenderMode.WorldSpace ~= nil end,
+    TextAnchor = function() return Engine.TextAnchor.MiddleCenter ~= nil end,
+    FontStyle = function() return Engine.FontStyle.Bold ~= nil end,
+    HorizontalWrapMode = function() return Engine.HorizontalWrapMode.Wrap ~= nil end,
+    VerticalWrapMode = function() return Engine.VerticalWrapMode.Truncate ~= nil end,
+    Canvas = function() return go:AddComponent("Engine.Canvas").scaleFactor == 1 end,
+    CanvasGroup = function() return go:AddComponent("Engine.CanvasGroup").alpha == 1 end,
+    CanvasRenderer = function() return go:AddComponent("Engine.CanvasRenderer"):GetAlpha() == 1 end,
     ["SceneManagement.LoadSceneMode"] = function() return SM.LoadSceneMode.Additive ~= nil end,
     ["SceneManagement.Scene"] = function() return SM.SceneManager.GetActiveScene().name == "Start" end,
     ["SceneManagement.SceneManager"] = function() return SM.SceneManager.sceneCountInBuildSettings == 1 end,
