@@ -14,6 +14,7 @@
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
+#include "update/VersionMgr.h"
 
 namespace Kiv {
 
@@ -51,6 +52,9 @@ void KIVStarter::Awake() {
     // loads the local package version instead. The managers of either side join with their
     // subsystems.
     branchPath_ = IsMainlandBranch(CSGameUtils::GetCurrentBranchName()) ? BranchPath::Mainland : BranchPath::Other;
+    // The version manager answers path resolution's "is there a hot-updated copy" on every branch.
+    auto& versions = Framework::HotUpdate::VersionMgr::Instance();
+    if (branchPath_ == BranchPath::Other) versions.LoadLocalVersionCode();
 }
 
 void KIVStarter::OnApplicationPause(bool pause) {
