@@ -2,13 +2,11 @@
 // rename into place, with its per-frame routine) on one archive of 2,000 files and 200 MiB, beside
 // `unzip -q` extracting the same archive into an empty folder.
 #include <benchmark/benchmark.h>
-#include <zip.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +18,7 @@
 #include "engine/Time.h"
 #include "resources/FileUtils.h"
 #include "resources/MD5Hash.h"
+#include "support/BenchArchive.h"
 #include "update/UnzipThread.h"
 
 namespace {
@@ -31,47 +30,15 @@ using namespace Framework::HotUpdate;
 constexpr int kFiles = 2000;
 constexpr std::size_t kFileBytes = 100u << 10;  // 2,000 x 100 KiB = 200 MiB (195 MiB of files)
 
-class Scratch {
-public:
-    Scratch() {
-        std::string dir = (fs::temp_directory_path() / "kiv-unzip-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) std::abort();
-        path_ = dir;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-Scratch& Dir() {
-    static Scratch scratch;
+benchsupport::Scratch& Dir() {
+    static benchsupport::Scratch scratch("kiv-unzip-bench");
     return scratch;
 }
 
-// Text of random letters and digits: packs to about three quarters of its size.
 const fs::path& Archive() {
     static const fs::path file = [] {
         fs::path path = Dir().path() / "update.zip";
-        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::mt19937 rng(11);
-        int err = 0;
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (archive == nullptr) std::abort();
-        std::vector<std::string> contents(kFiles);
-        for (int i = 0; i < kFiles; ++i) {
-            std::string& text = contents[static_cast<std::size_t>(i)];
-            text.resize(kFileBytes);
-            for (char& c : text) c = kAlphabet[rng() & 63];
-            zip_source_t* src = zip_source_buffer(archive, text.data(), text.size(), 0);
-            const std::string name = "res/group" + std::to_string(i % 40) + "/file" + std::to_string(i) + ".data";
-            if (src == nullptr || zip_file_add(archive, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) std::abort();
-        }
-        if (zip_close(archive) != 0) std::abort();
+        benchsupport::WriteTextArchive(path, kFiles, kFileBytes, 11);
         return path;
     }();
     return file;
