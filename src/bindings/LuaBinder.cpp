@@ -14,6 +14,7 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/TweenWrap.h"
 #include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
@@ -30,6 +31,7 @@
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
+#include "platform/OmrinAgentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -131,7 +133,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
     // CSNavMeshUtilWrap::Register(L);
-    // CSOmrinCrashTestWrap::Register(L);
+    CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
     // BrivexUtilsWrap::Register(L);
@@ -223,7 +225,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
-    // Framework_OmrinAgentWrap::Register(L);
+    Framework_OmrinAgentWrap::Register(L);
     Framework_LogSeverityWrap::Register(L);
     Framework_MD5HashWrap::Register(L);
     Framework_UnzipStatusWrap::Register(L);
@@ -344,8 +346,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Tween");
     m.Close();
     m.Open("Tweening");
+    Tweening_TweenWrap::Register(L);
+    Tweening_SequenceWrap::Register(L);
+    Tweening_EaseWrap::Register(L);
+    Tweening_TweensWrap::Register(L);
     m.Constructors();
     m.Open("Core");
+    Tweening_Core_TweenerWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();
