@@ -123,15 +123,7 @@ void BM_UnZip(benchmark::State& state) {
 BENCHMARK(BM_UnZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_UnZip_unzip(benchmark::State& state) {
-    const fs::path out = Dir().path() / "out-tool";
-    const std::string command = "unzip -q -o " + Quote(ZipFile()) + " -d " + Quote(out);
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        state.ResumeTiming();
-        RunTool(state, command);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kZipFiles * kZipFileBytes));
+    benchsupport::UnzipWithTool(state, ZipFile(), Dir().path() / "out-tool", static_cast<std::int64_t>(kZipFiles) * kZipFileBytes);
 }
 BENCHMARK(BM_UnZip_unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

@@ -2,8 +2,10 @@
 // files of random text (letters, digits and signs: it packs to about three quarters of its size).
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <zip.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -46,6 +48,19 @@ inline void WriteTextArchive(const std::filesystem::path& path, int files, std::
         if (src == nullptr || zip_file_add(archive, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) std::abort();
     }
     if (zip_close(archive) != 0) std::abort();
+}
+
+// The reference: `unzip -q` extracting the archive into an emptied folder, `bytes` per run.
+inline void UnzipWithTool(benchmark::State& state, const std::filesystem::path& archive, const std::filesystem::path& out,
+                          std::int64_t bytes) {
+    const std::string command = "unzip -q -o '" + archive.string() + "' -d '" + out.string() + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(out);
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+    }
+    state.SetBytesProcessed(state.iterations() * bytes);
 }
 
 }  // namespace benchsupport

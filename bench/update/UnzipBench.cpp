@@ -86,15 +86,7 @@ void BM_UnzipJob(benchmark::State& state) {
 BENCHMARK(BM_UnzipJob)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 void BM_UnzipJob_unzip(benchmark::State& state) {
-    const fs::path out = Dir().path() / "out-tool";
-    const std::string command = "unzip -q -o '" + Archive().string() + "' -d '" + out.string() + "'";
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("unzip failed");
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFiles * kFileBytes));
+    benchsupport::UnzipWithTool(state, Archive(), Dir().path() / "out-tool", static_cast<std::int64_t>(kFiles) * kFileBytes);
 }
 BENCHMARK(BM_UnzipJob_unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 

@@ -16,10 +16,8 @@
 #include "core/MainThreadRunner.h"
 #include "resources/FileUtils.h"
 #include "resources/MD5Hash.h"
-#include "support/ContentServer.h"
-#include "update/DownloadTestSupport.h"
 #include "update/UnzipThread.h"
-#include "update/VersionMgr.h"
+#include "update/VersionTestSupport.h"
 
 namespace {
 
@@ -32,13 +30,8 @@ using Framework::UnzipStatus;
 using Framework::Download::DownloadFileInfo;
 using Framework::Download::DownloadFileTransferInfo;
 
-std::string Read(const fs::path& path) {
-    const auto bytes = kivtest::ReadBinaryFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-void Write(const fs::path& path, const std::string& text) {
-    kivtest::WriteBinaryFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+using versiontest::Read;
+using versiontest::Write;
 
 // A zip archive of the given entries.
 std::string MakeZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
@@ -57,32 +50,21 @@ std::string MakeZip(const fs::path& path, const std::vector<std::pair<std::strin
     return Read(path);
 }
 
-class UnzipTest : public downloadtest::DownloadTestBase {
+class UnzipTest : public versiontest::VersionTestBase {
 protected:
     void SetUp() override {
-        downloadtest::DownloadTestBase::SetUp();
-        FileUtils::ResetForTesting();
-        FileUtils::Init();
-        VersionMgr::Instance().ResetForTesting();
-        Write(dir.path() / "package" / "Resources" / "version.txt", R"({"version":"1.0.0"})");
+        VersionTestBase::SetUp();
+        Package("1.0.0");
         ASSERT_TRUE(VersionMgr::Instance().LoadLocalVersionCode());
         // The version check gives the remote version and the cache list.
-        ASSERT_TRUE(server.Start());
-        server.SetFile("/v.manifest", R"({"version":"1.0.5"})");
-        bool done = false;
-        Framework::MainThreadRunner::Instance()->StartRoutine(
-            VersionMgr::Instance().LoadRemoteVersionCode(server.Url("/v.manifest"), nullptr, [&](const auto&) { done = true; }));
-        ASSERT_TRUE(FramesUntil([&] { return done; }));
+        ASSERT_TRUE(CheckVersion(R"({"version":"1.0.5"})"));
         EventCenter::AddListener(static_cast<int>(HotUpdateEventType::StartUnzipNotify), startHandler);
         EventCenter::AddListener(static_cast<int>(HotUpdateEventType::UnzipProgress), progressHandler);
     }
     void TearDown() override {
         EventCenter::Cleanup();
         job.reset();
-        server.Stop();
-        VersionMgr::Instance().ResetForTesting();
-        FileUtils::ResetForTesting();
-        downloadtest::DownloadTestBase::TearDown();
+        VersionTestBase::TearDown();
     }
 
     fs::path Res() const { return FileUtils::LocalResRootPath(); }
@@ -120,7 +102,6 @@ protected:
         return fs::exists(Res() / "version") ? ResponseVersionManifestData::FromJson(Read(Res() / "version"))->version : "none";
     }
 
-    kivtest::ContentServer server;
     std::unique_ptr<UnzipThread> job;
     std::vector<int> events;  // 10, or 12 per progress event
     std::vector<float> progress;

@@ -12,10 +12,8 @@
 #include "core/MainThreadRunner.h"
 #include "resources/FileUtils.h"
 #include "resources/MD5Hash.h"
-#include "support/ContentServer.h"
-#include "update/DownloadTestSupport.h"
 #include "update/HotUpdateDefs.h"
-#include "update/VersionMgr.h"
+#include "update/VersionTestSupport.h"
 
 extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
 
@@ -28,13 +26,8 @@ using Framework::FileUtils;
 using Framework::MainThreadRunner;
 using Framework::MD5Hash;
 
-std::string Read(const fs::path& path) {
-    const auto bytes = kivtest::ReadBinaryFile(path);
-    return {bytes.begin(), bytes.end()};
-}
-void Write(const fs::path& path, const std::string& text) {
-    kivtest::WriteBinaryFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
-}
+using versiontest::Read;
+using versiontest::Write;
 
 TEST(VersionValues, ThreePartParsing) {
     struct Row {
@@ -117,28 +110,10 @@ TEST(VersionRecords, CacheListLowerCasesNames) {
     EXPECT_EQ(list.ToJson(), R"({"version":"","fileNames":["Kept/As/Stored"]})") << "Clear keeps the names";
 }
 
-class VersionMgrTest : public downloadtest::DownloadTestBase {
+class VersionMgrTest : public versiontest::VersionTestBase {
 protected:
-    void SetUp() override {
-        downloadtest::DownloadTestBase::SetUp();
-        FileUtils::ResetForTesting();
-        FileUtils::Init();
-        VersionMgr::Instance().ResetForTesting();
-        server.SetStallTime(20s);
-        ASSERT_TRUE(server.Start());
-    }
-    void TearDown() override {
-        server.Stop();
-        VersionMgr::Instance().ResetForTesting();
-        FileUtils::ResetForTesting();
-        downloadtest::DownloadTestBase::TearDown();
-    }
-    kivtest::ContentServer server;
     static VersionMgr& Mgr() { return VersionMgr::Instance(); }
     fs::path Res() const { return FileUtils::LocalResRootPath(); }
-    void Package(const std::string& version) {
-        Write(dir.path() / "package" / "Resources" / "version.txt", R"({"version":")" + version + R"("})");
-    }
     void LocalRecord(const std::string& version) { Write(Res() / "version", R"({"version":")" + version + R"("})"); }
     std::string RecordVersion() const {
         if (!fs::exists(Res() / "version")) return "none";
@@ -183,10 +158,7 @@ TEST_F(VersionMgrTest, VersionTestsTable) {
         fs::remove_all(Res());
         Package(row.local);
         ASSERT_TRUE(Mgr().LoadLocalVersionCode());
-        server.SetFile("/v.manifest", std::string(R"({"version":")") + row.remote + R"("})");
-        bool done = false;
-        MainThreadRunner::Instance()->StartRoutine(Mgr().LoadRemoteVersionCode(server.Url("/v.manifest"), nullptr, [&](const auto&) { done = true; }));
-        ASSERT_TRUE(FramesUntil([&] { return done; }));
+        ASSERT_TRUE(CheckVersion(std::string(R"({"version":")") + row.remote + R"("})"));
         EXPECT_EQ(Mgr().IsClientNew(), row.clientNew);
         EXPECT_EQ(Mgr().IsPackageNew(), row.packageNew);
         EXPECT_EQ(Mgr().IsNeedHotUpdate(), row.needHotUpdate);
@@ -253,10 +225,7 @@ TEST_F(VersionMgrTest, CacheListOfAnotherMajorEmptiesTheFolder) {
     Mgr().UpdateLocalCacheData("ignored");
     EXPECT_FALSE(Mgr().HasCache("ignored"));
 
-    server.SetFile("/v.manifest", R"({"version":"2.0.1"})");
-    bool done = false;
-    MainThreadRunner::Instance()->StartRoutine(Mgr().LoadRemoteVersionCode(server.Url("/v.manifest"), nullptr, [&](const auto&) { done = true; }));
-    ASSERT_TRUE(FramesUntil([&] { return done; }));
+    ASSERT_TRUE(CheckVersion(R"({"version":"2.0.1"})"));
     ASSERT_TRUE(Mgr().localCacheVerCode());
     EXPECT_EQ(Mgr().localCacheVerCode()->Version(), std::nullopt) << "the version cleared";
     EXPECT_TRUE(Mgr().HasCache("A/B.ab")) << "the names kept";
