@@ -17,6 +17,7 @@
 #include "engine/Debug.h"
 #include "resources/MD5Hash.h"
 #include "resources/ZipUtil.h"
+#include "support/BenchArchive.h"
 
 namespace {
 
@@ -26,26 +27,8 @@ constexpr std::size_t kHashBytes = 256u << 20;
 constexpr int kZipFiles = 2000;
 constexpr std::size_t kZipFileBytes = 64u << 10;
 
-// The bench's folder, removed at exit.
-class Scratch {
-public:
-    Scratch() {
-        std::string dir = (fs::temp_directory_path() / "kiv-res-bench-XXXXXX").string();
-        if (mkdtemp(dir.data()) == nullptr) std::abort();
-        path_ = dir;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-Scratch& Dir() {
-    static Scratch scratch;
+benchsupport::Scratch& Dir() {
+    static benchsupport::Scratch scratch("kiv-res-bench");
     return scratch;
 }
 
@@ -64,27 +47,10 @@ const fs::path& HashFile() {
     return file;
 }
 
-// Text of random letters, digits and signs: packs to about three quarters of its size.
 const fs::path& ZipFile() {
-    static std::vector<std::string> contents;
     static const fs::path file = [] {
         fs::path path = Dir().path() / "update.zip";
-        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::mt19937 rng(7);
-        int err = 0;
-        zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-        if (archive == nullptr) std::abort();
-        contents.resize(kZipFiles);
-        for (int i = 0; i < kZipFiles; ++i) {
-            std::string& text = contents[static_cast<std::size_t>(i)];
-            text.resize(kZipFileBytes);
-            for (char& c : text) c = kAlphabet[rng() & 63];
-            zip_source_t* src = zip_source_buffer(archive, text.data(), text.size(), 0);
-            const std::string name = "res/group" + std::to_string(i % 40) + "/file" + std::to_string(i) + ".data";
-            if (src == nullptr || zip_file_add(archive, name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) std::abort();
-        }
-        if (zip_close(archive) != 0) std::abort();
-        contents.clear();
+        benchsupport::WriteTextArchive(path, kZipFiles, kZipFileBytes, 7);
         return path;
     }();
     return file;
@@ -157,15 +123,7 @@ void BM_UnZip(benchmark::State& state) {
 BENCHMARK(BM_UnZip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 void BM_UnZip_unzip(benchmark::State& state) {
-    const fs::path out = Dir().path() / "out-tool";
-    const std::string command = "unzip -q -o " + Quote(ZipFile()) + " -d " + Quote(out);
-    for (auto _ : state) {
-        state.PauseTiming();
-        fs::remove_all(out);
-        state.ResumeTiming();
-        RunTool(state, command);
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kZipFiles * kZipFileBytes));
+    benchsupport::UnzipWithTool(state, ZipFile(), Dir().path() / "out-tool", static_cast<std::int64_t>(kZipFiles) * kZipFileBytes);
 }
 BENCHMARK(BM_UnZip_unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 

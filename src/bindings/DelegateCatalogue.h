@@ -51,6 +51,9 @@ class Transform;
 namespace Framework {
 class Resource;
 }
+namespace Framework::HotUpdate {
+class ResponseVersionManifestData;
+}
 
 namespace Delegates {
 
@@ -78,7 +81,6 @@ using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
 using StringDictionary = engine::Typed;
 using WWWImageResource = engine::Typed;
-using ResponseVersionManifestData = engine::Typed;
 using NodeWrapper = engine::Typed;
 using QDirRoleInfo = engine::Typed;
 using TrackEntry = engine::Typed;
@@ -171,7 +173,7 @@ LUNEX_ENUM(Delegates::Pending::SonraControlCallbackType, "Sonra.ChannelControlCa
     X(60, Engine_AudioClip_PositionHandler, "Engine.AudioClip.PositionHandler", "Engine.AudioClip", "PositionHandler", void(int)) \
     X(61, System_Action_Engine_AsyncOperation, "System.Action`1[Engine.AsyncOperation]", "System", "Action_Engine_AsyncOperation", void(Shared<engine::AsyncOperation>)) \
     X(62, Engine_Canvas_WillRender, "Engine.Canvas.WillRender", "Engine.Canvas", "WillRender", void()) \
-    X(63, System_Action_Framework_HotUpdate_ResponseVersionManifestData, "System.Action`1[Framework.HotUpdate.ResponseVersionManifestData]", "System", "Action_Framework_HotUpdate_ResponseVersionManifestData", void(Shared<P::ResponseVersionManifestData>)) \
+    X(63, System_Action_Framework_HotUpdate_ResponseVersionManifestData, "System.Action`1[Framework.HotUpdate.ResponseVersionManifestData]", "System", "Action_Framework_HotUpdate_ResponseVersionManifestData", void(Shared<Framework::HotUpdate::ResponseVersionManifestData>)) \
     X(64, Engine_UI_InputField_ValidateHandler, "Engine.UI.InputField.ValidateHandler", "Engine.UI.InputField", "ValidateHandler", char16_t(String, int, char16_t)) \
     X(65, Engine_Font_TextureRebuilt, "Engine.Font.TextureRebuilt", "Engine.Font", "TextureRebuilt", void()) \
     X(66, System_Action_Engine_Font, "System.Action`1[Engine.Font]", "System", "Action_Engine_Font", void(engine::Font*)) \

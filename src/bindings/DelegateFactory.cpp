@@ -13,6 +13,7 @@
 #include "lunex/DelegateBridge.h"
 #include "lunex/LuaState.h"
 #include "resources/Resource.h"
+#include "update/VersionData.h"
 
 namespace {
 

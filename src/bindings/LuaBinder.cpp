@@ -53,6 +53,7 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "update/DownloadErrorWrap.h"
+#include "update/VersionMgrWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -255,7 +256,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Singleton_Framework_LocalStorageWrap::Register(L);
     Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
-    // Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
+    Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
     // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
@@ -273,10 +274,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Constructors();
     m.Open("HotUpdate");
     // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
-    // Framework_HotUpdate_VersionMgrWrap::Register(L);
+    Framework_HotUpdate_VersionMgrWrap::Register(L);
     // Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     // Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
-    // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
+    Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
     Framework_Download_DownloadErrorWrap::Register(L);

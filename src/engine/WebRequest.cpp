@@ -97,6 +97,7 @@ struct WebTransfer {
     std::string body;
     std::vector<std::string> headerLines;  // "Name: value"
     long timeoutMs = 0;
+    long stallSeconds = 0;
     std::string file;
     bool append = false;
     Clock::time_point sentAt;
@@ -437,6 +438,12 @@ private:
         curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, a.errorBuffer);
         curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, timeoutMs);
+        if (t.stallSeconds > 0) {
+            // Below one byte a second for the whole span: nothing arrived.
+            curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, t.stallSeconds);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, t.stallSeconds);
+        }
         for (const auto& line : t.headerLines) a.headerList = curl_slist_append(a.headerList, line.c_str());
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, a.headerList);
         if (t.post) {
@@ -561,6 +568,11 @@ void WebRequest::SetTimeout(int seconds) {
     timeoutSeconds_ = std::max(0, seconds);
 }
 
+void WebRequest::SetStallTimeout(int seconds) {
+    CheckNotSent();
+    stallSeconds_ = std::max(0, seconds);
+}
+
 void WebRequest::SetDownloadFile(std::string path, bool append) {
     CheckNotSent();
     downloadFile_ = std::move(path);
@@ -591,6 +603,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     }
     if (t->post && !hasContentType && !contentType_.empty()) t->headerLines.push_back("Content-Type: " + contentType_);
     t->timeoutMs = static_cast<long>(timeoutSeconds_) * 1000;
+    t->stallSeconds = stallSeconds_;
     t->file = downloadFile_;
     t->append = append_;
     t->sentAt = Clock::now();

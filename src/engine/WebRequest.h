@@ -75,6 +75,9 @@ public:
     void SetRequestHeader(const std::string& name, const std::string& value);
     // Limit of the whole transfer in seconds; 0 (the default) for none.
     void SetTimeout(int seconds);
+    // Fails the request ("Request timeout") when no byte arrives for this many seconds: while it
+    // connects, waits for the answer or reads the body. 0 (the default) for no such limit.
+    void SetStallTimeout(int seconds);
     // Stores a successful answer's body in `path` instead of memory: from the start of the file,
     // or after its present content with `append` (to continue a partial download with a Range
     // header). The file is written only by answers below status 400; an error answer's body stays
@@ -93,6 +96,7 @@ public:
     const std::string& url() const { return url_; }
     const std::string& method() const { return method_; }
     int timeout() const { return timeoutSeconds_; }
+    int stallTimeout() const { return stallSeconds_; }
 
     // The state the main thread sees.
     bool isSent() const { return sent_; }
@@ -129,6 +133,7 @@ private:
     std::string contentType_;
     std::vector<std::pair<std::string, std::string>> requestHeaders_;
     int timeoutSeconds_ = 0;
+    int stallSeconds_ = 0;
     std::string downloadFile_;
     bool append_ = false;
 

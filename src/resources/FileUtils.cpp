@@ -155,8 +155,7 @@ void WriteBytes(std::span<const std::uint8_t> bytes, const std::string& fullPath
         return;
     }
     // Written beside the target and renamed over it: the target is never seen half-written.
-    static std::atomic<unsigned> counter{0};
-    const std::string temp = fullPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    const std::string temp = FileUtils::TempPathBeside(fullPath);
     try {
         writeAll(temp, std::ios::trunc);
         fs::rename(temp, fullPath);
@@ -339,6 +338,11 @@ std::int64_t FileUtils::GetFileLength(const std::string& fullPath) {
 
 void FileUtils::WriteFile(std::span<const std::uint8_t> bytes, const std::string& fullPath, bool isAppend) {
     WriteBytes(bytes, fullPath, isAppend);
+}
+
+std::string FileUtils::TempPathBeside(const std::string& fullPath) {
+    static std::atomic<unsigned> counter{0};
+    return fullPath + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
 void FileUtils::WriteFile(std::string_view str, const std::string& fullPath, bool isAppend) {

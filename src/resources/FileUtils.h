@@ -134,6 +134,9 @@ class FileUtils : public Singleton<FileUtils> {
     // failed write leaves the old file (or none), never a partial one. Append mode appends.
     static void WriteFile(std::span<const std::uint8_t> bytes, const std::string& fullPath, bool isAppend = false);
     static void WriteFile(std::string_view str, const std::string& fullPath, bool isAppend = false);
+    // A name for a temporary file beside `fullPath`, unique in this process, for writing a file
+    // whole before renaming it over its target.
+    static std::string TempPathBeside(const std::string& fullPath);
     // Never overwrites: an existing destination file stops the copy with an error.
     static void CopyDirectory(const std::string& srcDir, const std::string& destDir);
     // Per-file and final deletion failures are logged and skipped.

@@ -17,6 +17,7 @@
 #include <zip.h>
 
 #include "core/CLogger.h"
+#include "resources/FileUtils.h"
 
 namespace Framework {
 
@@ -123,6 +124,8 @@ void WriteAll(int fd, const char* data, std::size_t size, const std::string& tar
     }
 }
 
+// Writes the entry beside its target and renames it over the target once it is whole, so that an
+// interrupted run leaves the old file or the new one, never a part.
 void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target, std::vector<char>& buffer,
                   const ZipUtil::ExtractProgress& progress) {
     zip_stat_t st;
@@ -132,15 +135,19 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
     std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(archive, index, 0));
     if (!entry) throw UnzipError("cannot open entry " + target + ": " + ArchiveError(archive));
 
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const std::string temp = FileUtils::TempPathBeside(target);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) ThrowWrite("cannot create", target, errno);
     struct Closer {
         int fd;
+        const std::string& temp;
         bool open = true;
+        bool keep = false;
         ~Closer() {
             if (open) ::close(fd);
+            if (!keep) ::unlink(temp.c_str());
         }
-    } closer{fd};
+    } closer{fd, temp};
 
     std::uint64_t written = 0;
     if (progress) progress(0, total);
@@ -155,6 +162,8 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
     closer.open = false;
     if (::close(fd) != 0) ThrowWrite("cannot write", target, errno);
     if (written != total) throw UnzipError("entry " + target + " is shorter than its recorded size");
+    if (::rename(temp.c_str(), target.c_str()) != 0) ThrowWrite("cannot replace", target, errno);
+    closer.keep = true;
 }
 
 // Gives memory that the run freed back to the system at once.

@@ -35,7 +35,7 @@ public:
     using ExtractProgress = std::function<void(std::uint64_t written, std::uint64_t total)>;
 
     // Extracts every entry of `fileToUnZip` under `zipedFolder` (created when missing; a trailing
-    // '/' or '\\' is ignored) and returns Success, DiskFull, ThreadAbort, Exception or NotFound.
+    // '/' or '\\' is ignored; each file is written beside its target and renamed over it) and returns Success, DiskFull, ThreadAbort, Exception or NotFound.
     // `extractFileNames` is replaced by the archive names of the files written; a failure clears
     // it (files already written stay). An entry whose name is rooted or climbs out of the folder
     // fails the run before anything of it is written. `stop` is checked before each entry: a

@@ -8,15 +8,13 @@
 #include <system_error>
 #include <unordered_set>
 
-#include <nlohmann/json.hpp>
-
 #include "core/CLogger.h"
 #include "resources/FileUtils.h"
+#include "update/JsonFields.h"
 
 namespace Framework::Download {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::ordered_json;
 
 namespace {
 
@@ -27,43 +25,6 @@ std::optional<std::int64_t> FileLength(const std::string& path) {
     const auto size = fs::file_size(path, ec);
     if (ec) return std::nullopt;
     return static_cast<std::int64_t>(size);
-}
-
-template <class T>
-bool ReadInt(const Json& object, const char* key, T& out, std::string* error) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_number_integer()) {
-        if (error != nullptr) *error = std::string("'") + key + "' is not an integer";
-        return false;
-    }
-    if (it->is_number_unsigned()) {
-        const auto v = it->get<std::uint64_t>();
-        if (v > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) {
-            if (error != nullptr) *error = std::string("'") + key + "' is out of range";
-            return false;
-        }
-        out = static_cast<T>(v);
-        return true;
-    }
-    const auto v = it->get<std::int64_t>();
-    if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max()) {
-        if (error != nullptr) *error = std::string("'") + key + "' is out of range";
-        return false;
-    }
-    out = static_cast<T>(v);
-    return true;
-}
-
-bool ReadText(const Json& object, const char* key, std::string& out, std::string* error) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return true;
-    if (!it->is_string()) {
-        if (error != nullptr) *error = std::string("'") + key + "' is not a text";
-        return false;
-    }
-    out = it->get<std::string>();
-    return true;
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "resources/AssetBundleDependency.h"
 #include "resources/BundleBinaryLoader.h"
 #include "resources/FileUtils.h"
+#include "update/VersionMgr.h"
 #include "resources/ResourceCache.h"
 #include "startup/OSDef.h"
 #include "support/TempDir.h"
@@ -42,6 +43,7 @@ protected:
         Framework::BundleBinaryLoader::ResetStatics();
         Framework::AssetBundleDependency::Instance().ResetForTesting();
         Framework::FileUtils::ResetForTesting();
+        Framework::HotUpdate::VersionMgr::Instance().ResetForTesting();
         Framework::OSDef::RunOS = Framework::OSDef::Android;
         log = std::make_unique<LogCapture>();
     }

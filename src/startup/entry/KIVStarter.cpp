@@ -16,6 +16,7 @@
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
+#include "update/VersionMgr.h"
 
 namespace Kiv {
 
@@ -57,6 +58,9 @@ void KIVStarter::Awake() {
     // them itself until it is initialised.
     lunex::ErrorPrint::SetReportHook([](const std::string& text) { Framework::OmrinBridge::ReportLuaError(text); });
     if (branchPath_ == BranchPath::Mainland) Framework::OmrinAgent::EnableExceptionHandler();
+    // The version manager answers path resolution's "is there a hot-updated copy" on every branch.
+    auto& versions = Framework::HotUpdate::VersionMgr::Instance();
+    if (branchPath_ == BranchPath::Other) versions.LoadLocalVersionCode();
 }
 
 void KIVStarter::OnApplicationPause(bool pause) {

@@ -37,6 +37,7 @@
 #include "startup/StartupTestSupport.h"
 #include "startup/entry/KIVStarter.h"
 #include "startup/entry/QuillanStarter.h"
+#include "update/VersionMgr.h"
 
 namespace {
 
@@ -370,6 +371,11 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
     EXPECT_EQ(log->Count(engine::LogType::Error), 0);
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "quillan.log"));
     EXPECT_EQ(engine::Application::streamingAssetsPath(), kiv::app::DefaultPackageDir());
+    // A first start: the package's version becomes the local version record.
+    const auto record = kivtest::ReadBinaryFile(dir.path() / "data" / "StreamingAssets" / "Android" / "version");
+    EXPECT_EQ(std::string(record.begin(), record.end()),
+              R"({"version":"1.0.0","zoneId":0,"review":false,"loginUrl":"","force":0})");
+    EXPECT_EQ(Lines("VersionMgr::LoadLocalVersionCode() - Client version code: 1.0.0"), 1);
 
     Reset();
     ASSERT_EQ(kiv::app::RunClient(options), 0);

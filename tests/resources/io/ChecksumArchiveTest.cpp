@@ -1,5 +1,6 @@
 // Digests against the RFC 1321 vectors and known file digests; extraction of real archives.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <unistd.h>
 
@@ -259,12 +260,16 @@ TEST_F(ZipUtilTest, StopBetweenEntriesKeepsWhatWasWritten) {
 }
 
 TEST_F(ZipUtilTest, FullStorageIsDiskFull) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    // The second entry's target is the kernel's always-full device: every write fails for lack
-    // of space, exactly as on a full storage.
+    // The target folder is a file system of 64 KiB: the second entry does not fit. (Entries are
+    // written beside their target and renamed over it, so a device in the target's place would
+    // not be written to.)
     const fs::path out = dir / "full";
     fs::create_directories(out);
-    fs::create_symlink("/dev/full", out / "two.bin");
+    if (::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        fs::path p;
+        ~Unmount() { ::umount(p.c_str()); }
+    } unmount{out};
     const auto archive = Archive({{"one.txt", "fits"}, {"two.bin", std::string(100000, 'z')}, {"three.txt", "3"}});
     EXPECT_EQ(Run(archive, out.string()), UnzipStatus::DiskFull);
     EXPECT_TRUE(names.empty());
