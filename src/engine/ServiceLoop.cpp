@@ -1,7 +1,10 @@
 #include "engine/ServiceLoop.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
+
+#include "engine/Debug.h"
 
 namespace engine {
 
@@ -53,7 +56,17 @@ void ServiceLoop::Tick() {
         std::lock_guard lock(s.jobsMutex);
         jobs.swap(s.jobs);
     }
-    for (auto& job : jobs) job();
+    // Each job stands alone: one that throws is logged, and the later jobs of the frame still run,
+    // so their requests complete.
+    for (auto& job : jobs) {
+        try {
+            job();
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        } catch (...) {
+            Debug::LogError("ServiceLoop: a posted job failed with an unknown exception");
+        }
+    }
 
     // Tickers added during the pass run from the next frame on.
     const size_t count = s.tickers.size();

@@ -18,7 +18,8 @@ public:
     static TickerId AddTicker(std::function<void()> tick);
     static void RemoveTicker(TickerId id);
 
-    // Any thread. The job runs on the main thread during the next Tick(), in posting order.
+    // Any thread. The job runs on the main thread during the next Tick(), in posting order; an
+    // exception it throws is logged and does not keep the jobs after it from running.
     static void Post(std::function<void()> job);
 
     // Main thread, once per frame: posted jobs first, then every ticker.

@@ -1,6 +1,8 @@
 // Digests against the RFC 1321 vectors and known file digests; extraction of real archives.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -259,12 +261,13 @@ TEST_F(ZipUtilTest, StopBetweenEntriesKeepsWhatWasWritten) {
 }
 
 TEST_F(ZipUtilTest, FullStorageIsDiskFull) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    // The second entry's target is the kernel's always-full device: every write fails for lack
-    // of space, exactly as on a full storage.
+    // The second entry's target is a node of the kernel's always-full device (a link to it would
+    // be refused as a link): every write fails for lack of space, exactly as on a full storage.
     const fs::path out = dir / "full";
     fs::create_directories(out);
-    fs::create_symlink("/dev/full", out / "two.bin");
+    if (::mknod((out / "two.bin").c_str(), S_IFCHR | 0600, ::makedev(1, 7)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here (needs root)";
+    }
     const auto archive = Archive({{"one.txt", "fits"}, {"two.bin", std::string(100000, 'z')}, {"three.txt", "3"}});
     EXPECT_EQ(Run(archive, out.string()), UnzipStatus::DiskFull);
     EXPECT_TRUE(names.empty());
