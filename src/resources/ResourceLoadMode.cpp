@@ -57,7 +57,7 @@ void ResourceLoadModeParser::Parse(std::string_view content) {
         const auto kv = Split(item, '=');
         if (kv.size() != 2) continue;
         std::string key(kv[0]);
-        if (Find(key) != nullptr) throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+        if (Find(key) != nullptr) throw std::invalid_argument("the key '" + key + "' is given twice");
         g_setting.emplace_back(std::move(key), std::string(kv[1]));
     }
 }

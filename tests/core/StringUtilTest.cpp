@@ -107,7 +107,7 @@ TEST_F(StringUtilTest, SplittingToNumbersStopsAtTheFirstBadPieceWithOneErrorLine
     const auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message,
-              "string \"1,x,3\" can't split to int[] with separator ','\nInput string was not in a correct format.");
+              "string \"1,x,3\" can't split to int[] with separator ','\nthe text is not in the expected number or format form");
 
     log.Clear();
     EXPECT_EQ(StringUtil::SplitToFloats("  ", ','), std::vector<float>{});

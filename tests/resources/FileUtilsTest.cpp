@@ -175,7 +175,7 @@ TEST_F(FileUtilsTest, NamesAndExtensions) {
         {"cfg/a.txt", &engine::TextAsset::StaticType()},
         {"cfg/b.xml", &engine::TextAsset::StaticType()},
         {"cfg/c.json", nullptr},
-        {"spine/hero_skeletondata.asset", nullptr},
+        {"skelta/hero_skeletondata.asset", nullptr},
         {"noext", nullptr},
     };
     for (const auto& [file, want] : types) EXPECT_EQ(FileUtils::GetAssetTypeByExtension(file), want) << file;
