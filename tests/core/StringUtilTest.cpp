@@ -26,7 +26,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Record, name, level, weights)
 struct Other {
     int id = 0;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Other, id)
+// Only ever written: a reader of it would be unused.
+void to_json(nlohmann::json& j, const Other& o) { j = nlohmann::json{{"id", o.id}}; }
 
 class StringUtilTest : public ::testing::Test {
 protected:

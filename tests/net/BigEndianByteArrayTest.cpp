@@ -143,7 +143,9 @@ TEST(BigEndianByteArray, CountedFieldsNeverReadPastTheStorage) {
         {[](BigEndianByteArray& x) { x.ReadString(); }, "ReadString[1]"},
         {[](BigEndianByteArray& x) { x.ReadBytes(); }, "ReadBytes[1]"},
     };
-    for (const auto& [read, message] : staleReads) {
+    for (const auto& row : staleReads) {
+        const auto& read = row.first;
+        const std::string& message = row.second;
         SCOPED_TRACE(message);
         BigEndianByteArray c(8);
         c.WriteString("hey");
