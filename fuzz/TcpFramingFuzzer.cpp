@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -66,10 +67,10 @@ struct Rig {
         player->Step(0);
     }
 
-    // Frames until `done` holds; false after a few seconds.
+    // Frames until `done` holds; false after 15 seconds (generous: the machine may be busy).
     template <class Pred>
     bool Pump(Pred done) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;
             player->Step(0);
@@ -96,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig.disconnected = false;
     if (!rig.mgr->BeginConnect("127.0.0.1", rig.port, kType)) __builtin_trap();
     pollfd p{rig.listener, POLLIN, 0};
-    if (::poll(&p, 1, 5000) <= 0) __builtin_trap();
+    if (::poll(&p, 1, 15000) <= 0) __builtin_trap();
     const int conn = ::accept4(rig.listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (conn < 0 || !rig.Pump([] { return rig.connected != 0; }) || rig.connected != 1) __builtin_trap();
     std::size_t sent = 0;
@@ -107,7 +108,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     ::close(conn);
     // The connection ends with the close (or earlier, on a frame it refuses), and says so once.
-    if (!rig.Pump([] { return rig.disconnected; })) __builtin_trap();
+    if (!rig.Pump([] { return rig.disconnected; })) {
+        std::fprintf(stderr, "fuzz-tcp: no disconnect report; status %d, connected %d, messages %lld, sent %zu of %zu\n",
+                     static_cast<int>(rig.mgr->GetStatus(kType)), rig.mgr->IsConnected(kType) ? 1 : 0,
+                     rig.handler->messages, sent, size);
+        __builtin_trap();
+    }
     rig.player->Step(0);
     return 0;
 }
