@@ -43,6 +43,12 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "world/AStarPathFinderWrap.h"
+#include "world/CameraFollowWrap.h"
+#include "world/CameraShakeWrap.h"
+#include "world/CurveSurfaceWrap.h"
+#include "world/CrossScenePathFinderWrap.h"
+#include "world/MapDataWrap.h"
 
 namespace {
 
@@ -107,10 +113,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 1. The global module.
     // UIGraphicTextWrap::Register(L);
-    // CurveSurfaceWrap::Register(L);
-    // KeepRotationWithFocusWrap::Register(L);
-    // LookAtCameraForFocusWrap::Register(L);
-    // SkyRotationWrap::Register(L);
+    CurveSurfaceWrap::Register(L);
+    KeepRotationWithFocusWrap::Register(L);
+    LookAtCameraForFocusWrap::Register(L);
+    SkyRotationWrap::Register(L);
     // VirtualJoystickWrap::Register(L);
     // CullingSpriteLoadWrap::Register(L);
     // TextGeneratorUtilWrap::Register(L);
@@ -188,16 +194,16 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
     // Framework_TriggerParamWrap::Register(L);
-    // Framework_MapDataWrap::Register(L);
-    // Framework_AStarPathResultWrap::Register(L);
-    // Framework_AStarPathPointWrap::Register(L);
-    // Framework_AStarPathFinderWrap::Register(L);
-    // Framework_CrossScenePathResultWrap::Register(L);
-    // Framework_CrossScenePathFinderWrap::Register(L);
-    // Framework_CameraCurveFollowWrap::Register(L);
-    // Framework_CameraMmoFollowWrap::Register(L);
-    // Framework_CameraFollowArgWrap::Register(L);
-    // Framework_CameraShakeWrap::Register(L);
+    Framework_MapDataWrap::Register(L);
+    Framework_AStarPathResultWrap::Register(L);
+    Framework_AStarPathPointWrap::Register(L);
+    Framework_AStarPathFinderWrap::Register(L);
+    Framework_CrossScenePathResultWrap::Register(L);
+    Framework_CrossScenePathFinderWrap::Register(L);
+    Framework_CameraCurveFollowWrap::Register(L);
+    Framework_CameraMmoFollowWrap::Register(L);
+    Framework_CameraFollowArgWrap::Register(L);
+    Framework_CameraShakeWrap::Register(L);
     // Framework_PhotoProducerWrap::Register(L);
     // Framework_PhotoProducerCacheWrap::Register(L);
     // Framework_PhotoBaseWrap::Register(L);
@@ -207,7 +213,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_EGameConfigUrlTypeWrap::Register(L);
     Framework_CopyFileFromObbProcessorWrap::Register(L);
     // Framework_UISpriteAssetWrap::Register(L);
-    // Framework_ShakeModeWrap::Register(L);
+    Framework_ShakeModeWrap::Register(L);
     // Framework_IrregularLoopWrap::Register(L);
     // Framework_IrregularInfoWrap::Register(L);
     // Framework_IrregularTransitionWrap::Register(L);
@@ -237,12 +243,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
     Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
-    // Framework_CameraFollowBaseWrap::Register(L);
+    Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     // Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
     // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
-    // Framework_Singleton_CurveSurfaceWrap::Register(L);
+    Framework_Singleton_CurveSurfaceWrap::Register(L);
     // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
     // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);

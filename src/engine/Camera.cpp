@@ -7,8 +7,30 @@
 
 #include "engine/Screen.h"
 #include "engine/Transform.h"
+#include "engine/World.h"
 
 namespace engine {
+
+namespace {
+Ref<Camera>& CurrentCamera() {
+    static Ref<Camera> current;
+    return current;
+}
+}  // namespace
+
+Camera* Camera::main() {
+    Camera* found = nullptr;
+    detail::World::Get().ForEachAwakeActive([&found](Component& c) {
+        if (found != nullptr) return;
+        auto* camera = dynamic_cast<Camera*>(&c);
+        if (camera != nullptr && camera->enabled() && camera->sceneObject().CompareTag("MainCamera")) found = camera;
+    });
+    return found;
+}
+
+Camera* Camera::current() { return CurrentCamera().Get(); }
+
+void Camera::SetCurrent(Camera* camera) { CurrentCamera() = Ref<Camera>(camera); }
 
 namespace {
 constexpr float kDegToRad = 0.017453292f;

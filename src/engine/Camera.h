@@ -13,6 +13,12 @@ namespace engine {
 class Camera : public Component {
     KIV_TYPE(Camera, Component, "Engine.Camera")
 
+    // The first enabled camera on an active object tagged "MainCamera", or null.
+    static Camera* main();
+    // The camera rendering right now: null outside render hooks, which set it.
+    static Camera* current();
+    static void SetCurrent(Camera* camera);
+
     float fieldOfView() const { return fieldOfView_; }
     void SetFieldOfView(float degrees) { fieldOfView_ = degrees; }
     float nearClipPlane() const { return near_; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ public:
 inline void BindState(lunex::LuaState& L) {
     Framework::NamedEntries::Require<void(lunex::LuaState&)>("LuaBinder", "Bind")(L);
     Framework::DelegateFactoryUtil::Init();
+}
+
+// A new state, bound quietly and started with the runtime's own scripts.
+inline std::unique_ptr<lunex::LuaState> NewBoundState() {
+    auto L = std::make_unique<lunex::LuaState>();
+    L->AddSearchFolder(RuntimeScriptFolder());
+    {
+        LogCapture quiet;
+        BindState(*L);
+    }
+    L->Start();
+    return L;
 }
 
 class BoundStateTest : public ::testing::Test {

@@ -20,13 +20,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         MainThreadRunner::ResetQuittingForTesting();
-        L = std::make_unique<lunex::LuaState>();
-        L->AddSearchFolder(bindings_test::RuntimeScriptFolder());
-        {
-            bindings_test::LogCapture quiet;
-            bindings_test::BindState(*L);
-        }
-        L->Start();
+        L = bindings_test::NewBoundState();
         Run("events = {}  runner = Framework.MainThreadRunner.Instance");
     }
     void TearDown() override {

@@ -363,6 +363,7 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
                              "QuillanStarter StartLua", "[bootstrap] branch=tw/develop", "[bootstrap] launch 1", "[bootstrap] started",
                              "[bootstrap] second 1", "[bootstrap] waited 0.5 s", "[bootstrap] quitting after 1 s",
                              "[bootstrap] greeting: Hello from the sample package",
+                             "[bootstrap] path over the field: 3,2 6,0", "[bootstrap] route to scene 300: 3 1",
                              "[bootstrap] OnApplicationQuit called"}) {
         EXPECT_EQ(Lines(line), 1) << line;
     }

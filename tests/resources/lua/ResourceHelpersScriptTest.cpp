@@ -32,13 +32,7 @@ class ResourceHelpersScriptTest : public restest::ResourceTest {
 protected:
     void SetUp() override {
         restest::ResourceTest::SetUp();
-        L = std::make_unique<lunex::LuaState>();
-        L->AddSearchFolder(bindings_test::RuntimeScriptFolder());
-        {
-            bindings_test::LogCapture quiet;
-            bindings_test::BindState(*L);
-        }
-        L->Start();
+        L = bindings_test::NewBoundState();
     }
     void TearDown() override {
         WWWImageCache::MAX_CONCUR_COUNT = 3;

@@ -69,3 +69,33 @@ Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
     end
 end, 2)
 
+
+-- A walk over the sample's map (a field with a wall, drawn in tests/world) and a route across
+-- three scenes linked by teleports.
+local field = Framework.MapData.New()
+field:Load("demo/field.bytes", function(ok)
+    if not ok then
+        say("the field map did not load")
+        return
+    end
+    local finder = Framework.AStarPathFinder.New()
+    finder:SetMapData(field)
+    local result = Framework.AStarPathResult.New()
+    local cells = {}
+    if finder:Find(0, 0, 6, 0, result, 0) then
+        for i = 0, result.Length - 1 do
+            local p = result:GetPathPoint(i)
+            cells[#cells + 1] = p.gridX .. "," .. p.gridY
+        end
+    end
+    result:Clear()
+    say("path over the field: " .. table.concat(cells, " "))
+end)
+local routes = Framework.CrossScenePathFinder.New()
+routes:SetConnection(1, 100, 200)
+routes:SetConnection(2, 100, 300)
+routes:SetConnection(3, 200, 300)
+local route = Framework.CrossScenePathResult.New()
+if routes:Find(100, 300, route) then
+    say("route to scene 300: " .. route:GetTeleport(0) .. " " .. route:GetTeleport(1))
+end
