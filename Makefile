@@ -2,7 +2,8 @@
 #   make run    installs what is missing, builds, runs kiv-client on the bundled sample package
 #   make test   installs what is missing, builds the dev preset and runs every test with ctest;
 #               then the script-runtime tests again against PUC Lua 5.1 and the threaded tests
-#               again under ThreadSanitizer; with clang installed, a short run of every fuzz target
+#               again under ThreadSanitizer; with clang installed, the whole client built with
+#               clang (preset fuzz) and a short run of every fuzz target
 #   make bench  builds the release preset and runs every benchmark program
 
 .PHONY: deps run test test-dev test-puc test-tsan test-fuzz bench
@@ -43,7 +44,7 @@ test-tsan:
 
 test-fuzz:
 	@if command -v clang++ >/dev/null 2>&1; then \
-	  cmake --preset fuzz && cmake --build --preset fuzz --target fuzzers -j $(JOBS) && bash fuzz/run $(FUZZ_SECONDS); \
+	  cmake --preset fuzz && cmake --build --preset fuzz -j $(JOBS) && bash fuzz/run $(FUZZ_SECONDS); \
 	else echo "no clang: the fuzz targets are not built"; fi
 
 bench: deps
