@@ -1,10 +1,9 @@
 #include "engine/ServiceLoop.h"
 
 #include <algorithm>
-#include <exception>
 #include <utility>
 
-#include "engine/Debug.h"
+#include "engine/World.h"
 
 namespace engine {
 
@@ -58,15 +57,7 @@ void ServiceLoop::Tick() {
     }
     // Each job stands alone: one that throws is logged, and the later jobs of the frame still run,
     // so their requests complete.
-    for (auto& job : jobs) {
-        try {
-            job();
-        } catch (const std::exception& e) {
-            Debug::LogException(e);
-        } catch (...) {
-            Debug::LogError("ServiceLoop: a posted job failed with an unknown exception");
-        }
-    }
+    for (auto& job : jobs) detail::SafeCall(job);
 
     // Tickers added during the pass run from the next frame on.
     const size_t count = s.tickers.size();

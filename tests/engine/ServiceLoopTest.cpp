@@ -29,7 +29,7 @@ TEST_F(ServiceLoopTest, AThrowingJobDoesNotDropTheLaterOnes) {
     engine::ServiceLoop::Tick();
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(log->Count(engine::LogType::Exception, "job one broke"), 1);
-    EXPECT_EQ(log->Count(engine::LogType::Error, "unknown exception"), 1);
+    EXPECT_EQ(log->Count(engine::LogType::Exception, "unknown exception"), 1);
 
     // Nothing is left over or run twice.
     engine::ServiceLoop::Tick();
