@@ -14,6 +14,8 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/TweenWrap.h"
+#include "cloud/HRobotEngineWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
@@ -43,6 +45,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/DownloadErrorWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -269,7 +272,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
-    // Framework_Download_DownloadErrorWrap::Register(L);
+    Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
     // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
@@ -341,8 +344,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Tween");
     m.Close();
     m.Open("Tweening");
+    Tweening_TweenWrap::Register(L);
+    Tweening_SequenceWrap::Register(L);
+    Tweening_EaseWrap::Register(L);
+    Tweening_TweensWrap::Register(L);
     m.Constructors();
     m.Open("Core");
+    Tweening_Core_TweenerWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();
@@ -444,7 +452,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Halvane_Brivex_UpdateTypeWrap::Register(L);
     m.Close();
     m.Open("HRobot");
-    // Halvane_HRobot_HRobotEngineWrap::Register(L);
+    Halvane_HRobot_HRobotEngineWrap::Register(L);
     m.Open("HRobotEngine");  // the class table of HRobotEngine
     m.Constructors();
     m.Close();
