@@ -31,6 +31,7 @@
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
+#include "platform/OmrinAgentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -131,7 +132,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
     // CSNavMeshUtilWrap::Register(L);
-    // CSOmrinCrashTestWrap::Register(L);
+    CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
     // BrivexUtilsWrap::Register(L);
@@ -223,7 +224,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
-    // Framework_OmrinAgentWrap::Register(L);
+    Framework_OmrinAgentWrap::Register(L);
     Framework_LogSeverityWrap::Register(L);
     Framework_MD5HashWrap::Register(L);
     Framework_UnzipStatusWrap::Register(L);
