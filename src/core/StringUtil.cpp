@@ -13,7 +13,7 @@ namespace Framework {
 
 namespace {
 
-constexpr const char* kBadFormat = "Input string was not in a correct format.";
+constexpr const char* kBadFormat = "the text is not in the expected number or format form";
 
 bool IsWhiteSpaceUnit(char16_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -86,7 +86,7 @@ int StringUtil::ParseIntStrict(std::string_view source) {
     (void)ptr;
     const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
     if (ec == std::errc::result_out_of_range || magnitude > limit) {
-        throw OverflowError("Value was either too large or too small for an Int32.");
+        throw OverflowError("the number does not fit a 32-bit integer");
     }
     return negative ? static_cast<int>(-static_cast<long long>(magnitude)) : static_cast<int>(magnitude);
 }
@@ -102,7 +102,7 @@ float StringUtil::ParseFloatStrict(std::string_view source) {
     if (t.empty()) throw FormatError(kBadFormat);
     float value = 0;
     auto [ptr, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
-    if (ec == std::errc::result_out_of_range) throw OverflowError("Value was either too large or too small for a Single.");
+    if (ec == std::errc::result_out_of_range) throw OverflowError("the number does not fit a 32-bit float");
     if (ec != std::errc() || ptr != t.data() + t.size()) throw FormatError(kBadFormat);
     return value;
 }
@@ -117,12 +117,12 @@ float StringUtil::ParseFloat(std::string_view source, float defaultValue) {
 
 std::uint32_t StringUtil::ParseUint(std::string_view source) {
     if (IsEmpty(source)) return 0;
-    return ParseUnsigned<std::uint32_t>(source, "Value was either too large or too small for a UInt32.");
+    return ParseUnsigned<std::uint32_t>(source, "the number does not fit an unsigned 32-bit integer");
 }
 
 std::uint8_t StringUtil::ParseByte(std::string_view source) {
     if (IsEmpty(source)) return 0;
-    return ParseUnsigned<std::uint8_t>(source, "Value was either too large or too small for an unsigned byte.");
+    return ParseUnsigned<std::uint8_t>(source, "the number does not fit an unsigned byte");
 }
 
 std::vector<std::string> StringUtil::SplitToStrings(std::string_view text, char separator) {
@@ -312,7 +312,7 @@ std::string StringUtil::FormatString(std::string_view str, const std::vector<std
         }
         if (j >= numbered.size() || numbered[j] != '}') throw FormatError(kBadFormat);
         if (index >= args.size()) {
-            throw FormatError("Index (zero based) must be greater than or equal to zero and less than the size of the argument list.");
+            throw FormatError("the format names an argument past the last one given");
         }
         out.append(args[index]);
         i = j;
@@ -379,8 +379,7 @@ std::string StringUtil::ToBase64(std::string_view bytes) {
 
 std::string StringUtil::FromBase64(std::string_view text) {
     static constexpr const char* kBad =
-        "The input is not a valid Base-64 string as it contains a non-base 64 character, more than two padding "
-        "characters, or an illegal character among the padding characters.";
+        "the text is not padded standard Base64: a character outside the alphabet, a wrong length or misplaced padding";
     std::string units;
     units.reserve(text.size());
     for (char c : text) {

@@ -11,6 +11,7 @@
 #include "engine/AudioClip.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
+#include "engine/JsonText.h"
 #include "engine/Material.h"
 #include "engine/Prefab.h"
 #include "engine/ServiceLoop.h"
@@ -18,6 +19,7 @@
 #include "engine/Sprite.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture.h"
+#include "engine/ZipRead.h"
 
 namespace engine {
 
@@ -101,23 +103,9 @@ bool ReadEntry(zip_t* zip, zip_uint64_t index, zip_uint64_t maxBytes, std::vecto
         error = std::string("cannot open entry: ") + zip_strerror(zip);
         return false;
     }
-    out.resize(static_cast<std::size_t>(st.size));
-    zip_uint64_t total = 0;
-    while (total < st.size) {
-        const zip_int64_t n = zip_fread(file, out.data() + total, st.size - total);
-        if (n < 0) {
-            error = std::string("entry is damaged: ") + zip_file_strerror(file);
-            zip_fclose(file);
-            return false;
-        }
-        if (n == 0) break;
-        total += static_cast<zip_uint64_t>(n);
-    }
-    // Reading to the end is what makes the archive library check the entry's CRC.
-    std::uint8_t extra;
-    const zip_int64_t tail = total == st.size ? zip_fread(file, &extra, 1) : 0;
+    const bool whole = ReadZipEntryFully(file, st.size, out);
     const int closed = zip_fclose(file);
-    if (total != st.size || tail != 0 || closed != 0) {
+    if (!whole || closed != 0) {
         error = "entry is truncated or damaged";
         return false;
     }
@@ -205,7 +193,7 @@ Ref<AssetBundle> AssetBundle::Open(std::unique_ptr<Impl> impl) {
     if (!ReadEntry(impl->zip, static_cast<zip_uint64_t>(indexEntry), kMaxIndexBytes, raw, err)) {
         return fail(std::string(kIndexEntry) + ": " + err);
     }
-    const auto index = nlohmann::json::parse(raw.begin(), raw.end(), nullptr, false);
+    const auto index = ParseJson(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
     if (index.is_discarded() || !index.is_object()) return fail(std::string(kIndexEntry) + " is not a JSON object");
     const auto format = index.find("format");
     if (format == index.end() || !format->is_number_integer() || format->get<long long>() != 1) {
@@ -388,7 +376,7 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
             made = AssetBundleManifest::FromJson(text, &err);
             break;
         case Kind::Atlas: {
-            const auto doc = nlohmann::json::parse(text, nullptr, false);
+            const auto doc = ParseJson(text);
             const auto tex = doc.is_object() ? doc.find("texture") : doc.end();
             if (tex == doc.end() || !tex->is_string()) {
                 err = "the atlas names no texture";

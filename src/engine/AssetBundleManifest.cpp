@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonText.h"
+
 namespace engine {
 
 namespace {
@@ -65,13 +67,15 @@ std::unique_ptr<AssetBundleManifest> AssetBundleManifest::FromEntries(std::vecto
 }
 
 std::unique_ptr<AssetBundleManifest> AssetBundleManifest::FromJson(std::string_view json, std::string* error) {
-    const auto doc = nlohmann::json::parse(json, nullptr, /*allow_exceptions=*/false);
+    const auto doc = ParseJson(json);
     auto fail = [&](std::string text) -> std::unique_ptr<AssetBundleManifest> {
         if (error != nullptr) *error = "bundle manifest: " + std::move(text);
         return nullptr;
     };
     if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
-    if (doc.value("format", 0) != 1) return fail("unknown format");
+    // Only the integer 1: a text or a huge number is as unknown as 2, never a type error.
+    const auto format = doc.find("format");
+    if (format == doc.end() || !format->is_number_integer() || format->get<long long>() != 1) return fail("unknown format");
     const auto bundles = doc.find("bundles");
     if (bundles == doc.end() || !bundles->is_array()) return fail("no bundle list");
     std::vector<Entry> entries;

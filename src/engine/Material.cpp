@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/JsonText.h"
 
 namespace engine {
 
@@ -84,7 +85,7 @@ std::unique_ptr<Material> Material::FromJson(std::string name, std::string_view 
         if (error != nullptr) *error = what + std::move(text);
         return nullptr;
     };
-    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    const auto doc = ParseJson(json);
     if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
 
     auto mat = std::make_unique<Material>();

@@ -16,6 +16,7 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/JsonText.h"
 
 namespace engine {
 
@@ -59,6 +60,32 @@ bool FloatFromJson(const nlohmann::json& j, float& out) {
     return false;
 }
 
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+        return true;
+    } catch (const nlohmann::json::type_error&) {
+        return false;
+    }
+}
+
+// A text that is not UTF-8 cannot sit in a JSON string unchanged: it is kept as its bytes.
+nlohmann::json StringToJson(const std::string& text) {
+    if (IsUtf8(text)) return {{"s", text}};
+    return {{"b", std::vector<std::uint8_t>(text.begin(), text.end())}};
+}
+
+bool BytesFromJson(const nlohmann::json& j, std::string& out) {
+    if (!j.is_array()) return false;
+    out.clear();
+    out.reserve(j.size());
+    for (const auto& b : j) {
+        if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return false;
+        out.push_back(static_cast<char>(b.get<std::uint8_t>()));
+    }
+    return true;
+}
+
 void Load() {
     auto& s = S();
     if (s.loaded) return;
@@ -74,13 +101,16 @@ void Load() {
         Debug::LogError("PlayerPrefs: " + path + " is corrupt (" + why + "); starting with no preferences");
         s.values.clear();
     };
-    nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
+    nlohmann::json doc = ParseJson(buffer.str());
     if (doc.is_discarded()) return fail("not JSON");
     if (!doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) return fail("no \"values\" object");
     for (auto& [key, entry] : doc["values"].items()) {
         if (!entry.is_object() || entry.size() != 1) return fail("bad entry for key '" + key + "'");
+        std::string bytes;
         if (entry.contains("s") && entry["s"].is_string()) {
             s.values[key] = entry["s"].get<std::string>();
+        } else if (entry.contains("b") && BytesFromJson(entry["b"], bytes)) {
+            s.values[key] = std::move(bytes);
         } else if (entry.contains("i") && entry["i"].is_number_integer()) {
             auto v = entry["i"].get<long long>();
             if (v < INT32_MIN || v > INT32_MAX) return fail("integer out of range for key '" + key + "'");
@@ -166,12 +196,13 @@ bool PlayerPrefs::Save() {
     if (!s.loaded || !s.dirty) return true;
     nlohmann::json values = nlohmann::json::object();
     for (const auto& [key, value] : s.values) {
-        if (auto* str = std::get_if<std::string>(&value)) values[key] = {{"s", *str}};
+        if (auto* str = std::get_if<std::string>(&value)) values[key] = StringToJson(*str);
         else if (auto* i = std::get_if<int>(&value)) values[key] = {{"i", *i}};
         else values[key] = {{"f", FloatToJson(std::get<float>(value))}};
     }
     nlohmann::json doc = {{"version", 1}, {"values", std::move(values)}};
-    // Invalid UTF-8 in a key or value is replaced rather than failing the whole save.
+    // Values that are not UTF-8 are stored as bytes above; a key that is not UTF-8 is replaced
+    // rather than failing the whole save.
     const std::string text = doc.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
 
     const std::string path = FilePath();

@@ -5,6 +5,7 @@
 
 #include "engine/Debug.h"
 #include "engine/ObjectPathFields.h"
+#include "engine/JsonText.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 
@@ -164,11 +165,11 @@ SceneObject* Build(const PrefabNode& node, Transform* parent, const std::string&
 }  // namespace
 
 std::unique_ptr<Prefab> Prefab::FromJson(std::string name, std::string_view json, std::string* error) {
-    const auto doc = nlohmann::json::parse(json, nullptr, false);
     std::string err;
+    const auto doc = ParseJson(json, &err);
     PrefabNode root;
     if (doc.is_discarded()) {
-        err = "not valid JSON";
+        // err says why
     } else if (ParseNode(doc, 0, root, err)) {
         return std::make_unique<Prefab>(std::move(name), std::move(root));
     }

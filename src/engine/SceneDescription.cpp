@@ -13,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/ObjectPathFields.h"
 #include "engine/LayerMask.h"
+#include "engine/JsonText.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
@@ -189,9 +190,9 @@ bool SceneDescription::AddBuildScenesFromFile(const std::string& path, std::stri
     if (!in) return Fail(error, path, "cannot be read");
     std::stringstream buffer;
     buffer << in.rdbuf();
-    json doc = json::parse(buffer.str(), nullptr, false);
-    if (doc.is_discarded()) return Fail(error, path, "is not valid JSON");
     std::string why;
+    json doc = ParseJson(buffer.str(), &why);
+    if (doc.is_discarded()) return Fail(error, path, "is not valid JSON (" + why + ")");
     if (!AddBuildScenes(doc, &why)) return Fail(error, path, why);
     return true;
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/World.h"
+
 namespace engine {
 
 namespace {
@@ -73,7 +75,9 @@ void ServiceLoop::Tick() {
         std::lock_guard lock(s.jobsMutex);
         jobs.swap(s.jobs);
     }
-    for (auto& job : jobs) job();
+    // Each job stands alone: one that throws is logged, and the later jobs of the frame still run,
+    // so their requests complete.
+    for (auto& job : jobs) detail::SafeCall(job);
 
     // Tickers added during the pass run from the next frame on.
     const size_t count = s.tickers.size();

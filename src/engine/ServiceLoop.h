@@ -23,7 +23,8 @@ public:
     // True while a ticker of either kind with this id is registered.
     static bool HasTicker(TickerId id);
 
-    // Any thread. The job runs on the main thread during the next Tick(), in posting order.
+    // Any thread. The job runs on the main thread during the next Tick(), in posting order; an
+    // exception it throws is logged and does not keep the jobs after it from running.
     static void Post(std::function<void()> job);
 
     // Main thread, once per frame: posted jobs first, then every ticker.

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/JsonText.h"
+
 namespace engine {
 
 std::unique_ptr<Sprite> Sprite::Create(std::string name, Ref<Texture2D> texture, Rect rect, Vector2 pivot,
@@ -81,7 +83,7 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string name, std::string
         return nullptr;
     };
     if (!texture) return fail("its texture is missing");
-    const auto doc = nlohmann::json::parse(json, nullptr, false);
+    const auto doc = ParseJson(json);
     if (doc.is_discarded() || !doc.is_object()) return fail("not a JSON object");
     float ppu = 100.0f;
     if (auto p = doc.find("pixelsPerUnit"); p != doc.end()) {

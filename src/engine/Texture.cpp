@@ -27,6 +27,58 @@ void AppendBytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+std::uint32_t U16LE(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
+std::uint32_t U32LE(const std::uint8_t* p) { return U16LE(p) | (U16LE(p + 2) << 16); }
+
+bool StartsWith(std::span<const std::uint8_t> file, std::string_view magic) {
+    return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin(),
+                                                     [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+// Some decoders read zeros past the end of a file instead of failing, so a truncated file would
+// load as a picture of its claimed size. Its header tells how many bytes the pixels need at
+// least; `why` is set when the file is shorter.
+bool PixelDataFits(std::span<const std::uint8_t> file, int w, int h, std::string& why) {
+    const auto pixels = static_cast<unsigned long long>(w) * static_cast<unsigned long long>(h);
+    unsigned long long need = 0;
+    // PNG and GIF decoding fail on missing data by themselves; the rarer formats the decoder also
+    // reads (PSD, PIC, PNM, HDR) are left to it.
+    for (const std::string_view magic : {"\x89PNG", "GIF8", "8BPS", "\x53\x80\xF6\x34", "P5", "P6", "#?"}) {
+        if (StartsWith(file, magic)) return true;
+    }
+    if (StartsWith(file, "\xFF\xD8")) {
+        // Each 8 x 8 block of the full-resolution component takes at least one bit.
+        need = ((static_cast<unsigned long long>(w) + 7) / 8) * ((static_cast<unsigned long long>(h) + 7) / 8) / 8;
+    } else if (StartsWith(file, "BM")) {
+        if (file.size() < 30) return why = "the BMP header is cut short", false;
+        const std::uint32_t offset = U32LE(file.data() + 10);
+        // The old 12-byte header keeps 16-bit sizes, so its bit count sits earlier.
+        const std::uint32_t bits = U32LE(file.data() + 14) == 12 ? U16LE(file.data() + 24) : U16LE(file.data() + 28);
+        const std::uint32_t compression = U32LE(file.data() + 14) != 12 && file.size() >= 34 ? U32LE(file.data() + 30) : 0;
+        if (compression != 0 && compression != 3) return true;  // what the decoder accepts checks itself
+        const unsigned long long row = (static_cast<unsigned long long>(w) * bits + 31) / 32 * 4;
+        need = offset + row * static_cast<unsigned long long>(h);
+    } else if (file.size() >= 18 && (file[2] == 1 || file[2] == 2 || file[2] == 3 || file[2] == 9 || file[2] == 10 || file[2] == 11)) {
+        // TGA: no magic number; the decoder tries it last, and so does this test.
+        const unsigned long long idLength = file[0];
+        const unsigned long long mapLength = file[1] != 0 ? U16LE(file.data() + 5) * ((file[7] + 7ull) / 8) : 0;
+        const unsigned long long bytesPerPixel = (file[16] + 7ull) / 8;
+        const unsigned long long header = 18 + idLength + mapLength;
+        if (file[2] < 9) {
+            need = header + pixels * bytesPerPixel;
+        } else {
+            // Run-length packets: one count byte and one pixel for at most 128 pixels.
+            need = header + (pixels + 127) / 128 * (1 + bytesPerPixel);
+        }
+    } else {
+        return true;
+    }
+    if (file.size() >= need) return true;
+    why = "the file holds " + std::to_string(file.size()) + " bytes, too few for the " + std::to_string(w) + "x" +
+          std::to_string(h) + " pixels it claims";
+    return false;
+}
+
 }  // namespace
 
 void Texture::DestroyRequested(bool immediate) {
@@ -63,6 +115,11 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> file, std::string* error
     if (w < 1 || h < 1 || w > kMaxSize || h > kMaxSize) {
         return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " is out of range");
     }
+    if (static_cast<long long>(w) * h > kMaxDecodedPixels) {
+        return fail("image size " + std::to_string(w) + "x" + std::to_string(h) + " is above the budget of " +
+                    std::to_string(kMaxDecodedPixels) + " pixels");
+    }
+    if (std::string why; !PixelDataFits(file, w, h, why)) return fail("image does not decode: " + why);
     stbi_uc* decoded = stbi_load_from_memory(data, len, &w, &h, &comp, 4);
     if (decoded == nullptr) return fail(std::string("image does not decode: ") + stbi_failure_reason());
 

@@ -42,6 +42,9 @@ class Texture2D : public Texture {
 
     // Largest width or height accepted from a file or a caller.
     static constexpr int kMaxSize = 16384;
+    // The pixel budget of every decoded picture (bundle textures, downloaded and URL images, GIF
+    // frames): 4096 x 4096 pixels, 64 MiB of RGBA. A file that claims more fails to load.
+    static constexpr long long kMaxDecodedPixels = 4096LL * 4096LL;
 
     Texture2D() = default;
     // Transparent black (RGBA32) or opaque black (RGB24). A size outside 1..kMaxSize gives an
@@ -52,7 +55,8 @@ class Texture2D : public Texture {
 
     // Decodes a PNG, JPEG, TGA or BMP file into this texture, replacing size and pixels (RGB24 for
     // files without alpha, else RGBA32). False, with the texture unchanged and `error` set, for
-    // anything that does not decode.
+    // anything that does not decode, claims more than kMaxDecodedPixels, or is too short to hold
+    // the pixels its header claims.
     bool LoadImage(std::span<const std::uint8_t> file, std::string* error = nullptr);
 
     Color GetPixel(int x, int y) const;

@@ -185,9 +185,9 @@ bool BigEndianByteArray::ReadBoolean() {
 
 std::string BigEndianByteArray::ReadString() {
     int n = static_cast<std::int16_t>(LoadBE<std::uint16_t>(Need(2, kReadString0)));
-    // The count is tested against the length; the bytes only against the storage.
+    // The text must lie before the recorded length: bytes past it are stale, not content.
     long long end = static_cast<long long>(mPosition) + 2 + n;
-    if (n < 0 || end > MAX_BUFF_SIZE) throw std::out_of_range(kReadString1);
+    if (n < 0 || end > mLength || end > MAX_BUFF_SIZE) throw std::out_of_range(kReadString1);
     std::string text(reinterpret_cast<const char*>(mDataBuff.data() + mPosition + 2), static_cast<std::size_t>(n));
     mPosition += 2 + n;
     return text;
@@ -196,7 +196,8 @@ std::string BigEndianByteArray::ReadString() {
 BigEndianByteArray BigEndianByteArray::ReadBytes() {
     int n = static_cast<std::int16_t>(LoadBE<std::uint16_t>(Need(2, kReadBytes0)));
     mPosition += 2;
-    if (n < 0 || n > MAX_BUFF_SIZE || static_cast<long long>(mPosition) + n > MAX_BUFF_SIZE) throw std::out_of_range(kReadBytes1);
+    const long long end = static_cast<long long>(mPosition) + n;
+    if (n < 0 || n > MAX_BUFF_SIZE || end > mLength || end > MAX_BUFF_SIZE) throw std::out_of_range(kReadBytes1);
     BigEndianByteArray nested(n);
     if (n > 0) std::memcpy(nested.mDataBuff.data(), mDataBuff.data() + mPosition, static_cast<std::size_t>(n));
     nested.mLength = n;

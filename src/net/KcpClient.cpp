@@ -53,6 +53,13 @@ bool KcpClient::BeginConnect(const std::string& host, int port) {
         KcpLogger::Log("KcpClient.BeginConnect", "KcpConnector isConnected", Level::Info);
         return false;
     }
+    // A live connection of this socket type shares the UDP socket with the new handshake: it
+    // would stop receiving and retransmit for ever. It ends first, with its close sent.
+    if (kcpHandler) {
+        KcpLogger::Log("KcpClient.BeginConnect", "the live connection ends before the new attempt", Level::Info);
+        if (kcpHandler->IsRunning()) kcpHandler->DisConnect();
+        Drop(kcpHandler, kcpHandler);
+    }
     kcpConnector->Connect(host, port);
     status = SocketStatus::Connecting;
     return true;

@@ -25,6 +25,38 @@ std::span<const std::uint8_t> FromStart(const ByteBuf& buf) {
     return {raw->data(), n};
 }
 
+std::uint32_t Load32(const std::uint8_t* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// A repeat of the handshake's answer that names this conversation: segments of conversation 0,
+// at least one carrying exactly 71 and `conv`, the others bare acknowledgements. The server
+// resends its answer when it missed the acknowledgement, and UDP can duplicate it on its own;
+// neither may end the connection the answer opened.
+bool IsLateHandshakeAnswer(const ByteBuf& datagram, std::int32_t conv) {
+    const auto& raw = datagram.GetRaw();
+    if (!raw || datagram.ReaderIndex() < 0 || datagram.WriterIndex() > static_cast<int>(raw->size())) return false;
+    const std::uint8_t* p = raw->data() + datagram.ReaderIndex();
+    std::size_t left = static_cast<std::size_t>(std::max(datagram.ReadableBytes(), 0));
+    constexpr std::size_t kHeader = Kcp::IKCP_OVERHEAD;
+    bool answer = false;
+    while (left > 0) {
+        if (left < kHeader || Load32(p) != 0) return false;
+        const std::uint8_t cmd = p[4];
+        const std::uint32_t len = Load32(p + 20);
+        if (len > left - kHeader) return false;
+        if (cmd == Kcp::IKCP_CMD_PUSH && len == 5 && p[kHeader] == 71 &&
+            static_cast<std::int32_t>(Load32(p + kHeader + 1)) == conv) {
+            answer = true;
+        } else if (cmd != Kcp::IKCP_CMD_ACK || len != 0) {
+            return false;
+        }
+        p += kHeader + len;
+        left -= kHeader + len;
+    }
+    return answer;
+}
+
 std::int64_t UnixMillis() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
@@ -121,7 +153,12 @@ int KcpOnUdp::KcpUpdate() {
     }
     int r = 0;
     int terminal = 0;
+    const std::int32_t conv = kcp_.Conv();
     for (ByteBuf& datagram : datagrams) {
+        if (conv != 0 && IsLateHandshakeAnswer(datagram, conv)) {
+            if (Verbose()) KcpLogger::Log("KcpOnUdp.KcpUpdate", "a repeated handshake answer is ignored", Level::Verbose);
+            continue;
+        }
         r = kcp_.Input(datagram);
         if (Verbose()) KcpLogger::Log("IKCP_LOG_INPUT_RESULT", std::to_string(r), Level::Verbose);
         if (terminal == 0 && IsTerminal(r)) terminal = r;

@@ -12,6 +12,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/AssetBundle.h"
+#include "engine/JsonText.h"
+#include "engine/ZipRead.h"
 
 namespace Framework {
 
@@ -41,13 +43,10 @@ bool ReadEntry(zip_t* zip, const std::string& name, zip_uint64_t limit, std::vec
         err = "entry '" + name + "' does not open";
         return false;
     }
-    out.resize(static_cast<std::size_t>(st.size));
-    zip_int64_t got = out.empty() ? 0 : zip_fread(f, out.data(), out.size());
-    // One byte more must not be there: the stated size is the real one.
-    std::uint8_t extra = 0;
-    const bool longer = zip_fread(f, &extra, 1) > 0;
+    // The stated size must be the real one, neither more nor less.
+    const bool whole = engine::ReadZipEntryFully(f, st.size, out);
     zip_fclose(f);
-    if (got < 0 || static_cast<zip_uint64_t>(got) != st.size || longer) {
+    if (!whole) {
         err = "entry '" + name + "' is damaged";
         return false;
     }
@@ -90,7 +89,8 @@ std::optional<engine::Hash128> BundleIntegrity::ContentHash(std::span<const std:
     std::vector<std::uint8_t> indexBytes;
     std::string err;
     if (!ReadEntry(zip.get(), engine::AssetBundle::kIndexEntry, kMaxIndexBytes, indexBytes, err)) return fail(err);
-    const auto index = nlohmann::json::parse(indexBytes.begin(), indexBytes.end(), nullptr, false);
+    const auto index =
+        engine::ParseJson(std::string_view(reinterpret_cast<const char*>(indexBytes.data()), indexBytes.size()));
     if (!index.is_object() || !index.contains("name") || !index["name"].is_string() || !index.contains("assets") ||
         !index["assets"].is_array()) {
         return fail("the bundle index is malformed");

@@ -179,7 +179,7 @@ void CopyFileFromObbProcessor::StartCopy(const std::string& obbPath) {
         Publish();
         OnCopyOneFile(copy->run);
     };
-    auto step = [this, copy, end]() -> engine::Wait {
+    auto step = [copy, end]() -> engine::Wait {
         if (!copy->request) {
             CLogger::Log("CopyFileFromObbProcessor StartCopy, obbPath = " + copy->entry);
             copy->source = FileUtils::FullPathForFile(copy->entry, ResourceType::BYTES);

@@ -135,6 +135,31 @@ std::optional<std::string> FolderOf(const std::string& file) {
     return file.substr(0, slash);
 }
 
+// Temporary files of this target left by an earlier process that stopped mid-write (killed, or the
+// device lost power). Those of this process may belong to a write still running on another thread.
+void RemoveStaleTemporaries(const std::string& fullPath) {
+    const fs::path target(fullPath);
+    const std::string prefix = target.filename().string() + ".tmp-";
+    const std::string own = prefix + std::to_string(::getpid()) + "-";
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec), end;
+         !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(prefix, 0) != 0 || name.rfind(own, 0) == 0) continue;
+        const std::string rest = name.substr(prefix.size());
+        const auto dash = rest.find('-');
+        const auto digits = [](std::string_view t) {
+            return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+        };
+        if (dash == std::string::npos || !digits(std::string_view(rest).substr(0, dash)) ||
+            !digits(std::string_view(rest).substr(dash + 1))) {
+            continue;
+        }
+        std::error_code removeError;
+        if (it->is_regular_file(removeError)) fs::remove(it->path(), removeError);
+    }
+}
+
 void WriteBytes(std::span<const std::uint8_t> bytes, const std::string& fullPath, bool isAppend) {
     const auto folder = FolderOf(fullPath);
     if (!folder) throw std::invalid_argument("WriteFile: the path has no folder: " + fullPath);
@@ -155,6 +180,7 @@ void WriteBytes(std::span<const std::uint8_t> bytes, const std::string& fullPath
         return;
     }
     // Written beside the target and renamed over it: the target is never seen half-written.
+    RemoveStaleTemporaries(fullPath);
     const std::string temp = FileUtils::TempPathBeside(fullPath);
     try {
         writeAll(temp, std::ios::trunc);

@@ -123,7 +123,9 @@ engine::Ref<engine::Texture2D> GifDecoder::FirstFrame(std::span<const std::uint8
     }
     const int width = gif->SWidth;
     const int height = gif->SHeight;
-    if (width < 1 || height < 1 || width > engine::Texture2D::kMaxSize || height > engine::Texture2D::kMaxSize) {
+    // The logical screen costs memory whatever the frame covers: a few bytes can claim 16384 x 16384.
+    if (width < 1 || height < 1 || width > engine::Texture2D::kMaxSize || height > engine::Texture2D::kMaxSize ||
+        static_cast<long long>(width) * height > engine::Texture2D::kMaxDecodedPixels) {
         Fail(error, "GIF size " + std::to_string(width) + "x" + std::to_string(height) + " is not allowed");
         return nullptr;
     }

@@ -17,8 +17,8 @@ public:
 
     // The first frame drawn on the file's logical screen (transparent where the frame does not
     // cover it or uses its transparent colour) as a texture owned by the asset store; none, with
-    // `error` set, for anything that is no readable GIF or is larger than a texture may be. Later
-    // frames are not decoded.
+    // `error` set, for anything that is no readable GIF or is larger than the decoded-picture
+    // budget (Texture2D::kMaxDecodedPixels). Later frames are not decoded.
     static engine::Ref<engine::Texture2D> FirstFrame(std::span<const std::uint8_t> file, std::string* error = nullptr);
 };
 

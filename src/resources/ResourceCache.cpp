@@ -22,6 +22,11 @@ namespace Framework {
 
 namespace {
 
+// The path roots read every mode but Direct and AssetBundle from the remote root.
+bool ReadsRemotely(ResourceLoadMode mode) {
+    return mode != ResourceLoadMode::Direct && mode != ResourceLoadMode::AssetBundle;
+}
+
 // A script error's text is "message\nstack traceback:..."; a C++ exception has no script stack.
 void SplitError(const std::string& what, std::string& message, std::string& stack) {
     const auto at = what.find("\nstack traceback:");
@@ -126,7 +131,7 @@ std::shared_ptr<Resource> ResourceCache::GetResource(const std::optional<std::st
                                                      int resType, bool needPreloadAsset) {
     if (!resPath) {
         CLogger::LogError("[resPath=], resource path is empty!");
-        throw std::invalid_argument("resPath");
+        throw std::invalid_argument("ResourceCache.GetResource: the resource path (resPath) is missing");
     }
     const std::string realPath = GetRealAssetPath(*resPath);
     if (const auto it = resources_.find(realPath); it != resources_.end()) {
@@ -415,16 +420,15 @@ void ResourceCache::DumpWithPattern(const std::string& pattern) {
 }
 
 std::string ResourceCache::FetchPathFor(const Resource& res) const {
-    if (resLoadMode_ == ResourceLoadMode::RemoteAssetBundle && res.ResType() == ResourceType::ASSET_BUNDLE &&
-        IsMainManifestPath(res.RealPath())) {
+    if (ReadsRemotely(resLoadMode_) && res.ResType() == ResourceType::ASSET_BUNDLE && IsMainManifestPath(res.RealPath())) {
         return FileUtils::BundleModePathForFile(res.RealPath(), res.ResType());
     }
     return FileUtils::FullPathForFile(res.RealPath(), res.ResType());
 }
 
 std::optional<engine::Hash128> ResourceCache::RequiredBundleHash(const Resource& res) const {
-    if (resLoadMode_ != ResourceLoadMode::RemoteAssetBundle || res.ResType() != ResourceType::ASSET_BUNDLE ||
-        IsMainManifestPath(res.RealPath())) {
+    // Every mode that fetches from the remote root is checked, not only the one named remote.
+    if (!ReadsRemotely(resLoadMode_) || res.ResType() != ResourceType::ASSET_BUNDLE || IsMainManifestPath(res.RealPath())) {
         return std::nullopt;
     }
     engine::Hash128 hash;

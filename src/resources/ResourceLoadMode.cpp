@@ -57,7 +57,7 @@ void ResourceLoadModeParser::Parse(std::string_view content) {
         const auto kv = Split(item, '=');
         if (kv.size() != 2) continue;
         std::string key(kv[0]);
-        if (Find(key) != nullptr) throw std::invalid_argument("An item with the same key has already been added. Key: " + key);
+        if (Find(key) != nullptr) throw std::invalid_argument("the key '" + key + "' is given twice");
         g_setting.emplace_back(std::move(key), std::string(kv[1]));
     }
 }
@@ -112,9 +112,19 @@ ResourceLoadModeParser::Choice ResourceLoadModeParser::Choose(const std::optiona
     const std::int32_t written = resLoadMode();
     const bool luaBundle = isLuaBundle();
     std::int32_t mode = written;
+    if (mode < 0 || mode > static_cast<std::int32_t>(ResourceLoadMode::RemoteAssetBundle)) {
+        // A mode this client does not know would read bundles from places nothing checks.
+        CLogger::LogError(kBuiltInName + ": unknown resLoadMode " + std::to_string(written) + "; using AssetBundle");
+        mode = static_cast<std::int32_t>(ResourceLoadMode::AssetBundle);
+    }
     if (!isEditor && mode == 0) mode = 1;
     choice.mode = static_cast<ResourceLoadMode>(mode);
     choice.isLuaBundle = choice.mode != ResourceLoadMode::Direct && (luaBundle || !isEditor);
+    if (!isEditor && choice.mode == ResourceLoadMode::RemoteAssetBundle) {
+        CLogger::LogError(kBuiltInName +
+                          ": RemoteAssetBundle outside the editor: the script bundles would come from a remote root "
+                          "that only the scripts can set, so the scripts never start");
+    }
     return choice;
 }
 

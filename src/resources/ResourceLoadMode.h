@@ -54,7 +54,9 @@ public:
     // Outside the editor Direct becomes AssetBundle and the script bundles are always used; in
     // the editor the mode stays as written and the script bundles follow the text (never in
     // Direct mode). A text that names a key twice is reported with an error line; the settings
-    // read before the repeated key count.
+    // read before the repeated key count. A mode other than 0, 1 and 2 is an error line and
+    // AssetBundle; RemoteAssetBundle outside the editor is kept and reported with an error line,
+    // as it cannot start the scripts there.
     static Choice Choose(const std::optional<std::string>& builtInText, bool isEditor);
     // Choose() over the package's built-in text and the engine's editor flag.
     static Choice ChooseFromBuiltIn();

@@ -93,22 +93,54 @@ std::optional<std::string> RelativeTarget(std::string_view name) {
     return out;
 }
 
-// Folders made during this run, so that 2,000 files in one folder cost one check, not 2,000.
+// Folders below the target folder, made during this run, so that 2,000 files in one folder cost one
+// check, not 2,000. Every step below the target is checked with lstat: a symbolic link already in
+// the folder is never followed, so an archive cannot write through one to somewhere else.
 class FolderMaker {
 public:
-    void Ensure(const std::string& folder) {
-        if (folder.empty() || made_.count(folder) != 0) return;
+    explicit FolderMaker(std::string root) : root_(std::move(root)) {}
+
+    // The target folder itself, created when missing (it may be reached through a link).
+    void EnsureRoot() {
         std::error_code ec;
-        fs::create_directories(folder, ec);
+        fs::create_directories(root_, ec);
         if (ec) {
-            if (IsDiskFull(ec.value())) throw UnzipError("Disk full: cannot create folder " + folder + ": " + ec.message(), true);
-            throw UnzipError("cannot create folder " + folder + ": " + ec.message());
+            if (IsDiskFull(ec.value())) throw UnzipError("Disk full: cannot create folder " + root_ + ": " + ec.message(), true);
+            throw UnzipError("cannot create folder " + root_ + ": " + ec.message());
         }
-        if (!fs::is_directory(folder, ec)) throw UnzipError("cannot create folder " + folder + ": a file is in the way");
-        made_.insert(folder);
+        if (!fs::is_directory(root_, ec)) throw UnzipError("cannot create folder " + root_ + ": a file is in the way");
+    }
+
+    // `relative` is a resolved path below the root with '/' separators, without a trailing '/'.
+    void Ensure(std::string_view relative) {
+        std::size_t from = 0;
+        while (!relative.empty()) {
+            const auto slash = relative.find('/', from);
+            const std::string step(relative.substr(0, slash));
+            if (made_.count(step) == 0) Make(step);
+            if (slash == std::string_view::npos) break;
+            from = slash + 1;
+        }
     }
 
 private:
+    void Make(const std::string& step) {
+        const std::string folder = root_ + "/" + step;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) throw UnzipError("cannot create folder " + folder + ": it is a symbolic link");
+            if (!S_ISDIR(st.st_mode)) throw UnzipError("cannot create folder " + folder + ": a file is in the way");
+        } else if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+            const int err = errno;
+            if (IsDiskFull(err)) {
+                throw UnzipError("Disk full: cannot create folder " + folder + ": " + std::strerror(err), true);
+            }
+            throw UnzipError("cannot create folder " + folder + ": " + std::strerror(err));
+        }
+        made_.insert(step);
+    }
+
+    std::string root_;
     std::unordered_set<std::string> made_;
 };
 
@@ -135,8 +167,13 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& target,
     std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(archive, index, 0));
     if (!entry) throw UnzipError("cannot open entry " + target + ": " + ArchiveError(archive));
 
+    // A symbolic link in the file's place fails the run: the entry is never written through it.
+    struct stat linkCheck{};
+    if (::lstat(target.c_str(), &linkCheck) == 0 && S_ISLNK(linkCheck.st_mode)) {
+        throw UnzipError("cannot create " + target + ": it is a symbolic link");
+    }
     const std::string temp = FileUtils::TempPathBeside(target);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) ThrowWrite("cannot create", target, errno);
     struct Closer {
         int fd;
@@ -181,8 +218,10 @@ UnzipStatus ZipUtil::UnZip(const std::string& fileToUnZip, std::string zipedFold
 
     std::string target;  // of the entry being processed, for the failure line
     try {
-        FolderMaker folders;
-        folders.Ensure(zipedFolder);
+        // An empty folder (or "/") would put the archive at the root of the file system.
+        if (zipedFolder.find_first_not_of("/\\") == std::string::npos) throw UnzipError("no target folder to extract " + fileToUnZip + " into");
+        FolderMaker folders(zipedFolder);
+        folders.EnsureRoot();
 
         // The archive library takes a zero-length file for an empty archive; a real archive always
         // has its end record, so an empty file is a failed download, not "nothing to unpack".
@@ -209,7 +248,9 @@ UnzipStatus ZipUtil::UnZip(const std::string& fileToUnZip, std::string zipedFold
                 return UnzipStatus::ThreadAbort;
             }
             const auto index = static_cast<zip_uint64_t>(i);
-            const char* rawName = zip_get_name(archive.get(), index, 0);
+            // The name's bytes as the archive stores them: a name in a local code page (a GBK name
+            // from a Windows archiver) is not re-encoded, so the file lands under the name it has.
+            const char* rawName = zip_get_name(archive.get(), index, ZIP_FL_ENC_RAW);
             if (rawName == nullptr || *rawName == '\0') continue;
             const std::string name(rawName);
 
@@ -222,11 +263,12 @@ UnzipStatus ZipUtil::UnZip(const std::string& fileToUnZip, std::string zipedFold
             if (relative->empty()) continue;
             const std::string path = zipedFolder + "/" + *relative;
 
-            if (path.back() == '/') {
-                folders.Ensure(path.substr(0, path.size() - 1));
+            if (relative->back() == '/') {
+                folders.Ensure(std::string_view(*relative).substr(0, relative->size() - 1));
                 continue;
             }
-            folders.Ensure(path.substr(0, path.rfind('/')));
+            const auto slash = relative->rfind('/');
+            if (slash != std::string::npos) folders.Ensure(std::string_view(*relative).substr(0, slash));
             extractFileNames.push_back(name);
             ExtractEntry(archive.get(), index, path, buffer, extractProgress);
         }

@@ -38,8 +38,10 @@ public:
     // '/' or '\\' is ignored; each file is written beside its target and renamed over it) and returns Success, DiskFull, ThreadAbort, Exception or NotFound.
     // `extractFileNames` is replaced by the archive names of the files written; a failure clears
     // it (files already written stay). An entry whose name is rooted or climbs out of the folder
-    // fails the run before anything of it is written. `stop` is checked before each entry: a
-    // requested stop returns ThreadAbort and keeps the names of the files already written.
+    // fails the run before anything of it is written, and so does a symbolic link met below the
+    // folder (never written through); an empty folder ("" or "/") is refused. Names are written
+    // as the archive stores their bytes, without re-encoding. `stop` is checked before each entry:
+    // a requested stop returns ThreadAbort and keeps the names of the files already written.
     static UnzipStatus UnZip(const std::string& fileToUnZip, std::string zipedFolder,
                              std::vector<std::string>& extractFileNames, const ExtractProgress& extractProgress = {},
                              std::stop_token stop = {});

@@ -55,7 +55,7 @@ engine::PointerEventData& ClickEventData() {
 
 template <class T>
 T& Require(T* p, const char* name) {
-    if (p == nullptr) throw std::invalid_argument(std::string("Value cannot be null. (Parameter '") + name + "')");
+    if (p == nullptr) throw std::invalid_argument(std::string("CSGameUtils: the argument '") + name + "' is missing");
     return *p;
 }
 
@@ -154,7 +154,7 @@ Framework::EGameLanguageType CSGameUtils::GetGameLanguageType() {
     const std::string text = GameConstParser::Instance().gameConfigLanguageType();
     std::optional<Framework::EGameLanguageType> type = Framework::ParseLanguageType(text);
     if (!type) {
-        throw std::invalid_argument("Requested value '" + text + "' was not found in Framework.EGameLanguageType.");
+        throw std::invalid_argument("gameConfigLanguageType '" + text + "' names no Framework.EGameLanguageType member");
     }
     return *type;
 }
@@ -214,7 +214,7 @@ void CSGameUtils::CopyFile(const std::string& sourceFile, const std::string& des
             fs::create_directories(destDir);
         }
         const fs::path target = fs::path(destDir) / fileName;
-        if (fs::exists(target, ec)) throw std::runtime_error("The file '" + target.string() + "' already exists.");
+        if (fs::exists(target, ec)) throw std::runtime_error("CopyFile: " + target.string() + " is there already and is not replaced");
         fs::copy_file(sourceFile, target, fs::copy_options::none);
     } catch (const std::exception& e) {
         CLogger::LogError(e.what());
@@ -350,7 +350,7 @@ void CSGameUtils::ClickThrough(engine::RectTransform* arrow, float x, float y) {
 engine::Bounds CSGameUtils::CalculateRelativeRectTransformBounds(engine::Transform* root, engine::Transform* child) {
     engine::Transform& r = Require(root, "root");
     auto* rect = dynamic_cast<engine::RectTransform*>(&Require(child, "child"));
-    if (rect == nullptr) throw std::invalid_argument("Specified cast is not valid: the child is not a RectTransform.");
+    if (rect == nullptr) throw std::invalid_argument("CalculateRelativeRectTransformBounds: the child has no RectTransform");
     constexpr float big = std::numeric_limits<float>::max();
     engine::Vector3 lo{big, big, big};
     engine::Vector3 hi{-big, -big, -big};

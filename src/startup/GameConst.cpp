@@ -77,7 +77,7 @@ void GameConst::Load(std::string_view content) {
         // parts is no item.
         if (parts.size() != 2) continue;
         if (index_.count(parts[0]) != 0) {
-            throw DuplicateKeyError("An item with the same key has already been added. Key: " + parts[0]);
+            throw DuplicateKeyError("the key '" + parts[0] + "' is given twice");
         }
         Add(std::move(parts[0]), std::move(parts[1]));
     }
@@ -213,7 +213,7 @@ bool GameConfigBranchTypeHelper::isMianland(std::string_view name) {
 }
 
 bool GameConfigBranchTypeHelper::isMianland(const char* name) {
-    if (name == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'name')");
+    if (name == nullptr) throw std::invalid_argument("GameConfigBranchTypeHelper: the branch name is missing");
     return isMianland(std::string_view(name));
 }
 
@@ -223,7 +223,7 @@ bool GameConfigBranchTypeHelper::isTW(std::string_view name) {
 }
 
 bool GameConfigBranchTypeHelper::isTW(const char* name) {
-    if (name == nullptr) throw std::invalid_argument("Value cannot be null. (Parameter 'name')");
+    if (name == nullptr) throw std::invalid_argument("GameConfigBranchTypeHelper: the branch name is missing");
     return isTW(std::string_view(name));
 }
 

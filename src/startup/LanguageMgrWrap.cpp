@@ -11,7 +11,7 @@ namespace {
 using Framework::LanguageMgr;
 
 std::string GetGameAssetPathCurLanguage(LanguageMgr& self, const std::optional<std::string>& assetPath) {
-    if (!assetPath) throw std::invalid_argument("Value cannot be null. (Parameter 'assetPath')");
+    if (!assetPath) throw std::invalid_argument("LanguageMgr.GetGameAssetPathCurLanguage: the asset path is missing");
     return self.GetGameAssetPathCurLanguage(*assetPath);
 }
 

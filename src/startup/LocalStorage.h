@@ -1,6 +1,7 @@
 // Small values that survive between runs (settings and flags keyed by name), kept in the
 // engine's player preferences. Objects are stored as the Base64 JSON text of their type (see
-// StringUtil::Serialize). Main thread only.
+// StringUtil::Serialize). Texts come back byte for byte, also when they are not UTF-8; a key that
+// is not UTF-8 text is refused by the setters with std::invalid_argument. Main thread only.
 #pragma once
 
 #include <optional>

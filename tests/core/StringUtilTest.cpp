@@ -26,7 +26,8 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Record, name, level, weights)
 struct Other {
     int id = 0;
 };
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(Other, id)
+// Only ever written: a reader of it would be unused.
+void to_json(nlohmann::json& j, const Other& o) { j = nlohmann::json{{"id", o.id}}; }
 
 class StringUtilTest : public ::testing::Test {
 protected:
@@ -107,7 +108,7 @@ TEST_F(StringUtilTest, SplittingToNumbersStopsAtTheFirstBadPieceWithOneErrorLine
     const auto entries = log.Entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].message,
-              "string \"1,x,3\" can't split to int[] with separator ','\nInput string was not in a correct format.");
+              "string \"1,x,3\" can't split to int[] with separator ','\nthe text is not in the expected number or format form");
 
     log.Clear();
     EXPECT_EQ(StringUtil::SplitToFloats("  ", ','), std::vector<float>{});

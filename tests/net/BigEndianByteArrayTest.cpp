@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "net/BigEndianByteArray.h"
@@ -136,13 +137,31 @@ TEST(BigEndianByteArray, CountedFieldsNeverReadPastTheStorage) {
     b.Postion(0);
     EXPECT_EQ(ErrorOf([&] { b.ReadBytes(); }), "ReadBytes[1]读取数据失败，读取数据超出字节流范围");
 
-    // Bytes past the length but inside the storage are read as they stand.
-    BigEndianByteArray c(8);
-    c.WriteString("hey");
-    c.Postion(0);
-    c.WriteShort(3);
-    c.Postion(0);
-    EXPECT_EQ(c.ReadString(), "hey");
+    // Bytes past the length but inside the storage are stale: a count that reaches them fails
+    // (the text "hey" is still in the storage after a shorter rewrite).
+    const std::pair<std::function<void(BigEndianByteArray&)>, std::string> staleReads[] = {
+        {[](BigEndianByteArray& x) { x.ReadString(); }, "ReadString[1]"},
+        {[](BigEndianByteArray& x) { x.ReadBytes(); }, "ReadBytes[1]"},
+    };
+    for (const auto& row : staleReads) {
+        const auto& read = row.first;
+        const std::string& message = row.second;
+        SCOPED_TRACE(message);
+        BigEndianByteArray c(8);
+        c.WriteString("hey");
+        c.Postion(0);
+        c.WriteShort(3);
+        ASSERT_EQ(c.Length(), 2);
+        c.Postion(0);
+        EXPECT_EQ(ErrorOf([&] { read(c); }).rfind(message, 0), 0u);
+    }
+    // Within the length both still read.
+    BigEndianByteArray e(8);
+    e.WriteString("hey");
+    e.Postion(0);
+    EXPECT_EQ(e.ReadString(), "hey");
+    e.Postion(0);
+    EXPECT_EQ(e.ReadBytes().Length(), 3);
 
     BigEndianByteArray d(64);
     EXPECT_THROW(d.WriteString(std::string(40000, 'x')), std::length_error);

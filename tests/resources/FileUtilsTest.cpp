@@ -2,6 +2,8 @@
 // files in a temporary folder.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "ResTestSupport.h"
 #include "engine/Material.h"
 #include "engine/Prefab.h"
@@ -175,7 +177,7 @@ TEST_F(FileUtilsTest, NamesAndExtensions) {
         {"cfg/a.txt", &engine::TextAsset::StaticType()},
         {"cfg/b.xml", &engine::TextAsset::StaticType()},
         {"cfg/c.json", nullptr},
-        {"spine/hero_skeletondata.asset", nullptr},
+        {"skelta/hero_skeletondata.asset", nullptr},
         {"noext", nullptr},
     };
     for (const auto& [file, want] : types) EXPECT_EQ(FileUtils::GetAssetTypeByExtension(file), want) << file;
@@ -214,6 +216,21 @@ TEST_F(FileUtilsTest, FailedWriteLeavesNoPartialFile) {
     EXPECT_TRUE(fs::is_directory(target + "/inner"));
     for (const auto& e : fs::directory_iterator(dir.str() + "/out")) EXPECT_EQ(e.path().filename(), "taken");
     EXPECT_THROW(FileUtils::WriteFile(std::string("data"), "nofolder.txt"), std::invalid_argument);
+}
+
+// A write killed half-way leaves its temporary file; the next write of that file clears the ones
+// of earlier processes, and leaves other files (and this process's own) alone.
+TEST_F(FileUtilsTest, StaleTemporariesOfAnInterruptedWriteAreCleared) {
+    const std::string target = dir.str() + "/out/save.dat";
+    const std::string own = target + ".tmp-" + std::to_string(::getpid()) + "-999";
+    const std::vector<std::string> stale = {target + ".tmp-1-0", target + ".tmp-4194304-17"};
+    const std::vector<std::string> kept = {own, target + ".tmp-notes", dir.str() + "/out/other.dat.tmp-1-0"};
+    for (const auto& f : stale) restest::WriteText(f, "half");
+    for (const auto& f : kept) restest::WriteText(f, "keep");
+    FileUtils::WriteFile(std::string("whole"), target);
+    EXPECT_EQ(restest::ReadBytes(target), restest::Bytes("whole"));
+    for (const auto& f : stale) EXPECT_FALSE(fs::exists(f)) << f;
+    for (const auto& f : kept) EXPECT_TRUE(fs::exists(f)) << f;
 }
 
 TEST_F(FileUtilsTest, FolderHelpers) {

@@ -84,6 +84,39 @@ TEST(ResourceLoadModeParser, SettingsReadWriteAndRoundTrip) {
     EXPECT_EQ(Parser::resLoadMode(), -1);
 }
 
+// A mode past the named ones is an error line and the default; remote mode on a device is kept
+// and said to be unable to start the scripts.
+TEST(ResourceLoadModeParser, UnknownAndDeviceRemoteModesAreReported) {
+    struct Row {
+        std::string text;
+        bool editor;
+        ResourceLoadMode mode;
+        const char* error;  // part of the one error line, or none
+    };
+    const auto A = ResourceLoadMode::AssetBundle, R = ResourceLoadMode::RemoteAssetBundle;
+    const Row rows[] = {
+        {"resLoadMode=3;", true, A, "unknown resLoadMode 3"},
+        {"resLoadMode=3;", false, A, "unknown resLoadMode 3"},
+        {"resLoadMode=7;isLuaBundle=0;", true, A, "unknown resLoadMode 7"},
+        {"resLoadMode=-1;", false, A, "unknown resLoadMode -1"},
+        {"resLoadMode=2;", false, R, "the scripts never start"},
+        {"resLoadMode=2;", true, R, nullptr},
+        {"resLoadMode=1;", false, A, nullptr},
+    };
+    engine::Debug::SetConsoleEnabled(false);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text + (row.editor ? " editor" : " device"));
+        restest::LogCapture log;
+        const auto choice = Parser::Choose(row.text, row.editor);
+        EXPECT_EQ(choice.mode, row.mode);
+        EXPECT_EQ(log.Errors(), row.error != nullptr ? 1 : 0);
+        if (row.error != nullptr) {
+            EXPECT_EQ(log.Errors(row.error), 1);
+        }
+    }
+    engine::Debug::SetConsoleEnabled(true);
+}
+
 class BuiltInLoadMode : public restest::ResourceTest {};
 
 TEST_F(BuiltInLoadMode, ReadsThePackagedText) {

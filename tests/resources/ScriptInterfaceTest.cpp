@@ -176,7 +176,9 @@ TEST_F(ScriptInterface, ResourceCacheFromScripts) {
     L->DoString("RC.isLuaBundle = false");
 
     // Bad calls become script errors.
-    EXPECT_NE(ErrorOf("RC:GetResource(nil, function() end)").find("resPath"), std::string::npos);
+    // The error names the call and the argument, not only the argument.
+    EXPECT_NE(ErrorOf("RC:GetResource(nil, function() end)").find("ResourceCache.GetResource: the resource path (resPath) is missing"),
+              std::string::npos);
     EXPECT_NE(ErrorOf("RC:GetResource('ui/a', 5)").find("function expected, got number"), std::string::npos);
     EXPECT_NE(ErrorOf("RC:GetResource('ui/a', function() end, 'x', 0)")
                   .find("invalid arguments to method: Framework.ResourceCache.GetResource"),

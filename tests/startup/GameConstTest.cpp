@@ -59,7 +59,7 @@ TEST(GameConstTest, RepeatedKeyStopsReadingAndKeepsEarlierPairs) {
         gc.Load("a=1;b=2;a=3;c=4;");
         FAIL() << "no error for the repeated key";
     } catch (const Framework::DuplicateKeyError& e) {
-        EXPECT_NE(std::string(e.what()).find("Key: a"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("the key 'a' is given twice"), std::string::npos) << e.what();
     }
     EXPECT_EQ(EntriesOf(gc), (Pairs{{"a", "1"}, {"b", "2"}}));
 }
@@ -251,7 +251,7 @@ TEST_F(GameConstFileTest, BrokenLocalFileIsLoggedAndLeftAlone) {
     const std::string broken = "gameConfigLanguageType=jp;nativeVersionCode=2;gameConfigLanguageType=ko;";
     WriteLocal(broken);
     GameConstParser parser;
-    EXPECT_EQ(log->Count(engine::LogType::Error, "Key: gameConfigLanguageType"), 1);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "the key 'gameConfigLanguageType' is given twice"), 1);
     EXPECT_EQ(kivtest::ReadText(LocalConst()), broken);
     EXPECT_EQ(parser.gameConfigLanguageType(), "jp") << "the pairs before the repeated key stay";
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -62,4 +63,28 @@ TEST_F(LocalStorageTest, GetObjectGivesNothingForMissingOrForeignText) {
     s.SetString("settings", "not an object");
     EXPECT_EQ(s.GetObject<Settings>("settings"), std::nullopt);
     EXPECT_EQ(log->Count(engine::LogType::Error, "Deserialize fail, reason: "), 1);
+}
+
+// Texts come back byte for byte after a save and a restart, also those that are not UTF-8 (a GBK
+// name, a stray byte, binary data); a key that is not UTF-8 is refused instead of being renamed.
+TEST_F(LocalStorageTest, TextsThatAreNotUtf8SurviveASaveUnchanged) {
+    LocalStorage& s = LocalStorage::Instance();
+    const std::vector<std::string> texts = {
+        "plain", "\xE4\xB8\xAD\xE6\x96\x87", "\xD6\xD0\xCE\xC4", std::string("a\0b\xff", 4), "\xC3", "\xEF\xBF\xBD", "",
+    };
+    for (std::size_t i = 0; i < texts.size(); ++i) s.SetString("t" + std::to_string(i), texts[i]);
+    s.Save();
+    player.reset();
+    engine::PlayerPrefs::Reload();
+    player = std::make_unique<engine::Player>(clock);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(s.GetString("t" + std::to_string(i), "missing"), texts[i]);
+    }
+    EXPECT_EQ(log->Count(engine::LogType::Error), 0);
+
+    EXPECT_THROW(s.SetString("\xD6\xD0", "v"), std::invalid_argument);
+    EXPECT_THROW(s.SetInt("bad\xff", 1), std::invalid_argument);
+    EXPECT_THROW(s.SetFloat("\xC3", 1), std::invalid_argument);
+    EXPECT_FALSE(s.HasKey("\xD6\xD0"));
 }

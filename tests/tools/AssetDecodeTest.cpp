@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "PackTestUtil.h"
+#include "engine/AssetBundleManifest.h"
 #include "engine/AudioClip.h"
+#include "engine/Prefab.h"
 #include "engine/Texture.h"
 
 namespace {
@@ -158,6 +160,50 @@ TEST(AudioClip, MalformedWavIsRefusedWithAReason) {
         std::string error;
         EXPECT_EQ(engine::AudioClip::FromWav("bad", c.bytes, &error), nullptr) << c.what;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Manifests and prefabs from bundles: a "format" that is not the integer 1 and nesting deep
+// enough to exhaust the stack are load failures with an error, never a crash.
+TEST(HostileDescriptions, ManifestFormatAndDeepNestingAreRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    struct Case {
+        const char* what;
+        std::string json;
+        const char* error;
+    };
+    const Case manifests[] = {
+        {"format as text", R"({"format": "1", "bundles": []})", "unknown format"},
+        {"format 1e300", R"({"format": 1e300, "bundles": []})", "unknown format"},
+        {"format 1.5", R"({"format": 1.5, "bundles": []})", "unknown format"},
+        {"format -1", R"({"format": -1, "bundles": []})", "unknown format"},
+        {"no format", R"({"bundles": []})", "unknown format"},
+        {"nested 100,000 deep", R"({"format": 1, "bundles": [], "x": )" + deep + "}", "not a JSON object"},
+    };
+    for (const auto& c : manifests) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(engine::AssetBundleManifest::FromJson(c.json, &error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    std::string error;
+    EXPECT_TRUE(engine::AssetBundleManifest::FromJson(R"({"format": 1, "bundles": []})", &error)) << error;
+
+    const Case prefabs[] = {
+        {"fields nested 100,000 deep",
+         R"({"name": "root", "components": [{"type": "Engine.Transform", "fields": {"x": )" + deep + "}}]}",
+         "nested deeper than"},
+        {"children nested 100,000 deep", std::string(100000, '{') + std::string(100000, '}'), "nested deeper than"},
+    };
+    for (const auto& c : prefabs) {
+        SCOPED_TRACE(c.what);
+        std::string err;
+        EXPECT_FALSE(engine::Prefab::FromJson("p", c.json, &err));
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
     }
 }
 

@@ -4,11 +4,27 @@
 
 #include <zip.h>
 
+#include <atomic>
+
 #include "PackTestUtil.h"
 #include "engine/AssetBundle.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture.h"
 #include "pack/BundleWriter.h"
+
+// Under AddressSanitizer its allocator reports every allocation to a hook (the header ships with
+// clang only, so the one declaration is here).
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_ALLOCATION_HOOKS 1
+#endif
+#endif
+#ifdef KIV_ALLOCATION_HOOKS
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
 
 namespace {
 
@@ -93,6 +109,13 @@ TEST_F(BundleCorrupt, MalformedIndexesAreRefused) {
         {"missing entry", Index(R"({"name": "a", "kind": "text", "entry": "data/zzz"})"), "is missing"},
         {"name twice", Index(ok + "," + R"({"name": "A", "kind": "text", "entry": "data/a"})"), "listed twice"},
         {"entry not a string", Index(R"({"name": "a", "kind": "text", "entry": 3})"), "no entry"},
+        {"format as text", R"({"format": "1", "name": "b", "assets": []})", "format"},
+        {"format out of range", R"({"format": 1e300, "name": "b", "assets": []})", "format"},
+        // Meta copied per asset would recurse once per level.
+        {"meta nested 100,000 deep",
+         Index(R"({"name": "a", "kind": "text", "entry": "data/a", "meta": )" + std::string(100000, '[') +
+               std::string(100000, ']') + "}"),
+         "not a JSON object"},
     };
     for (const auto& c : cases) {
         const auto bytes = RawZip(dir_, {{"bundle.json", c.index}, {"data/a", "x"}});
@@ -129,6 +152,56 @@ TEST_F(BundleCorrupt, ADamagedEntrySpoilsOnlyItsAsset) {
     ASSERT_TRUE(b);
     EXPECT_EQ(b->GetText(), "BBBBBBBBBBBBBBBB");
     EXPECT_EQ(bundle->LoadAllAssets().size(), 1u);  // the bad ones are skipped, with their lines
+}
+
+#ifdef KIV_ALLOCATION_HOOKS
+std::atomic<std::size_t> g_largestAllocation{0};
+void OnMalloc(const volatile void*, std::size_t size) {
+    std::size_t seen = g_largestAllocation.load();
+    while (size > seen && !g_largestAllocation.compare_exchange_weak(seen, size)) {
+    }
+}
+void OnFree(const volatile void*) {}
+#endif
+
+// An entry whose directory records 700 MB for 2 KB of data: the load fails as damaged, and memory
+// follows the bytes that come out, not the recorded size.
+TEST_F(BundleCorrupt, ARecordedEntrySizeIsNotTrusted) {
+    const std::string data(2000, 'q');
+    auto bytes = RawZip(dir_, {{"bundle.json", Index(R"({"name": "a.txt", "kind": "text", "entry": "data/a"})")},
+                               {"data/a", data}});
+    // Stored entries: the uncompressed size sits 22 bytes into the local header and 24 into the
+    // central directory record; both now claim 700,000,000.
+    const std::uint32_t claimed = 700000000;
+    int patched = 0;
+    const std::string name = "data/a";
+    for (std::size_t i = 0; i + 46 < bytes.size(); ++i) {
+        const bool local = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 3 && bytes[i + 3] == 4;
+        const bool central = bytes[i] == 'P' && bytes[i + 1] == 'K' && bytes[i + 2] == 1 && bytes[i + 3] == 2;
+        const std::size_t nameAt = i + (local ? 30 : 46);
+        if ((!local && !central) || nameAt + name.size() > bytes.size() ||
+            std::string(bytes.begin() + static_cast<long>(nameAt), bytes.begin() + static_cast<long>(nameAt + name.size())) != name) {
+            continue;
+        }
+        const std::size_t at = i + (local ? 22 : 24);
+        for (int b = 0; b < 4; ++b) bytes[at + static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(claimed >> (8 * b));
+        ++patched;
+    }
+    ASSERT_EQ(patched, 2);
+
+    auto bundle = AssetBundle::LoadFromMemory(bytes);
+    ASSERT_TRUE(bundle);
+    packtest::LogCapture log;
+#ifdef KIV_ALLOCATION_HOOKS
+    g_largestAllocation = 0;
+    __sanitizer_install_malloc_and_free_hooks(&OnMalloc, &OnFree);
+#endif
+    EXPECT_FALSE(bundle->LoadAsset("a.txt"));
+#ifdef KIV_ALLOCATION_HOOKS
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_LT(g_largestAllocation.load(), std::size_t{8} << 20);
+#endif
+    EXPECT_TRUE(log.ErrorContains("truncated or damaged"));
 }
 
 }  // namespace

@@ -198,6 +198,12 @@ public:
         std::lock_guard lock(mutex_);
         return received_.size();
     }
+    // Sends the datagram that carried the handshake answer once more, byte for byte, as a
+    // duplicating link or a retransmission would.
+    void ResendAnswer() {
+        std::lock_guard lock(mutex_);
+        resendAnswer_ = true;
+    }
     int RequestsSeen() const { return requests_.load(); }
     int ConfirmationsSeen() const { return confirmations_.load(); }
     int CloseDatagramsSeen() const { return closes_.load(); }
@@ -213,7 +219,9 @@ private:
         }
         void Output(Framework::ByteBuf msg, Framework::Kcp&, const std::any&) override {
             const auto& raw = *msg.GetRaw();
-            server.SendToClient(Bytes(raw.begin(), raw.begin() + msg.ReadableBytes()));
+            Bytes datagram(raw.begin(), raw.begin() + msg.ReadableBytes());
+            if (kcp.Conv() == 0) server.NoteHandshakeOutput(datagram);
+            server.SendToClient(datagram);
         }
         BattleServer& server;
         Framework::Kcp kcp;
@@ -221,6 +229,17 @@ private:
 
     void SendToClient(const Bytes& data) {
         if (haveClient_) socket_.SendTo(data, client_, clientLen_);
+    }
+
+    // Keeps the first handshake datagram with a data segment: the one carrying the answer.
+    void NoteHandshakeOutput(const Bytes& datagram) {
+        if (!answerDatagram_.empty()) return;
+        for (std::size_t at = 0; at + 24 <= datagram.size(); at += 24 + GetBE(datagram.data() + at + 20, 4)) {
+            if (datagram[at + 4] == Framework::Kcp::IKCP_CMD_PUSH) {
+                answerDatagram_ = datagram;
+                return;
+            }
+        }
     }
 
     void SendMessage(Endpoint& ep, const Bytes& m) {
@@ -294,11 +313,14 @@ private:
 
         std::deque<Bytes> outbox;
         bool sendClose = false;
+        bool resendAnswer = false;
         {
             std::lock_guard lock(mutex_);
             outbox.swap(outbox_);
             sendClose = std::exchange(sendClose_, false);
+            resendAnswer = std::exchange(resendAnswer_, false);
         }
+        if (resendAnswer && !answerDatagram_.empty()) SendToClient(answerDatagram_);
         for (const Bytes& m : outbox) SendMessage(*session_, m);
         Drain(session_->kcp, [&](const Bytes& m) {
             auto f = ParseClientFrame(m);
@@ -329,10 +351,12 @@ private:
     socklen_t clientLen_ = 0;
     bool haveClient_ = false;
     bool answered_ = false;
+    Bytes answerDatagram_;
 
     std::mutex mutex_;
     std::deque<Bytes> outbox_;
     bool sendClose_ = false;
+    bool resendAnswer_ = false;
     std::vector<ClientFrame> received_;
     std::atomic<int> requests_{0}, confirmations_{0}, closes_{0}, datagrams_{0};
     std::atomic<bool> stop_{false};

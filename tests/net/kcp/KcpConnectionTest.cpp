@@ -3,7 +3,9 @@
 // relay.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "net/KcpClient.h"
 #include "net/KcpConnector.h"
@@ -234,6 +236,54 @@ TEST_F(KcpSocketTest, PushRightAfterTheConfirmationIsDelivered) {
         EXPECT_EQ(handler->got[0].body, Text("welcome"));
         mgr->DisConnect(kType);
     }
+}
+
+// A late copy of the handshake answer (a duplicating link, or the server retransmitting because
+// it missed the acknowledgement) reaches the live connection's socket: it is ignored, and the
+// connection goes on both ways.
+TEST_F(KcpSocketTest, ARepeatedHandshakeAnswerLeavesTheConnectionUp) {
+    ServerOptions options;
+    options.echo = true;
+    BattleServer server(options);
+    ConnectKcp(server);
+    const int before = server.DatagramsSeen();
+    for (int i = 0; i < 3; ++i) {
+        server.ResendAnswer();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int i = 0; i < 3; ++i) Frame(0);
+    EXPECT_TRUE(mgr->IsConnected(kType));
+    EXPECT_TRUE(disconnects.empty());
+
+    mgr->SendProtoMsg(1, 2, Text("still here"), kType);
+    ASSERT_TRUE(PumpUntil([&] { return handler->got.size() == 1; }));
+    EXPECT_EQ(handler->got[0].body, Text("still here"));
+    EXPECT_GT(server.DatagramsSeen(), before);
+    EXPECT_EQ(server.CloseDatagramsSeen(), 0);
+}
+
+// BeginConnect on a live connection ends it first: the old server hears the close, the new
+// attempt connects, and messages go to the new server only.
+TEST_F(KcpSocketTest, BeginConnectOnALiveConnectionEndsItFirst) {
+    BattleServer first;
+    ConnectKcp(first);
+    ServerOptions options;
+    options.conv = 0x0a0b0c0d;
+    BattleServer second(options);
+    connects.clear();
+    ConnectKcp(second);
+    ASSERT_TRUE(kcptest::WaitUntil([&] { return first.CloseDatagramsSeen() == 1; }));
+    EXPECT_TRUE(disconnects.empty());
+
+    mgr->SendProtoMsg(1, 3, Text("to the second"), kType);
+    ASSERT_TRUE(kcptest::WaitUntil([&] { return second.ReceivedCount() == 1; }));
+    EXPECT_EQ(second.Received()[0].body, Text("to the second"));
+    const auto sentToFirst = first.DatagramsSeen();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 3; ++i) Frame(0);
+    EXPECT_EQ(first.DatagramsSeen(), sentToFirst);  // nothing retransmitted to the old server
+    EXPECT_EQ(first.ReceivedCount(), 0u);
+    EXPECT_TRUE(mgr->IsConnected(kType));
 }
 
 // A script that disconnects while it handles a message: the rest of the frame's messages are

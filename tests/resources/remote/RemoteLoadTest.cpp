@@ -145,16 +145,25 @@ TEST_F(RemoteLoad, AnAlteredBundleOnTheServerIsRefused) {
     fs::copy_file(dir / "evil/Android/ui/shared.data", dir / "server/res/Android/ui/shared.data",
                   fs::copy_options::overwrite_existing);
 
-    L->DoString("order = {}; Framework.ResourceCache.Instance:Init(startObject, Framework.ResourceLoadMode.RemoteAssetBundle)");
-    L->DoString("Framework.FileUtils.SetRemoteResRootPath('http://127.0.0.1:" + std::to_string(port) + "/res')");
-    L->DoString(kLoad);
-    ASSERT_TRUE(FramesUntil("loginOk"));
-    EXPECT_EQ(Eval("table.concat(order, ',')"), "fx/common,ui/shared,ui/login");
-    EXPECT_EQ(Eval("Framework.ResourceCache.Instance:GetResourceNoLoadIfNotExists('ui/shared').IsSuccess"), "false");
-    EXPECT_EQ(Served("/res/Android/ui/shared.data"), 5);  // every attempt refused
-    EXPECT_GE(log->Errors("differs from the manifest"), 5);
-    // A failed dependency does not fail its parent.
-    EXPECT_EQ(Eval("loginOk"), "true");
+    // Any mode that reads from the remote root checks, also one past the named ones.
+    const std::string modes[] = {"Framework.ResourceLoadMode.RemoteAssetBundle", "Framework.ResourceLoadMode.IntToEnum(3)"};
+    int attempts = 0;
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode);
+        Framework::ResourceCache::Instance().ResetForTesting();
+        Framework::AssetBundleDependency::Instance().ResetForTesting();
+        L->DoString("loginOk = nil; order = {}; Framework.ResourceCache.Instance:Init(startObject, " + mode + ")");
+        L->DoString("Framework.FileUtils.SetRemoteResRootPath('http://127.0.0.1:" + std::to_string(port) + "/res')");
+        L->DoString(kLoad);
+        ASSERT_TRUE(FramesUntil("loginOk"));
+        EXPECT_EQ(Eval("table.concat(order, ',')"), "fx/common,ui/shared,ui/login");
+        EXPECT_EQ(Eval("Framework.ResourceCache.Instance:GetResourceNoLoadIfNotExists('ui/shared').IsSuccess"), "false");
+        attempts += 5;
+        EXPECT_EQ(Served("/res/Android/ui/shared.data"), attempts);  // every attempt refused
+        EXPECT_GE(log->Errors("differs from the manifest"), attempts);
+        // A failed dependency does not fail its parent.
+        EXPECT_EQ(Eval("loginOk"), "true");
+    }
 }
 
 TEST_F(RemoteLoad, FromThePackageFolderInBundleMode) {

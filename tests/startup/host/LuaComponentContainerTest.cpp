@@ -141,7 +141,7 @@ TEST_F(LuaComponentContainerTest, InactiveObjectsAndTheAwakeSwitch) {
 TEST_F(LuaComponentContainerTest, ComponentsDetachingDuringAPassGetNoLaterCalls) {
     ASSERT_EQ(Error(R"(
         Quitter = noting('Quitter')
-        function Quitter:Update() notes[#notes + 1] = 'Quitter.Update' C.Remove(self.container.gameObject or go, Quitter) end
+        function Quitter:Update() notes[#notes + 1] = 'Quitter.Update' C.Remove(self.container.sceneObject or go, Quitter) end
         function Base:Update() notes[#notes + 1] = 'Base.Update' C.Add(go, Other) end
         C.Add(go, Quitter) C.Add(go, Base)
     )"),

@@ -45,7 +45,7 @@ TEST_F(LuaResLoaderTest, NamingRules) {
         {"logic/ui/main", "logic", "assets/gameassets/luabytes/64/logic/ui/main.lua.bytes"},
         {"framework/a", "framework", "assets/gameassets/luabytes/64/framework/a.lua.bytes"},
         {"lunex.lua", "lunex", "assets/gameassets/luabytes/64/lunex/lunex.lua.bytes"},
-        {"UnityEngine/Vector3", "lunex", "assets/gameassets/luabytes/64/lunex/UnityEngine/Vector3.lua.bytes"},
+        {"Engine/Vector3", "lunex", "assets/gameassets/luabytes/64/lunex/Engine/Vector3.lua.bytes"},
         // The prefix test is on the text, not on a folder: "logical/x" still counts as "logic".
         {"logical/x", "logical", "assets/gameassets/luabytes/64/logical/x.lua.bytes"},
     };
