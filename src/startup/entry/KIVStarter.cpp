@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "cloud/QDirMgr.h"
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
@@ -51,6 +52,9 @@ void KIVStarter::Awake() {
     // loads the local package version instead. The managers of either side join with their
     // subsystems.
     branchPath_ = IsMainlandBranch(CSGameUtils::GetCurrentBranchName()) ? BranchPath::Mainland : BranchPath::Other;
+    if (branchPath_ == BranchPath::Mainland) {
+        Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
+    }
 }
 
 void KIVStarter::OnApplicationPause(bool pause) {
