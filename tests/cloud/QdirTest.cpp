@@ -129,6 +129,15 @@ TEST(QdirRecords, CutAnswersFailInsideAValueAndKeepWhatWasRead) {
     role.Str("p").I32(7).I32(701).U64(5).U64(9007199254740993ULL).I32(3).Str("Cyan").Str("u");
     const Bytes roleBytes = role.Data();
     const std::size_t roleIdEnd = 4 + 1 + 4 + 4 + 8 + 8;  // up to and including RoleId
+    // The role's first `size` bytes into a role whose later fields were set before.
+    const auto decodeRole = [&](std::size_t size, std::string& kept) {
+        QDirRoleInfo r;
+        r.RoleLevel = 99;
+        r.RoleName = "before";
+        const bool ok = r.Decode(Bytes(roleBytes.begin(), roleBytes.begin() + static_cast<std::ptrdiff_t>(size)));
+        kept = std::to_string(r.RoleId) + " " + std::to_string(r.RoleLevel) + " " + r.RoleName;
+        return ok;
+    };
 
     struct Case {
         const char* name;
@@ -137,26 +146,10 @@ TEST(QdirRecords, CutAnswersFailInsideAValueAndKeepWhatWasRead) {
         const char* kept;
     };
     const Case cases[] = {
-        {"role cut inside RoleLevel",
-         [&](std::string& kept) {
-             QDirRoleInfo r;
-             r.RoleLevel = 99;
-             r.RoleName = "before";
-             const bool ok = r.Decode(Bytes(roleBytes.begin(), roleBytes.begin() + roleIdEnd + 2));
-             kept = std::to_string(r.RoleId) + " " + std::to_string(r.RoleLevel) + " " + r.RoleName;
-             return ok;
-         },
-         false, "9007199254740993 99 before"},
-        {"role cut at the RoleLevel boundary",
-         [&](std::string& kept) {
-             QDirRoleInfo r;
-             r.RoleLevel = 99;
-             r.RoleName = "before";
-             const bool ok = r.Decode(Bytes(roleBytes.begin(), roleBytes.begin() + roleIdEnd));
-             kept = std::to_string(r.RoleId) + " " + std::to_string(r.RoleLevel) + " " + r.RoleName;
-             return ok;
-         },
-         true, "9007199254740993 99 before"},
+        {"role cut inside RoleLevel", [&](std::string& kept) { return decodeRole(roleIdEnd + 2, kept); }, false,
+         "9007199254740993 99 before"},
+        {"role cut at the RoleLevel boundary", [&](std::string& kept) { return decodeRole(roleIdEnd, kept); }, true,
+         "9007199254740993 99 before"},
         {"tree cut inside the third node",
          [&](std::string& kept) {
              TreeInfo t;
