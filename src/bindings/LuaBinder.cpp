@@ -14,6 +14,7 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/TweenWrap.h"
 #include "cloud/DrovelBufferWrap.h"
 #include "cloud/HRobotEngineWrap.h"
 #include "cloud/QDirMgrWrap.h"
@@ -33,6 +34,7 @@
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
+#include "platform/OmrinAgentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -47,6 +49,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/DownloadErrorWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -132,7 +135,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
     // CSNavMeshUtilWrap::Register(L);
-    // CSOmrinCrashTestWrap::Register(L);
+    CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
     // BrivexUtilsWrap::Register(L);
@@ -224,7 +227,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
-    // Framework_OmrinAgentWrap::Register(L);
+    Framework_OmrinAgentWrap::Register(L);
     Framework_LogSeverityWrap::Register(L);
     Framework_MD5HashWrap::Register(L);
     Framework_UnzipStatusWrap::Register(L);
@@ -273,7 +276,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
-    // Framework_Download_DownloadErrorWrap::Register(L);
+    Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
     // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
@@ -345,8 +348,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Tween");
     m.Close();
     m.Open("Tweening");
+    Tweening_TweenWrap::Register(L);
+    Tweening_SequenceWrap::Register(L);
+    Tweening_EaseWrap::Register(L);
+    Tweening_TweensWrap::Register(L);
     m.Constructors();
     m.Open("Core");
+    Tweening_Core_TweenerWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();

@@ -6,6 +6,7 @@
 #include "core/CLogger.h"
 #include "engine/RectTransform.h"
 #include "lunex/Exceptions.h"
+#include "middleware/tween/Tweens.h"
 
 namespace Framework {
 
@@ -140,6 +141,11 @@ std::vector<engine::SceneObject*> SceneNodeUtil::GetChildren(engine::SceneObject
     out.reserve(static_cast<std::size_t>(t.childCount()));
     for (int i = 0; i < t.childCount(); ++i) out.push_back(&t.GetChild(i)->sceneObject());
     return out;
+}
+
+void SceneNodeUtil::ClearAllTween(engine::SceneObject* go, bool complete) {
+    engine::SceneObject& g = Require(go, "ClearAllTween");
+    mw::tween::Tweens::Kill(&g.transform(), complete);
 }
 
 }  // namespace Framework

@@ -73,6 +73,9 @@ class SceneNodeUtil : public engine::Typed {
     static void SetTagRecursively(engine::SceneObject* root, const std::string& tag);
     // root's direct children in sibling order.
     static std::vector<engine::SceneObject*> GetChildren(engine::SceneObject* root);
+    // Kills, through the tweening library, every tween of go's transform (its target or its id);
+    // with complete, each first jumps to its end state.
+    static void ClearAllTween(engine::SceneObject* go, bool complete = false);
 };
 
 }  // namespace Framework

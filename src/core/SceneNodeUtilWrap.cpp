@@ -43,6 +43,9 @@ void GetAnchored(engine::RectTransform* rect, lunex::Out<float> x, lunex::Out<fl
     TransformUtil::GetAnchoredPos(rect, x.Get(), y.Get());
 }
 
+void ClearAllTween1(SceneObject* go) { SceneNodeUtil::ClearAllTween(go); }
+void ClearAllTween2(SceneObject* go, bool complete) { SceneNodeUtil::ClearAllTween(go, complete); }
+
 int LayerMask(lunex::VarArgs<int> layers) { return Framework::LayerUtil::GetLayerMask(layers.values); }
 int LayerMaskUnion(lunex::VarArgs<int> masks) { return Framework::LayerUtil::GetLayerMaskUnion(masks.values); }
 
@@ -63,6 +66,7 @@ void Framework_SceneNodeUtilWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetLayerRecursively", lunex::Fn<&T::SetLayerRecursively>);
     L.AddFunction("SetTagRecursively", lunex::Fn<&T::SetTagRecursively>);
     L.AddFunction("GetChildren", lunex::Fn<&T::GetChildren>);
+    L.AddFunction("ClearAllTween", lunex::Overloads<T, "ClearAllTween", &ClearAllTween1, &ClearAllTween2>);
     L.CloseStaticLibrary();
 }
 

@@ -71,6 +71,7 @@ void Player::Step(double dt) {
 
     w.RunUpdate();
     routines.Resume(RoutineRunner::Phase::AfterUpdate);
+    detail::SafeCall([] { ServiceLoop::TickAfterUpdate(); });
     w.RunLateUpdate();
 
     routines.Resume(RoutineRunner::Phase::EndOfFrame);

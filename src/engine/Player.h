@@ -3,7 +3,8 @@
 //   2. Start of every component enabled since the last frame;
 //   3. fixed steps for the accumulated scaled time (FixedUpdate, then FixedUpdate waits);
 //   4. engine services (ServiceLoop::Tick);
-//   5. Update, then the routines waiting for the next frame, seconds, operations and predicates;
+//   5. Update, then the routines waiting for the next frame, seconds, operations and predicates,
+//      then the after-update services (ServiceLoop::TickAfterUpdate: tweens);
 //   6. LateUpdate;
 //   7. end of frame: EndOfFrame waits, then the destroys requested during the frame.
 // One player exists at a time; it resets the engine's global state when it is created and when

@@ -16,6 +16,7 @@ struct State {
     std::mutex jobsMutex;
     std::vector<std::function<void()>> jobs;
     std::vector<Ticker> tickers;  // main thread only
+    std::vector<Ticker> afterUpdate;  // main thread only
     ServiceLoop::TickerId nextId = 1;
 };
 
@@ -34,10 +35,29 @@ ServiceLoop::TickerId ServiceLoop::AddTicker(std::function<void()> tick) {
 }
 
 void ServiceLoop::RemoveTicker(TickerId id) {
-    auto& t = S().tickers;
-    for (auto& ticker : t) {
-        if (ticker.id == id) ticker.tick = nullptr;  // swept after the pass, safe inside a tick
+    auto& s = S();
+    for (auto* list : {&s.tickers, &s.afterUpdate}) {
+        for (auto& ticker : *list) {
+            if (ticker.id == id) ticker.tick = nullptr;  // swept after the pass, safe inside a tick
+        }
     }
+}
+
+ServiceLoop::TickerId ServiceLoop::AddAfterUpdateTicker(std::function<void()> tick) {
+    auto& s = S();
+    TickerId id = s.nextId++;
+    s.afterUpdate.push_back({id, std::move(tick)});
+    return id;
+}
+
+bool ServiceLoop::HasTicker(TickerId id) {
+    auto& s = S();
+    for (auto* list : {&s.tickers, &s.afterUpdate}) {
+        for (const auto& ticker : *list) {
+            if (ticker.id == id && ticker.tick) return true;
+        }
+    }
+    return false;
 }
 
 void ServiceLoop::Post(std::function<void()> job) {
@@ -64,6 +84,16 @@ void ServiceLoop::Tick() {
     std::erase_if(s.tickers, [](const Ticker& t) { return !t.tick; });
 }
 
+void ServiceLoop::TickAfterUpdate() {
+    auto& s = S();
+    const size_t count = s.afterUpdate.size();
+    for (size_t i = 0; i < count; ++i) {
+        auto tick = s.afterUpdate[i].tick;  // copy: the ticker may remove itself or add others
+        if (tick) tick();
+    }
+    std::erase_if(s.afterUpdate, [](const Ticker& t) { return !t.tick; });
+}
+
 void ServiceLoop::Reset() {
     auto& s = S();
     {
@@ -71,6 +101,7 @@ void ServiceLoop::Reset() {
         s.jobs.clear();
     }
     s.tickers.clear();
+    s.afterUpdate.clear();
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #include "engine/WebRequest.h"
 
+#include "engine/Diagnostics.h"
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/Diagnostics.h"
 #include "engine/ServiceLoop.h"
 #include "engine/WebRequestTestControl.h"
 
@@ -298,7 +300,7 @@ private:
         ServiceLoop::RemoveTicker(0);
         curl_global_init(CURL_GLOBAL_DEFAULT);
         multi_ = curl_multi_init();
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([this] { UnhandledException::Guard("web request worker", [this] { Run(); }); });
     }
 
     ~WebService() {

@@ -1,8 +1,10 @@
 #include "lunex/DebugLog.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
+#include "engine/Debug.h"
 #include "lunex/LuaState.h"
 #include "lunex/Wrap.h"
 
@@ -40,11 +42,63 @@ std::string JoinArgs(lua_State* L) {
     return text;
 }
 
+int ScriptPrintError(lua_State* L) {
+    std::string text;
+    try {
+        text = JoinArgs(L);
+    } catch (const std::exception& e) {
+        return luaL_error(L, "%s", e.what());
+    }
+    ErrorPrint::Print(text);
+    return 0;
+}
+
+ErrorPrint::ReportHook& Hook() {
+    static ErrorPrint::ReportHook hook;
+    return hook;
+}
+
+std::mutex& HookMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
 void ScriptLog(lua_State* L) { DebugLog::Log(JoinArgs(L)); }
 void ScriptLogWarning(lua_State* L) { DebugLog::LogWarning(JoinArgs(L)); }
 void ScriptLogError(lua_State* L) { DebugLog::LogError(JoinArgs(L)); }
 
 }  // namespace
+
+void ErrorPrint::SetReportHook(ReportHook hook) {
+    std::lock_guard lock(HookMutex());
+    Hook() = std::move(hook);
+}
+
+std::string ErrorPrint::Mark(std::string text) {
+    static constexpr std::string_view kTrace = "stack traceback:";
+    for (std::size_t at = text.find(kTrace); at != std::string::npos; at = text.find(kTrace, at + std::strlen(kMarker))) {
+        text.replace(at, kTrace.size(), kMarker);
+    }
+    return text;
+}
+
+void ErrorPrint::Print(const std::string& text) {
+    const std::string marked = Mark(text);
+    engine::Debug::LogError(marked);
+    ReportHook hook;
+    {
+        std::lock_guard lock(HookMutex());
+        hook = Hook();
+    }
+    if (hook) hook(marked);
+}
+
+namespace detail {
+void InstallErrorPrint(lua_State* L) {
+    lua_pushcfunction(L, &ScriptPrintError);
+    lua_setglobal(L, ErrorPrint::kGlobalName);
+}
+}  // namespace detail
 
 void DebugLog::Write(LogLevel level, std::string_view message) {
     LogConfig& config = Config();

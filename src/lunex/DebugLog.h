@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct lua_State;
+
 namespace lunex {
 
 class LuaState;
@@ -28,6 +30,26 @@ public:
     // Replaces where lines go; an empty sink restores the console.
     static void SetSink(Sink sink);
 };
+
+// The state's error printer, the global "nprintError": joins its arguments' text forms with tabs,
+// marks the script traceback ("stack traceback:" becomes "AUTL stack traceback:", so a crash
+// reporter watching the engine's error log knows it is reported already), writes the text to the
+// engine's error log and hands it to the report hook, when one is set. Every state has it.
+class ErrorPrint {
+public:
+    static constexpr const char* kGlobalName = "nprintError";
+    static constexpr const char* kMarker = "AUTL stack traceback:";
+    using ReportHook = std::function<void(const std::string& text)>;
+    static void SetReportHook(ReportHook hook);
+    // The text as nprintError logs and reports it.
+    static std::string Mark(std::string text);
+    static void Print(const std::string& text);
+};
+
+namespace detail {
+// Sets the state's "nprintError" global (every new state does this).
+void InstallErrorPrint(lua_State* L);
+}  // namespace detail
 
 // Registers the debug-log library "DebugLog" (Log, LogWarning, LogError; each joins its arguments'
 // text forms with tabs) into the module that is open on the state.

@@ -71,6 +71,7 @@ LuaState::LuaState() : anchor_(std::make_shared<detail::StateAnchor>()), in_(std
     in_->uint64Meta = detail::CreateInt64Meta(L_, true);
     detail::InstallInt64(L_);
     detail::InstallFileHooks(L_);
+    detail::InstallErrorPrint(L_);
     // The root of every class: objects of types with no registered class use it.
     const engine::TypeInfo& root = engine::Typed::StaticType();
     detail::PushClassTable(L_, root);

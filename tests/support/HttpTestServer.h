@@ -9,12 +9,14 @@
 
 namespace kivtest {
 
-// Serves `server` (its routes already set) on a free port of 127.0.0.1 from `thread`; returns the
-// port, or a value <= 0 when no port could be bound. One request per connection, so that stopping
-// never waits for idle keep-alive connections of the client's connection cache.
-inline int StartHttpServer(httplib::Server& server, std::thread& thread) {
+// Serves `server` (its routes already set) on a free port of 127.0.0.1 (or on `fixedPort`) from
+// `thread`; returns the port, or a value <= 0 when no port could be bound. One request per
+// connection, so that stopping never waits for idle keep-alive connections of the client's
+// connection cache.
+inline int StartHttpServer(httplib::Server& server, std::thread& thread, int fixedPort = 0) {
     server.set_keep_alive_max_count(1);
-    const int port = server.bind_to_any_port("127.0.0.1");
+    const int port = fixedPort > 0 ? (server.bind_to_port("127.0.0.1", fixedPort) ? fixedPort : -1)
+                                   : server.bind_to_any_port("127.0.0.1");
     thread = std::thread([&server] { server.listen_after_bind(); });
     // stop() is ignored until the server runs.
     if (port > 0) {

@@ -8,7 +8,9 @@
 #include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
 #include "engine/SceneObject.h"
+#include "lunex/DebugLog.h"
 #include "lunex/LuaState.h"
+#include "platform/OmrinAgent.h"
 #include "resources/FileUtils.h"
 #include "resources/WWWImageCache.h"
 #include "startup/CSGameUtils.h"
@@ -52,7 +54,11 @@ void KIVStarter::Awake() {
     // loads the local package version instead. The managers of either side join with their
     // subsystems.
     branchPath_ = IsMainlandBranch(CSGameUtils::GetCurrentBranchName()) ? BranchPath::Mainland : BranchPath::Other;
+    // Script errors printed through "nprintError" go to the crash-report service once; it drops
+    // them itself until it is initialised.
+    lunex::ErrorPrint::SetReportHook([](const std::string& text) { Framework::OmrinBridge::ReportLuaError(text); });
     if (branchPath_ == BranchPath::Mainland) {
+        Framework::OmrinAgent::EnableExceptionHandler();
         Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
     }
 }

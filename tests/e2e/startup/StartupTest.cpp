@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/OmrinAgent.h"
+#include "sdk/JavaClass.h"
 #include "app/Client.h"
 #include "app/ClientArgs.h"
 #include "app/ConsoleLog.h"
@@ -230,6 +232,29 @@ TEST_F(Startup, BranchTest) {
     for (const char* name : {"tw/develop", "", "develop ", "release/2", "jp/hotfix"}) {
         EXPECT_FALSE(KIVStarter::IsMainlandBranch(name)) << name;
     }
+}
+
+// A mainland build enables crash reporting at start-up: the hooks go in once.
+TEST_F(Startup, MainlandBranchesInstallTheCrashHooksOnce) {
+    Framework::OmrinAgent::ResetForTesting();  // earlier start-ups in this process installed them
+    sdk::JavaClass::Reset();
+    for (const char* m : {"setGameType", "setSdkPackageName", "setSdkConfig"}) {
+        sdk::JavaClass::DefineStatic(Framework::OmrinAgent::GAME_AGENT_CLASS, m, sdk::JavaKind::Void,
+                                     [](const sdk::JavaArgs&) { return sdk::JavaResult{}; });
+    }
+    auto configs = [] {
+        int n = 0;
+        for (const auto& c : sdk::JavaClass::Calls()) n += c.method == "setSdkConfig";
+        return n;
+    };
+    for (const char* branch : {"tw/develop", "develop", "hotfix/1"}) {
+        Branch(branch);
+        StartObject<CountingStarter>();
+        engine::Object::DestroyImmediate(go);
+    }
+    EXPECT_EQ(configs(), 1);
+    Framework::OmrinAgent::ResetForTesting();
+    sdk::JavaClass::Reset();
 }
 
 TEST_F(Startup, BundlePathsByProcessor) {

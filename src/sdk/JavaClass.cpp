@@ -1,0 +1,172 @@
+#include "sdk/JavaClass.h"
+
+#include <map>
+#include <mutex>
+
+namespace sdk {
+
+namespace {
+
+struct ClassEntry {
+    std::map<std::string, std::pair<JavaKind, JavaClass::Method>> methods;
+    std::map<std::string, std::optional<JavaObject>> fields;
+};
+
+struct TypedState {
+    std::mutex mutex;
+    std::map<std::string, ClassEntry> classes;
+    std::vector<TypedJavaCall> calls;
+};
+
+TypedState& S() {
+    static TypedState state;
+    return state;
+}
+
+template <class T>
+std::string Join(const std::vector<T>& values, std::string (*one)(const T&)) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) out += (i ? ", " : "") + one(values[i]);
+    return out + "]";
+}
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+template <class N>
+std::string Number(const N& n) {
+    return std::to_string(n);
+}
+
+bool KindMatches(const JavaResult& r, JavaKind kind) {
+    switch (kind) {
+        case JavaKind::Void: return std::holds_alternative<std::monostate>(r);
+        case JavaKind::Bool: return std::holds_alternative<bool>(r);
+        case JavaKind::Int: return std::holds_alternative<std::int32_t>(r);
+        case JavaKind::Long: return std::holds_alternative<std::int64_t>(r);
+        case JavaKind::Float: return std::holds_alternative<float>(r);
+        case JavaKind::String: return std::holds_alternative<std::optional<std::string>>(r);
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string JavaClass::Text(const JavaArg& arg) {
+    return std::visit(
+        [](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::nullptr_t>) {
+                return "null";
+            } else if constexpr (std::is_same_v<V, bool>) {
+                return v ? "true" : "false";
+            } else if constexpr (std::is_same_v<V, std::string>) {
+                return Quote(v);
+            } else if constexpr (std::is_same_v<V, std::vector<std::string>>) {
+                return Join<std::string>(v, &Quote);
+            } else if constexpr (std::is_same_v<V, std::vector<std::int32_t>>) {
+                return Join<std::int32_t>(v, &Number<std::int32_t>);
+            } else if constexpr (std::is_same_v<V, std::vector<std::int64_t>>) {
+                return Join<std::int64_t>(v, &Number<std::int64_t>);
+            } else if constexpr (std::is_same_v<V, JavaObject>) {
+                return v.className + "@" + std::to_string(v.id);
+            } else if constexpr (std::is_same_v<V, float> || std::is_same_v<V, double>) {
+                std::string t = std::to_string(v);
+                t.erase(t.find_last_not_of('0') + 1);
+                if (!t.empty() && t.back() == '.') t.pop_back();
+                return t;
+            } else {
+                return std::to_string(v);
+            }
+        },
+        arg);
+}
+
+JavaClass::JavaClass(std::string name) : name_(std::move(name)) {
+    std::lock_guard lock(S().mutex);
+    if (S().classes.count(name_) == 0) throw JavaException("java.lang.ClassNotFoundException", name_);
+}
+
+JavaResult JavaClass::Invoke(const std::string& method, const JavaArgs& args, JavaKind kind) const {
+    Method fn;
+    {
+        std::lock_guard lock(S().mutex);
+        TypedJavaCall call{name_, method, {}};
+        for (const JavaArg& a : args) call.args.push_back(Text(a));
+        S().calls.push_back(std::move(call));
+        auto cls = S().classes.find(name_);
+        if (cls == S().classes.end()) throw JavaException("java.lang.ClassNotFoundException", name_);
+        auto m = cls->second.methods.find(method);
+        if (m == cls->second.methods.end() || m->second.first != kind) {
+            throw JavaException("java.lang.NoSuchMethodError", name_ + "." + method);
+        }
+        fn = m->second.second;
+    }
+    JavaResult result;
+    try {
+        result = fn(args);
+    } catch (const JavaException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw JavaException("java.lang.RuntimeException", e.what());
+    }
+    if (!KindMatches(result, kind)) throw JavaException("java.lang.RuntimeException", name_ + "." + method + " returned another kind");
+    return result;
+}
+
+void JavaClass::CallStaticVoid(const std::string& method, const JavaArgs& args) const { Invoke(method, args, JavaKind::Void); }
+bool JavaClass::CallStaticBool(const std::string& method, const JavaArgs& args) const {
+    return std::get<bool>(Invoke(method, args, JavaKind::Bool));
+}
+std::int32_t JavaClass::CallStaticInt(const std::string& method, const JavaArgs& args) const {
+    return std::get<std::int32_t>(Invoke(method, args, JavaKind::Int));
+}
+std::int64_t JavaClass::CallStaticLong(const std::string& method, const JavaArgs& args) const {
+    return std::get<std::int64_t>(Invoke(method, args, JavaKind::Long));
+}
+float JavaClass::CallStaticFloat(const std::string& method, const JavaArgs& args) const {
+    return std::get<float>(Invoke(method, args, JavaKind::Float));
+}
+std::optional<std::string> JavaClass::CallStaticString(const std::string& method, const JavaArgs& args) const {
+    return std::get<std::optional<std::string>>(Invoke(method, args, JavaKind::String));
+}
+
+std::optional<JavaObject> JavaClass::GetStaticObjectField(const std::string& field) const {
+    std::lock_guard lock(S().mutex);
+    auto cls = S().classes.find(name_);
+    if (cls == S().classes.end()) throw JavaException("java.lang.ClassNotFoundException", name_);
+    auto f = cls->second.fields.find(field);
+    if (f == cls->second.fields.end()) throw JavaException("java.lang.NoSuchFieldError", field);
+    return f->second;
+}
+
+void JavaClass::Define(const std::string& className) {
+    std::lock_guard lock(S().mutex);
+    S().classes[className];
+}
+
+void JavaClass::DefineStatic(const std::string& className, const std::string& method, JavaKind kind, Method fn) {
+    std::lock_guard lock(S().mutex);
+    S().classes[className].methods[method] = {kind, std::move(fn)};
+}
+
+void JavaClass::SetStaticField(const std::string& className, const std::string& field, std::optional<JavaObject> value) {
+    std::lock_guard lock(S().mutex);
+    S().classes[className].fields[field] = std::move(value);
+}
+
+void JavaClass::Remove(const std::string& className) {
+    std::lock_guard lock(S().mutex);
+    S().classes.erase(className);
+}
+
+std::vector<TypedJavaCall> JavaClass::Calls() {
+    std::lock_guard lock(S().mutex);
+    return S().calls;
+}
+
+void JavaClass::Reset() {
+    std::lock_guard lock(S().mutex);
+    S().classes.clear();
+    S().calls.clear();
+}
+
+}  // namespace sdk
