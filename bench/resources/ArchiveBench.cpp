@@ -5,6 +5,7 @@
 
 #include <zip.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -111,6 +112,30 @@ void BM_MD5File_md5sum(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kHashBytes));
 }
 BENCHMARK(BM_MD5File_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+
+// The two in turns on a file made before timing (both then read it from the page cache): wall
+// time of the in-process digest beside the whole md5sum process, and their ratio.
+void BM_MD5BesideMd5sum(benchmark::State& state) {
+    const std::string file = HashFile().string();
+    const std::string command = "md5sum " + Quote(HashFile()) + " > /dev/null";
+    RunTool(state, command);  // warm the cache
+    double ours = 0, tool = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        auto digest = Framework::MD5Hash::GetFileMD5_lowercase(file);
+        benchmark::DoNotOptimize(digest);
+        auto t1 = std::chrono::steady_clock::now();
+        RunTool(state, command);
+        auto t2 = std::chrono::steady_clock::now();
+        ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        tool += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = ours / n;
+    state.counters["md5sum_ms"] = tool / n;
+    state.counters["ratio"] = tool > 0 ? ours / tool : 0;
+}
+BENCHMARK(BM_MD5BesideMd5sum)->Iterations(6)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Each run extracts into a fresh folder; removing the last one is not timed.
 void BM_UnZip(benchmark::State& state) {

@@ -55,6 +55,11 @@ void ThrowNilIndex(lua_State* L, int keyIdx) {
     throw LuaException(std::string("attempt to index ") + name + " on a nil value");
 }
 
+void ThrowBadValue(lua_State* L, const char* message) {
+    const char* name = lua_type(L, 3) == LUA_TSTRING ? lua_tostring(L, 3) : "?";
+    throw LuaException(std::string("bad value for property ") + name + " (" + message + ")");
+}
+
 void ThrowNullReference(const engine::TypeInfo& type) {
     throw NullReferenceError("object reference is nil (" + type.FullName() + ")");
 }

@@ -39,6 +39,7 @@ struct LuaState::Internals {
     int uint64Meta = LUA_NOREF;
     int valueMetas[5] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};  // Vector2 ... Color
     int valueKeys = LUA_NOREF;  // their field names
+    int accessors = LUA_NOREF;  // makes a class table's __index and __newindex functions
     std::vector<int> classTables;   // by TypeInfo::Id: registry reference or LUA_NOREF
     std::vector<char> registered;   // by TypeInfo::Id: a class, enumeration was opened for it
     std::unordered_map<const engine::TypeInfo*, std::unordered_map<std::int64_t, std::string>> enumNames;
@@ -59,6 +60,8 @@ struct LuaState::Internals {
 
 namespace detail {
 
+// Loads the maker of class tables' member lookups; returns its registry reference.
+int LoadAccessorFactory(lua_State* L);
 // Pushes the class table of `type`, creating an empty one (linked to nothing yet) when missing.
 void PushClassTable(lua_State* L, const engine::TypeInfo& type);
 // Pushes the metatable for objects whose run-time type is `type`: the class table of the type or

@@ -72,6 +72,7 @@ LuaState::LuaState() : anchor_(std::make_shared<detail::StateAnchor>()), in_(std
     detail::InstallInt64(L_);
     detail::InstallFileHooks(L_);
     detail::InstallErrorPrint(L_);
+    in_->accessors = detail::LoadAccessorFactory(L_);
     // The root of every class: objects of types with no registered class use it.
     const engine::TypeInfo& root = engine::Typed::StaticType();
     detail::PushClassTable(L_, root);
@@ -104,8 +105,9 @@ void LuaState::Dispose() {
         anchor_->state = nullptr;
         anchor_->orphans.clear();
     }
-    for (auto& [num, weak] : refs_) {
-        if (auto ref = weak.lock()) {
+    for (RefSlot& slot : refs_) {
+        if (!slot.used) continue;
+        if (auto ref = slot.ref.lock()) {
             ref->state_ = nullptr;
             ref->ref_ = 0;
             ref->holds_ = 0;
@@ -224,19 +226,20 @@ template <class Ref>
 std::shared_ptr<Ref> LuaState::MakeRef(lua_State* L, int idx) {
     if (idx < 0) idx = lua_gettop(L) + idx + 1;
     int ref = FindRef(L, idx);
-    if (ref > 0) {
-        auto it = refs_.find(ref);
-        if (it != refs_.end()) {
-            if (auto existing = std::dynamic_pointer_cast<Ref>(it->second.lock())) {
-                ++existing->holds_;
-                return existing;
-            }
-            // The C++ object went away while the script value was still kept (its release waits
-            // for Collect): a new object takes the reference over.
-            std::shared_ptr<Ref> revived(new Ref(this, anchor_, ref));
-            it->second = revived;
-            return revived;
+    // One allocation for the object and its count.
+    struct Made final : Ref {
+        Made(LuaState* state, std::shared_ptr<detail::StateAnchor> anchor, int ref) : Ref(state, std::move(anchor), ref) {}
+    };
+    if (RefSlot* slot = FindSlot(ref)) {
+        if (auto existing = std::dynamic_pointer_cast<Ref>(slot->ref.lock())) {
+            ++existing->holds_;
+            return existing;
         }
+        // The C++ object went away while the script value was still kept (its release waits
+        // for Collect): a new object takes the reference over.
+        std::shared_ptr<Ref> revived = std::make_shared<Made>(this, anchor_, ref);
+        slot->ref = revived;
+        return revived;
     }
     lua_pushvalue(L, idx);
     ref = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -245,8 +248,9 @@ std::shared_ptr<Ref> LuaState::MakeRef(lua_State* L, int idx) {
     lua_pushinteger(L, ref);
     lua_rawset(L, -3);
     lua_pop(L, 1);
-    std::shared_ptr<Ref> created(new Ref(this, anchor_, ref));
-    refs_[ref] = created;
+    std::shared_ptr<Ref> created = std::make_shared<Made>(this, anchor_, ref);
+    if (refs_.size() <= static_cast<std::size_t>(ref)) refs_.resize(static_cast<std::size_t>(ref) + 1);
+    refs_[static_cast<std::size_t>(ref)] = RefSlot{true, created};
     return created;
 }
 
@@ -257,7 +261,7 @@ void LuaState::UnrefNumber(int ref) {
     lua_rawset(L_, -3);
     lua_pop(L_, 1);
     luaL_unref(L_, LUA_REGISTRYINDEX, ref);
-    refs_.erase(ref);
+    if (RefSlot* slot = FindSlot(ref)) *slot = RefSlot{};
 }
 
 void LuaState::ReleaseRef(LuaBaseRef& ref) {
@@ -285,8 +289,8 @@ void LuaState::Collect() {
         orphans.swap(anchor_->orphans);
     }
     for (int num : orphans) {
-        auto it = refs_.find(num);
-        if (it != refs_.end() && it->second.expired()) UnrefNumber(num);
+        RefSlot* slot = FindSlot(num);
+        if (slot != nullptr && slot->ref.expired()) UnrefNumber(num);
     }
 }
 

@@ -154,7 +154,18 @@ private:
     lua_State* L_ = nullptr;
     std::shared_ptr<detail::StateAnchor> anchor_;
     std::unique_ptr<Internals> in_;
-    std::unordered_map<int, std::weak_ptr<LuaBaseRef>> refs_;
+    // By reference number (the registry hands out small, reused numbers): the C++ object kept
+    // for each reference this state made.
+    struct RefSlot {
+        bool used = false;
+        std::weak_ptr<LuaBaseRef> ref;
+    };
+    RefSlot* FindSlot(int ref) {
+        return ref > 0 && static_cast<std::size_t>(ref) < refs_.size() && refs_[static_cast<std::size_t>(ref)].used
+                   ? &refs_[static_cast<std::size_t>(ref)]
+                   : nullptr;
+    }
+    std::vector<RefSlot> refs_;
     std::vector<LuaRefPtr> deferred_;
     std::vector<Frame> frames_;
     std::exception_ptr lastError_;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "lunex/Internals.h"
 #include "lunex/LuaState.h"
@@ -178,6 +179,54 @@ int ClassNewIndex(lua_State* L) {
     return luaL_error(L, "field or property %s does not exist in %s", KeyText(L, 2), cls);
 }
 
+// The member lookups that every access from a script goes through, as script functions: the VM
+// (and LuaJIT's compiler) runs the table walk itself, so a method or a getter costs no C call of
+// its own. They walk exactly as ClassIndex / ClassNewIndex do (own members, getters, setters,
+// then the base class table) and hand the rare cases to them: element access by number on an
+// object, classes deeper than the unrolled levels, and every error, so the texts stay theirs.
+// The walk is unrolled, not a loop: LuaJIT gives up compiling a script loop that runs into an
+// inner loop, which would leave every loop that touches an object member uncompiled.
+constexpr int kUnrolledLevels = 8;
+
+std::string AccessorSource() {
+    std::string index, newindex;
+    for (int level = 0; level < kUnrolledLevels; ++level) {
+        const char* next = level + 1 < kUnrolledLevels ? "        c = rawget(c, 3) if type(c) ~= \"table\" then return nil end\n"
+                                                       : "        return cindex(self, k)\n";
+        index += "        v = rawget(c, k) if v ~= nil then return v end\n"
+                 "        g = rawget(c, 1)\n"
+                 "        if type(g) == \"table\" then v = rawget(g, k) if type(v) == \"function\" then return v(self, k) end end\n"
+                 "        g = rawget(c, 2)\n"
+                 "        if type(g) == \"table\" and rawget(g, k) ~= nil then return cindex(self, k) end\n";
+        index += next;
+        newindex += "        s = rawget(c, 2)\n"
+                    "        if type(s) == \"table\" then f = rawget(s, k) if type(f) == \"function\" then f(self, v, k) return end end\n"
+                    "        s = rawget(c, 1)\n"
+                    "        if type(s) == \"table\" and rawget(s, k) ~= nil then return cnewindex(self, k, v) end\n";
+        newindex += level + 1 < kUnrolledLevels ? "        c = rawget(c, 3) if type(c) ~= \"table\" then return tail(self, k, v) end\n"
+                                                : "        return cnewindex(self, k, v)\n";
+    }
+    return "local cindex, cnewindex = ...\n"
+           "local rawget, rawset, type = rawget, rawset, type\n"
+           "local function tail(self, k, v)\n"
+           "    if type(self) == \"table\" then rawset(self, k, v) return end\n"
+           "    return cnewindex(self, k, v)\n"
+           "end\n"
+           "return function(C)\n"
+           "    local function index(self, k)\n"
+           "        local c, v, g = C\n"
+           "        if type(self) == \"table\" then c = self elseif type(k) == \"number\" then return cindex(self, k) end\n" +
+           index +
+           "    end\n"
+           "    local function newindex(self, k, v)\n"
+           "        local c, s, f = C\n"
+           "        if type(self) == \"table\" then c = self elseif type(k) == \"number\" then return cnewindex(self, k, v) end\n" +
+           newindex +
+           "    end\n"
+           "    return index, newindex\n"
+           "end\n";
+}
+
 // __gc of every runtime userdata.
 int UdGc(lua_State* L) {
     UdHeader* h = ToHeader(L, 1);
@@ -298,8 +347,11 @@ void PushClassTable(lua_State* L, const engine::TypeInfo& type) {
     lua_pushstring(L, kNameKey);
     lua_pushlstring(L, type.FullName().data(), type.FullName().size());
     lua_rawset(L, t);
-    SetSharedField(L, t, "__index", &ClassIndex);
-    SetSharedField(L, t, "__newindex", &ClassNewIndex);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, in.accessors);
+    lua_pushvalue(L, t);
+    lua_call(L, 1, 2);
+    lua_setfield(L, t, "__newindex");
+    lua_setfield(L, t, "__index");
     SetSharedField(L, t, "__gc", &UdGc);
     SetSharedField(L, t, "__tostring", &lunex::ToString);
     // The class table answers its own static members through the same lookup.
@@ -307,6 +359,17 @@ void PushClassTable(lua_State* L, const engine::TypeInfo& type) {
     lua_setmetatable(L, t);
     lua_pushvalue(L, t);
     in.classTables[id] = luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
+int LoadAccessorFactory(lua_State* L) {
+    const std::string source = AccessorSource();
+    if (luaL_loadbuffer(L, source.data(), source.size(), "=lunex accessors") != 0) {
+        throw LuaException("cannot load the member lookups: " + ToText(L, -1));
+    }
+    lua_pushcfunction(L, &ClassIndex);
+    lua_pushcfunction(L, &ClassNewIndex);
+    lua_call(L, 2, 1);
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 void PushObjectMeta(lua_State* L, const engine::TypeInfo& type) {

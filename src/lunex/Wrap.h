@@ -30,7 +30,9 @@
 
 #include <cstddef>
 #include <exception>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <type_traits>
 #include <utility>
@@ -142,6 +144,64 @@ struct Arg {
     static P Pass(Stored& s) { return static_cast<P>(std::move(s)); }
 };
 
+// A string buffer leased from this thread's spares and given back (emptied, capacity kept) when
+// the call ends, so a string argument costs no allocation once the spares have grown.
+class PooledString {
+public:
+    PooledString() {
+        auto& spares = Spares();
+        if (spares.empty()) {
+            s_ = std::make_unique<std::string>();
+        } else {
+            s_ = std::move(spares.back());
+            spares.pop_back();
+        }
+    }
+    PooledString(PooledString&&) noexcept = default;
+    PooledString& operator=(PooledString&&) = delete;
+    ~PooledString() {
+        if (!s_) return;
+        auto& spares = Spares();
+        // Few and small: a one-off huge argument gives its memory back.
+        if (spares.size() < kMaxSpares && s_->capacity() <= kMaxKeptCapacity) {
+            s_->clear();
+            spares.push_back(std::move(s_));
+        }
+    }
+    std::string& Str() { return *s_; }
+
+private:
+    static constexpr std::size_t kMaxSpares = 16;
+    static constexpr std::size_t kMaxKeptCapacity = 4096;
+    static std::vector<std::unique_ptr<std::string>>& Spares() {
+        thread_local std::vector<std::unique_ptr<std::string>> spares = [] {
+            std::vector<std::unique_ptr<std::string>> v;
+            v.reserve(kMaxSpares);
+            return v;
+        }();
+        return spares;
+    }
+    std::unique_ptr<std::string> s_;
+};
+
+// `const std::string&`: the callee only reads it, so the bytes go into a reused buffer.
+template <class P>
+struct Arg<P, std::enable_if_t<std::is_same_v<P, const std::string&>>> {
+    using D = std::string;
+    using Stored = PooledString;
+    static constexpr bool kPushBack = false;
+    static constexpr int kSlots = 1;
+    static const void* Tag() { return &TypeTag<D>::tag; }
+    static Stored Get(lua_State* L, int i) {
+        std::string_view v = Stack<std::string_view>::Get(L, i);
+        PooledString s;
+        s.Str().assign(v.data(), v.size());
+        return s;
+    }
+    static bool Test(lua_State* L, int i) { return TypeTraits<D>::Check(L, i); }
+    static P Pass(Stored& s) { return s.Str(); }
+};
+
 // `const T*` / `T*` of a typed class.
 template <class P>
 struct Arg<P, std::enable_if_t<std::is_pointer_v<P> && TypedClass<std::remove_cv_t<std::remove_pointer_t<P>>>>> {
@@ -161,6 +221,15 @@ struct Arg<P, std::enable_if_t<std::is_pointer_v<P> && TypedClass<std::remove_cv
 // A reference to a typed class: must be a live object.
 template <TypedClass D>
 D& RequireObject(lua_State* L, int i) {
+    // The common case inline: a live object of this class or a derived one.
+    if (ObjectUd* ud = ToObjectUd(L, i)) {
+        const engine::TypeInfo& want = D::StaticType();
+        for (const engine::TypeInfo* t = ud->handle.type; t != nullptr; t = t->Base()) {
+            if (t != &want) continue;
+            if (engine::Typed* p = ud->handle.Get()) return *static_cast<D*>(p);
+            break;
+        }
+    }
     bool destroyed = false;
     auto* p = static_cast<D*>(CheckObject(L, i, D::StaticType(), &destroyed));
     if (p == nullptr) {
@@ -623,6 +692,19 @@ int GetterBody(lua_State* L) {
     return 1;
 }
 
+[[noreturn]] void ThrowBadValue(lua_State* L, const char* message);
+
+// The value of a property assignment (slot 2; the property's name is in slot 3): a value of the
+// wrong kind is reported against the property, not against the lookup that ran the setter.
+template <class P>
+typename Arg<P>::Stored SetterValue(lua_State* L) {
+    try {
+        return Arg<P>::Get(L, 2);
+    } catch (const ArgError& e) {
+        ThrowBadValue(L, e.what());
+    }
+}
+
 template <auto S>
 int SetterBody(lua_State* L) {
     using ST = decltype(S);
@@ -630,29 +712,29 @@ int SetterBody(lua_State* L) {
         using C = typename MemberOf<ST>::Class;
         using M = typename MemberOf<ST>::Type;
         C& self = VarReceiver<C>(L, 3);
-        typename Arg<M>::Stored v = Arg<M>::Get(L, 2);
+        typename Arg<M>::Stored v = SetterValue<M>(L);
         self.*S = Arg<M>::Pass(v);
     } else if constexpr (std::is_member_function_pointer_v<ST>) {
         using C = typename Sig<ST>::Class;
         using P = typename LastParam<ST>::Type;
         C& self = VarReceiver<C>(L, 3);
-        typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+        typename Arg<P>::Stored v = SetterValue<P>(L);
         (self.*S)(Arg<P>::Pass(v));
     } else if constexpr (std::is_pointer_v<ST> && std::is_function_v<std::remove_pointer_t<ST>>) {
         using P = typename LastParam<ST>::Type;
         if constexpr (Sig<ST>::kArity == 1) {
-            typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+            typename Arg<P>::Stored v = SetterValue<P>(L);
             S(Arg<P>::Pass(v));
         } else {
             using C = std::remove_cvref_t<typename FirstParam<ST>::Type>;
             C& self = VarReceiver<C>(L, 3);
-            typename Arg<P>::Stored v = Arg<P>::Get(L, 2);
+            typename Arg<P>::Stored v = SetterValue<P>(L);
             S(self, Arg<P>::Pass(v));
         }
     } else {
         static_assert(std::is_pointer_v<ST>, "a setter is a data member, a function or a static variable");
         using M = std::remove_pointer_t<ST>;
-        typename Arg<M>::Stored v = Arg<M>::Get(L, 2);
+        typename Arg<M>::Stored v = SetterValue<M>(L);
         *S = Arg<M>::Pass(v);
     }
     return 0;

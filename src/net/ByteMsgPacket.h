@@ -6,6 +6,8 @@
 // In both, the size counts the bytes behind the size field.
 #pragma once
 
+#include <utility>
+
 #include <cstdint>
 #include <memory>
 
@@ -40,6 +42,7 @@ public:
     std::uint8_t DownTag() const override { return downTag; }
     const Bytes& Buffer() const override { return buffer; }
     void Buffer(Bytes value) override { buffer = std::move(value); }
+    Bytes TakeBuffer() override { return std::exchange(buffer, {}); }
     // Encodes header and body into Buffer (the body is given up: a packet is serialised once).
     void Serialize() override;
     void SetSendData(Bytes data) override { sendData = std::move(data); }

@@ -24,6 +24,9 @@ constexpr int kMaxHeaderRetries = 5;
 constexpr std::size_t kReadBufferSize = 64 * 1024;
 // Packets kept for reuse at most; a burst beyond it allocates as usual.
 constexpr std::size_t kMaxFreePackets = 1024;
+// A handed-out packet keeps its body's memory for the next message up to this size, so a stream
+// of ordinary messages allocates no bodies (and frees none across threads).
+constexpr std::size_t kMaxKeptBody = 4096;
 
 std::string RetryText(const std::uint8_t* header, std::size_t got, int retry) {
     std::string text = ": RECEIVE_HEADER_SIZE = " + std::to_string(got) + ";retry " + std::to_string(retry) + ";" +
@@ -66,6 +69,8 @@ ByteMsgReceiver::~ByteMsgReceiver() { Disconnect(); }
 
 std::size_t ByteMsgReceiver::ReadSome(std::uint8_t* out, std::size_t size) {
     if (readPos_ == readEnd_) {
+        // About to wait on the socket: what was read so far goes to the main thread first.
+        Publish();
         readPos_ = readEnd_ = 0;
         if (size >= readBuffer_.size()) return socket_->Receive(out, size);
         readEnd_ = socket_->Receive(readBuffer_.data(), readBuffer_.size());
@@ -83,18 +88,23 @@ std::size_t ByteMsgReceiver::ReadSome(std::uint8_t* out, std::size_t size) {
     return n;
 }
 
-PacketPtr ByteMsgReceiver::Enqueue(PacketPtr packet) {
+void ByteMsgReceiver::Publish(bool lost, const std::string* logLine, const char* colour) {
+    if (unpublished_.empty() && !lost) return;
     std::lock_guard lock(receiveLock_);
-    receiveQueue_.push_back(std::move(packet));
-    if (freePackets_.empty()) return nullptr;
-    PacketPtr spare = std::move(freePackets_.back());
-    freePackets_.pop_back();
-    return spare;
+    // Written under the lock: whoever has read the line finds the message queued once it can
+    // take the lock.
+    if (logLine != nullptr) CLogger::Log(*logLine, colour);
+    for (PacketPtr& p : unpublished_) receiveQueue_.push_back(std::move(p));
+    unpublished_.clear();
+    if (lost) receiveQueue_.push_back(nullptr);
+    while (!freePackets_.empty() && spares_.size() < kMaxFreePackets) {
+        spares_.push_back(std::move(freePackets_.back()));
+        freePackets_.pop_back();
+    }
 }
 
 void ByteMsgReceiver::Run() {
     std::uint8_t header[kHeaderSize];
-    PacketPtr spare;
     while (running_.load(std::memory_order_acquire)) {
         PacketPtr packet;
         try {
@@ -110,21 +120,35 @@ void ByteMsgReceiver::Run() {
             }
             // Stopped with part of a header: nothing trustworthy to parse.
             if (got < static_cast<std::size_t>(kHeaderSize)) throw std::runtime_error("RECEIVE_HEADER not running");
-            packet = spare ? std::move(spare) : createPacket_();
+            if (spares_.empty()) {
+                packet = createPacket_();
+            } else {
+                packet = std::move(spares_.back());
+                spares_.pop_back();
+            }
             packet->parseHead(std::span<const std::uint8_t>(header, kHeaderSize));
         } catch (const std::exception& e) {
             LogReadFailure(socketType_, Version(), " headerBuffer== socketClient version=", e);
             break;
         }
 
+        // A negative size is corrupt input (the stream has lost its framing): reading on would
+        // hand the handler made-up messages.
+        if (packet->PacketSize() < 0) {
+            CLogger::LogWarn("packet size " + std::to_string(packet->PacketSize()) + " is negative");
+            break;
+        }
         const long long bodyLength = static_cast<long long>(packet->PacketSize()) + 4 - kHeaderSize;
         if (bodyLength > ByteMsgPacket::MAX_RECV_SIZE) {
             CLogger::LogWarn("packet size > " + std::to_string(ByteMsgPacket::MAX_RECV_SIZE) + " ");
             break;
         }
+        // A reused packet brings the memory of an earlier body.
+        Bytes body = packet->TakeBuffer();
+        body.clear();
         if (bodyLength >= 1) {
             try {
-                Bytes body(static_cast<std::size_t>(bodyLength));
+                body.resize(static_cast<std::size_t>(bodyLength));
                 std::size_t offset = 0;
                 while (offset < body.size()) {
                     std::size_t n = ReadSome(body.data() + offset, body.size() - offset);
@@ -132,29 +156,35 @@ void ByteMsgReceiver::Run() {
                     if (!running_.load(std::memory_order_acquire)) throw std::runtime_error("RECEIVE_BODY not running");
                     offset += n;
                 }
-                packet->Buffer(std::move(body));
             } catch (const std::exception& e) {
                 LogReadFailure(socketType_, Version(), " bodyBuffer== socketClient version=", e);
                 break;
             }
         }
+        packet->Buffer(std::move(body));
 
         if (CLogger::enableLog && SocketMgr::NeedLog(packet->ExtId(), packet->Cmd())) {
-            CLogger::Log("<== Receiver Message, socketClient version=" + std::to_string(Version()) +
-                             ",extId=" + std::to_string(packet->ExtId()) + ",cmd=" + std::to_string(packet->Cmd()) +
-                             ",status=" + std::to_string(packet->ResultCode()) +
-                             ",size=" + std::to_string(packet->PacketSize()),
-                         packet->ResultCode() < 0 ? "#FFA500" : "#00FF00");
+            // A message with a log line is queued together with it, as whoever reads the log
+            // expects; unlogged ones (a release build) wait for the end of the read.
+            const std::string line = "<== Receiver Message, socketClient version=" + std::to_string(Version()) +
+                                     ",extId=" + std::to_string(packet->ExtId()) + ",cmd=" + std::to_string(packet->Cmd()) +
+                                     ",status=" + std::to_string(packet->ResultCode()) +
+                                     ",size=" + std::to_string(packet->PacketSize());
+            const char* colour = packet->ResultCode() < 0 ? "#FFA500" : "#00FF00";
+            unpublished_.push_back(std::move(packet));
+            Publish(false, &line, colour);
+        } else {
+            unpublished_.push_back(std::move(packet));
         }
-        spare = Enqueue(std::move(packet));
     }
     LostConnect();
 }
 
 void ByteMsgReceiver::LostConnect() {
     running_.store(false, std::memory_order_release);
-    // Queue the loss before saying so: whoever reads the line may rely on the loss being queued.
-    Enqueue(nullptr);
+    // Queue the loss (behind the messages read before it) before saying so: whoever reads the
+    // line may rely on the loss being queued.
+    Publish(true);
     CLogger::Log("reciever LostConnect,version=" + std::to_string(Version()), "#ff0000");
 }
 
@@ -174,6 +204,11 @@ void ByteMsgReceiver::Update() {
     for (auto& p : moved_) parsingQueue_.push_back(std::move(p));
     moved_.clear();
 
+    if (parsingQueue_.empty()) return;
+    // Resolved once per frame: the connection outlives this call (held here), and its handler
+    // is fixed when the connection is made.
+    std::shared_ptr<ISocketClient> client = socketClient_.lock();
+    const SocketMsgHandler* handler = client && client->MsgHandler() ? &client->MsgHandler() : nullptr;
     std::size_t head = 0;
     std::int32_t count = 0;
     while (head < parsingQueue_.size()) {
@@ -185,9 +220,9 @@ void ByteMsgReceiver::Update() {
         }
         // Taken out first: a handler that disconnects clears the queue.
         PacketPtr packet = std::move(parsingQueue_[head++]);
-        if (auto client = socketClient_.lock(); client && client->MsgHandler()) {
+        if (handler != nullptr) {
             try {
-                client->MsgHandler()(*packet, socketType_);
+                (*handler)(*packet, socketType_);
             } catch (const std::exception& e) {
                 CLogger::LogError(std::string("ProcessReceiveQueue error:") + e.what());
             } catch (...) {
@@ -195,8 +230,8 @@ void ByteMsgReceiver::Update() {
             }
         }
         if (stopped_) return;
-        // Its body goes now; the packet itself may carry a later message.
-        packet->Buffer({});
+        // The packet may carry a later message; a big body's memory goes now.
+        if (packet->Buffer().capacity() > kMaxKeptBody) packet->Buffer({});
         handedOut_.push_back(std::move(packet));
         // The budget is read anew each time: a handler may change it.
         if (++count >= std::max<std::int32_t>(1, SocketMgr::CurrentThroughput())) break;

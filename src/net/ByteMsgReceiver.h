@@ -1,6 +1,6 @@
 // The receive worker of a TCP connection: its thread reads framed game messages from the socket
-// and queues them; the main thread hands them to the connection's message handler, at most
-// SocketMgr's Throughput per frame. A lost connection is queued as a null entry behind the
+// and queues them, all messages of one read under one lock; the main thread hands them to the
+// connection's message handler, at most SocketMgr's Throughput per frame. A lost connection is queued as a null entry behind the
 // messages that arrived before it and reported once those are handed out.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -46,8 +47,9 @@ private:
     // One read: what is buffered, topped up with whatever the socket holds now; blocks only when
     // nothing is buffered. 0 when the peer has closed.
     std::size_t ReadSome(std::uint8_t* out, std::size_t size);
-    // Queues a packet (null: the loss) and takes a free packet for the next message, if any.
-    PacketPtr Enqueue(PacketPtr packet);
+    // Queues the messages read so far (and the loss when `lost`), in order, under one lock, and
+    // takes free packets for the messages to come; writes `logLine` (if any) under that lock.
+    void Publish(bool lost = false, const std::string* logLine = nullptr, const char* colour = nullptr);
 
     std::atomic<std::int32_t> version_;
     std::atomic<bool> running_{true};
@@ -66,9 +68,13 @@ private:
     std::vector<PacketPtr> moved_;         // main thread: reused to take the receive queue
     bool stopped_ = false;                 // main thread: Disconnect was called
 
-    // Receive thread only: bytes read from the socket ahead of the current message.
+    // Receive thread only: bytes read from the socket ahead of the current message, the
+    // messages read but not yet queued (queued before the thread waits on the socket again) and
+    // free packets taken for the next messages.
     std::vector<std::uint8_t> readBuffer_;
     std::size_t readPos_ = 0, readEnd_ = 0;
+    std::vector<PacketPtr> unpublished_;
+    std::vector<PacketPtr> spares_;
 
     std::thread thread_;
 };

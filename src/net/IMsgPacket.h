@@ -34,6 +34,12 @@ public:
     // Outgoing, after Serialize: the whole encoded message. Incoming: the body only.
     virtual const Bytes& Buffer() const = 0;
     virtual void Buffer(Bytes value) = 0;
+    // Moves the buffer out (the packet is left with none), so a receiver can refill its memory.
+    virtual Bytes TakeBuffer() {
+        Bytes taken = Buffer();
+        Buffer({});
+        return taken;
+    }
     virtual void Serialize() = 0;
     virtual void SetSendData(Bytes data) = 0;
 };

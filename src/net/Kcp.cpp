@@ -1,6 +1,7 @@
 #include "net/Kcp.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <stdexcept>
@@ -43,7 +44,52 @@ std::span<const std::uint8_t> WholeArray(const ByteBuf& buf) {
 
 }  // namespace
 
+// Payload arrays kept for new segments at most; a burst beyond it allocates as usual.
+constexpr std::size_t kMaxSpareArrays = 128;
+
 Kcp::Segment::Segment(int size) : data(size >= 1 ? ByteBuf(size) : ByteBuf()) {}
+
+Kcp::Segment Kcp::NewSegment(int size) {
+    if (size < 1 || spareArrays_.empty()) return Segment(size);
+    Segment seg(0);
+    std::shared_ptr<ByteBuf::Array> array = std::move(spareArrays_.back());
+    spareArrays_.pop_back();
+    // Every byte is written by the caller (the segment's whole payload), so no clearing.
+    array->resize(static_cast<std::size_t>(size));
+    seg.data = ByteBuf(std::move(array));
+    seg.data.SetIndex(0, 0);
+    return seg;
+}
+
+void Kcp::Recycle(Segment& seg) {
+    const std::shared_ptr<ByteBuf::Array>& array = seg.data.GetRaw();
+    if (!array || array.use_count() != 1 || spareArrays_.size() >= kMaxSpareArrays) return;
+    if (spareArrays_.capacity() == 0) spareArrays_.reserve(kMaxSpareArrays);
+    spareArrays_.push_back(array);
+    seg.data = ByteBuf();
+}
+
+ByteBuf Kcp::TakeDatagramBuffer() {
+    const auto size = static_cast<std::size_t>(BufferSize());
+    if (lastDatagram_ && lastDatagram_.use_count() == 1 && lastDatagram_->size() == size) {
+        // The output (or whoever it passed the datagram to) has dropped it: order our writes
+        // after its last use. (ThreadSanitizer models no fences; GCC says so unless told.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wtsan"
+#endif
+        std::atomic_thread_fence(std::memory_order_acquire);
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
+        std::memset(lastDatagram_->data(), 0, static_cast<std::size_t>(lastDatagramUsed_));
+        ByteBuf buf(std::move(lastDatagram_));
+        buf.SetIndex(0, 0);
+        return buf;
+    }
+    lastDatagram_.reset();
+    return ByteBuf(BufferSize());
+}
 
 Kcp::Kcp(std::int32_t conv, IKcpOutput& output, std::any user)
     : conv_(conv), buffer_(BufferSize()), output_(output), user_(std::move(user)) {}
@@ -59,7 +105,7 @@ int Kcp::Send(ByteBuf& buffer) {
     if (count > rcv_wnd_) return -2;
     for (long long i = 0; i < count; ++i) {
         int size = std::min(buffer.ReadableBytes(), mss_);
-        Segment seg(size);
+        Segment seg = NewSegment(size);
         seg.data.WriteBytes(buffer, size);
         seg.frg = static_cast<std::int32_t>(count - 1 - i);
         snd_queue_.push_back(std::move(seg));
@@ -95,14 +141,16 @@ int Kcp::Receive(ByteBuf& buffer) {
     if (peek < 0) return -2;
     bool recover = rcv_queue_.size() >= static_cast<std::size_t>(std::max(rcv_wnd_, 0));
 
+    const bool verbose = Verbose();
     long long merged = 0;
     while (!rcv_queue_.empty()) {
         Segment& seg = rcv_queue_.front();
         int len = seg.Length();
         if (len > 0) buffer.WriteBytes(seg.data);
         merged += len;
-        if (Verbose()) KcpLogger::Log("IKCP_LOG_RECV", "recv sn=" + D(seg.sn), Level::Verbose);
+        if (verbose) KcpLogger::Log("IKCP_LOG_RECV", "recv sn=" + D(seg.sn), Level::Verbose);
         bool last = seg.frg == 0;
+        Recycle(seg);
         rcv_queue_.pop_front();
         if (last) break;
     }
@@ -165,6 +213,7 @@ void Kcp::ParseAck(std::uint32_t sn) {
     if (Diff(sn, snd_una_) < 0 || Diff(sn, snd_nxt_) >= 0) return;
     for (auto it = snd_buf_.begin(); it != snd_buf_.end(); ++it) {
         if (it->sn == sn) {
+            Recycle(*it);
             snd_buf_.erase(it);
             break;
         }
@@ -173,7 +222,10 @@ void Kcp::ParseAck(std::uint32_t sn) {
 }
 
 void Kcp::ParseUna(std::uint32_t una) {
-    while (!snd_buf_.empty() && Diff(una, snd_buf_.front().sn) > 0) snd_buf_.pop_front();
+    while (!snd_buf_.empty() && Diff(una, snd_buf_.front().sn) > 0) {
+        Recycle(snd_buf_.front());
+        snd_buf_.pop_front();
+    }
 }
 
 void Kcp::ParseFastack(std::uint32_t sn) {
@@ -199,7 +251,11 @@ void Kcp::ParseData(Segment seg) {
         if (Diff(sn, other.sn) > 0) break;
         --pos;
     }
-    if (!repeat) rcv_buf_.insert(rcv_buf_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(seg));
+    if (repeat) {
+        Recycle(seg);
+    } else {
+        rcv_buf_.insert(rcv_buf_.begin() + static_cast<std::ptrdiff_t>(pos), std::move(seg));
+    }
     Deliver();
 }
 
@@ -207,7 +263,9 @@ void Kcp::ParseData(Segment seg) {
 // the datagram; -3 an unknown command; -4/-5/-6 the commands 73/74/75. On a negative result the
 // segments before the failing one keep their effects.
 int Kcp::Input(ByteBuf& data) {
-    if (Verbose()) {
+    // Read once per datagram: the level does not change in the middle of one.
+    const bool verbose = Verbose();
+    if (verbose) {
         KcpLogger::Log("IKCP_LOG_INPUT",
                        "[RI] " + D(static_cast<long long>(data.Capacity())) + " bytes " +
                            D(static_cast<long long>(data.ReadableBytes())) + " ReadableBytes",
@@ -231,7 +289,7 @@ int Kcp::Input(ByteBuf& data) {
         if (cmd == IKCP_CMD_CONNECTION_BROKEN) return -5;
         if (cmd == IKCP_CMD_CLOSE_CONNECTION) return -6;
         if (conv != conv_) {
-            if (Verbose()) {
+            if (verbose) {
                 KcpLogger::Log("IKCP_LOG_INPUT_RESULT",
                                "this.conv " + D(static_cast<long long>(conv_)) + ", conv_ " + D(static_cast<long long>(conv)),
                                Level::Verbose);
@@ -265,7 +323,7 @@ int Kcp::Input(ByteBuf& data) {
             } else if (Diff(sn, maxack) > 0) {
                 maxack = sn;
             }
-            if (Verbose()) {
+            if (verbose) {
                 KcpLogger::Log("IKCP_LOG_IN_DATA",
                                "input ack: sn=" + D(sn) + " current=" + D(current_) + " ts=" + D(ts) +
                                    " rtt=" + D(static_cast<long long>(rtt)) + " rto=" + D(static_cast<long long>(rx_rto_)),
@@ -274,13 +332,13 @@ int Kcp::Input(ByteBuf& data) {
             stat_.Download(static_cast<std::int32_t>(sn), rtt, rx_rto_);
             data.SkipBytes(length);
         } else if (cmd == IKCP_CMD_PUSH) {
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_DATA", "input psh: sn=" + D(sn) + " ts=" + D(ts), Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_DATA", "input psh: sn=" + D(sn) + " ts=" + D(ts), Level::Verbose);
             bool consumed = false;
             if (Diff(sn, rcv_nxt_ + static_cast<std::uint32_t>(rcv_wnd_)) < 0) {
                 acklist_.push_back(sn);
                 acklist_.push_back(ts);
                 if (Diff(sn, rcv_nxt_) >= 0) {
-                    Segment seg(length);
+                    Segment seg = NewSegment(length);
                     seg.conv = conv;
                     seg.cmd = cmd;
                     seg.frg = frg;
@@ -296,10 +354,10 @@ int Kcp::Input(ByteBuf& data) {
             if (!consumed) data.SkipBytes(length);
         } else if (cmd == IKCP_CMD_WASK) {
             probe_ |= IKCP_ASK_TELL;
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_PROBE", "input probe", Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_PROBE", "input probe", Level::Verbose);
             data.SkipBytes(length);
         } else {
-            if (Verbose()) KcpLogger::Log("IKCP_LOG_IN_WINS", "input wins: " + D(static_cast<long long>(wnd)), Level::Verbose);
+            if (verbose) KcpLogger::Log("IKCP_LOG_IN_WINS", "input wins: " + D(static_cast<long long>(wnd)), Level::Verbose);
             data.SkipBytes(length);
         }
     }
@@ -345,8 +403,14 @@ void Kcp::Encode(const Segment& seg, int len) {
 // counts as sent for the sequence number of its first segment, whatever its command.
 void Kcp::OutputBuf(bool isStat) {
     if (isStat && buffer_.Capacity() >= 16) stat_.Upload(buffer_.GetInt(12));
+    // The datagram leaves in the array it was assembled in (its full size, zero past the bytes
+    // written, as the output has always seen it); the array comes back for a later flush once
+    // the output has let go of it, so a steady stream allocates no datagram buffers.
+    const int used = buffer_.WriterIndex();
     ByteBuf datagram = std::move(buffer_);
-    buffer_ = ByteBuf(BufferSize());
+    buffer_ = TakeDatagramBuffer();
+    lastDatagram_ = datagram.GetRaw();
+    lastDatagramUsed_ = used;
     output_.Output(std::move(datagram), *this, user_);
 }
 
@@ -512,6 +576,7 @@ int Kcp::SetMtu(int mtu) {
     mtu_ = mtu;
     mss_ = mtu - IKCP_OVERHEAD;
     buffer_ = ByteBuf(BufferSize());
+    lastDatagram_.reset();
     return 0;
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,14 @@ private:
     void Encode(const Segment& seg, int len);
     void OutputBuf(bool isStat);
     int BufferSize() const { return (mtu_ + IKCP_OVERHEAD) * 3; }
+    // A segment of `size` payload bytes (cursors at 0), its array taken from the spares when one
+    // is free.
+    Segment NewSegment(int size);
+    // Keeps the payload array of a segment that is leaving, when nothing else holds it.
+    void Recycle(Segment& seg);
+    // The datagram buffer for the next flush: the last datagram's array once the output has let
+    // go of it (zeroed where it was written), else a new one.
+    ByteBuf TakeDatagramBuffer();
 
     std::int32_t conv_;
     int mtu_ = IKCP_MTU_DEF;
@@ -189,6 +198,9 @@ private:
     std::deque<Segment> rcv_buf_;
     std::vector<std::uint32_t> acklist_;  // pairs (sn, ts)
     ByteBuf buffer_;
+    std::shared_ptr<ByteBuf::Array> lastDatagram_;  // handed to the output; reused once unshared
+    int lastDatagramUsed_ = 0;
+    std::vector<std::shared_ptr<ByteBuf::Array>> spareArrays_;  // payload arrays for new segments
     int fastresend_ = 0;
     int nocwnd_ = 0;
     IKcpOutput& output_;

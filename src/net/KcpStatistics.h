@@ -1,14 +1,21 @@
 // Per-endpoint KCP statistics: per sequence number, how many datagrams it led, how many
 // acknowledgements came back for it, and the round-trip sample and retransmission timeout that
-// came with its last acknowledgement. The endpoint's thread writes, the main thread reads; each
-// of the four tables has its own lock.
+// came with its last acknowledgement. The endpoint's thread writes, the main thread reads, under
+// one lock.
+//
+// Memory stays bounded over a connection's life: the entries of the most recent sequence numbers
+// (a window far wider than any send window) are kept one by one, since retransmissions and late
+// acknowledgements still change them; an entry pushed out of the window is folded into a count
+// per value of each table. Every summary reads both, so each one still covers every sequence
+// number the endpoint has seen.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace Framework {
@@ -47,16 +54,32 @@ public:
     // Two decimals with group separators, the way the summary writes its N fields.
     static std::string FormatNumber(double value);
 
-private:
-    struct Table {
-        mutable std::mutex lock;
-        std::unordered_map<std::int32_t, std::int32_t> values;
-    };
-    const Table& TableOf(int type) const;
-    Table& TableOf(int type);
-    std::vector<std::int32_t> Values(int type) const;
+    // Entries held one by one plus distinct values folded: what the statistics' memory grows with.
+    std::size_t HeldEntries() const;
 
-    std::array<Table, 4> tables_;
+private:
+    static constexpr std::size_t kWindow = 4096;  // most recent sequence numbers kept one by one
+    static constexpr std::size_t kFirstWindow = 64;
+
+    struct Entry {
+        std::int32_t sn = 0;
+        std::uint8_t has = 0;  // kHasUp, kHasDown
+        std::int32_t up = 0, down = 0, rtt = 0, rto = 0;
+    };
+    static constexpr std::uint8_t kHasUp = 1;
+    static constexpr std::uint8_t kHasDown = 2;
+
+    static void CheckType(int type);
+    // The entry of `sn`, making room for it: the window grows up to kWindow, then an older
+    // sequence number in its slot is folded.
+    Entry& EntryOf(std::int32_t sn);
+    void Fold(const Entry& e);
+    // Every value of the table `type` with how often it occurs, in no particular order.
+    std::vector<std::pair<std::int32_t, std::uint64_t>> Values(int type) const;
+
+    mutable std::mutex lock_;
+    std::vector<Entry> window_;  // by sn modulo its size (a power of two)
+    std::array<std::map<std::int32_t, std::uint64_t>, 4> folded_;
 };
 
 }  // namespace Framework

@@ -19,7 +19,9 @@ namespace Framework {
 
 namespace {
 
-constexpr std::size_t kChunk = 256 * 1024;
+// Read size: measured against md5sum on a 256 MiB file, 64 KiB to 1 MiB hash alike; 64 KiB stays
+// below the allocator's mapping threshold, so no call maps and faults in a fresh buffer.
+constexpr std::size_t kChunk = 64 * 1024;
 
 struct CtxFree {
     void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }

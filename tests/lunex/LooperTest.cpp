@@ -108,6 +108,34 @@ TEST_F(LooperTest, ScriptErrorInABeatSurfacesFromThatFrame) {
     lua_pop(L.L(), 1);
 }
 
+// A listener's error ends the call; it is raised once the event is consistent again: listeners
+// removed during that call are gone and the ones behind the failing listener run at the next call.
+TEST_F(LooperTest, ListenerErrorIsRaisedAfterTheEventIsConsistent) {
+    L.Start();
+    L.DoString(
+        "log = {} "
+        "local e = lunex.Event.New('test') "
+        "local function a() log[#log + 1] = 'a' end "
+        "local function c() log[#log + 1] = 'c' end "
+        "local broken = true "
+        "local function b() log[#log + 1] = 'b' e:Remove(a) if broken then broken = false error('b broke', 0) end end "
+        "e:Add(a) e:Add(b) e:Add(c) "
+        "local ok, err = pcall(e.Call, e) "
+        "log[#log + 1] = tostring(ok) .. ':' .. err .. ':' .. e:Count() .. ':' .. e.count .. ':' .. e.depth "
+        "e:Call() "
+        "ev = e");
+    EXPECT_EQ(JoinLog(), "a;b;false:b broke:2:2:0;b;c");
+    // Every argument count reaches the listeners as given, trailing nils included.
+    L.DoString(
+        "log = {} "
+        "local obj = {} "
+        "ev:Clear() "
+        "ev:Add(function(...) local a, b = ... log[#log + 1] = select('#', ...) .. '=' .. tostring(a) .. ',' .. tostring(b) end) "
+        "ev:Add(function(self, ...) log[#log + 1] = tostring(self == obj) .. select('#', ...) end, obj) "
+        "ev:Call() ev:Call(1) ev:Call(1, 2) ev:Call(1, nil) ev:Call(1, 2, 3) ev:Call(nil, nil, nil, nil)");
+    EXPECT_EQ(JoinLog(), "0=nil,nil;true0;1=1,nil;true1;2=1,2;true2;2=1,nil;true2;3=1,2;true3;4=nil,nil;true4");
+}
+
 TEST_F(LooperTest, RoutinesResumeOnTheirFrames) {
     L.Start();
     lunex::RegisterWaits(L, *AddLooper());

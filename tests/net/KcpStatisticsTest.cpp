@@ -47,6 +47,36 @@ TEST(KcpStatistics, SummariesOfRoundTripSamples) {
     EXPECT_THROW(stat.GetTotal(-1), std::out_of_range);
 }
 
+// A long connection: the statistics hold a bounded number of entries while every summary still
+// covers every sequence number (old ones folded by value, recent ones kept one by one and still
+// updated by late acknowledgements).
+TEST(KcpStatistics, LongRunKeepsMemoryFlatAndSummariesWhole) {
+    KcpStatistics stat;
+    constexpr int kCount = 1000000;
+    std::size_t heldAtTenth = 0;
+    for (int sn = 0; sn < kCount; ++sn) {
+        stat.Upload(sn);
+        if (sn % 10 == 0) stat.Upload(sn);  // a retransmission
+        stat.Download(sn, 20 + sn % 5, 200);
+        if (sn == kCount / 10) heldAtTenth = stat.HeldEntries();
+    }
+    stat.Download(kCount - 1, 24, 200);  // a late duplicate acknowledgement of a recent one
+    EXPECT_EQ(stat.HeldEntries(), heldAtTenth);
+    EXPECT_LT(stat.HeldEntries(), 5000u);
+
+    EXPECT_EQ(stat.GetTotal(KcpStatistics::StatTypeUp), kCount + kCount / 10);
+    EXPECT_EQ(stat.GetTotal(KcpStatistics::StatTypeDown), kCount + 1);
+    EXPECT_EQ(stat.GetMax(KcpStatistics::StatTypeUp), 2);
+    EXPECT_EQ(stat.GetMax(KcpStatistics::StatTypeDown), 2);
+    EXPECT_EQ(stat.GetDistinct(KcpStatistics::StatTypeUp, 2, 0), kCount / 10);
+    EXPECT_EQ(stat.GetDistinct(KcpStatistics::StatTypeRtt, 22, 23), 2 * kCount / 5);
+    EXPECT_FLOAT_EQ(stat.GetAverage(KcpStatistics::StatTypeRtt), 22.0f);
+    EXPECT_EQ(stat.GetMiddle(KcpStatistics::StatTypeRtt), 22);
+    EXPECT_NEAR(stat.GetDeviation(KcpStatistics::StatTypeRtt), 1.2, 1e-9);
+    EXPECT_NEAR(stat.GetVariance(KcpStatistics::StatTypeRtt), std::sqrt(2.0 * kCount) / kCount, 1e-12);
+    EXPECT_EQ(stat.GetSerial(), "1100000_1000001_2_22.00_22_1.20_0.00_200.00_200_0.00_0.00");
+}
+
 TEST(KcpStatistics, NegativeSamplesAndNumberFormat) {
     KcpStatistics stat;
     stat.Download(1, -5, 200);

@@ -82,27 +82,70 @@ function Event:Count()
     return n
 end
 
--- A listener's error ends the call and is raised again from here with its text, once the event
--- is consistent again (so listeners removed meanwhile are really gone).
-function Event:Call(...)
-    local funcs, objs = self.funcs, self.objs
-    local n = self.count
-    self.depth = self.depth + 1
+-- The listener loops, one per argument count the beats use and one for any other. Arguments are
+-- fixed parameters, not "...", so LuaJIT compiles the loops and the listeners they call.
+local function run0(funcs, objs, n)
     for i = 1, n do
         local f = funcs[i]
         if f then
             local o = objs[i]
-            local ok, err
-            if o ~= nothing then ok, err = pcall(f, o, ...) else ok, err = pcall(f, ...) end
-            if not ok then
-                self.depth = self.depth - 1
-                if self.depth == 0 and self.holes then compact(self) end
-                error(err, 0)
-            end
+            if o ~= nothing then f(o) else f() end
         end
+    end
+end
+
+local function run1(funcs, objs, n, a)
+    for i = 1, n do
+        local f = funcs[i]
+        if f then
+            local o = objs[i]
+            if o ~= nothing then f(o, a) else f(a) end
+        end
+    end
+end
+
+local function run2(funcs, objs, n, a, b)
+    for i = 1, n do
+        local f = funcs[i]
+        if f then
+            local o = objs[i]
+            if o ~= nothing then f(o, a, b) else f(a, b) end
+        end
+    end
+end
+
+local function runAny(funcs, objs, n, ...)
+    for i = 1, n do
+        local f = funcs[i]
+        if f then
+            local o = objs[i]
+            if o ~= nothing then f(o, ...) else f(...) end
+        end
+    end
+end
+
+-- A listener's error ends the call and is raised again from here with its text, once the event
+-- is consistent again (so listeners removed meanwhile are really gone). That is why one protected
+-- call can cover the whole loop.
+function Event:Call(...)
+    local funcs, objs = self.funcs, self.objs
+    local n = self.count
+    self.depth = self.depth + 1
+    local argc = select("#", ...)
+    local ok, err
+    if argc == 2 then
+        local a, b = ...
+        ok, err = pcall(run2, funcs, objs, n, a, b)
+    elseif argc == 0 then
+        ok, err = pcall(run0, funcs, objs, n)
+    elseif argc == 1 then
+        ok, err = pcall(run1, funcs, objs, n, (...))
+    else
+        ok, err = pcall(runAny, funcs, objs, n, ...)
     end
     self.depth = self.depth - 1
     if self.depth == 0 and self.holes then compact(self) end
+    if not ok then error(err, 0) end
 end
 
 lunex.Event = Event

@@ -180,6 +180,8 @@ TEST_F(NetScriptTest, ScriptInterfaceMisuseAndQueries) {
         {"mgr:SetConnectCallback(1, 'x')", "bad argument #2 to 'SetConnectCallback' (System.Action`2[int,bool] expected"},
         {"mgr:SetDisConnectCallback(1, record, 5)", "bad argument #3 to 'SetDisConnectCallback' (table expected"},
         {"mgr:SendProtoMsg(1, 2, {}, 1)", "bad argument #3 to 'SendProtoMsg' (byte[] expected, got table)"},
+        // A property assignment names the property it failed on.
+        {"mgr.Throughput = 'x'", "bad value for property Throughput (number expected, got string)"},
         // A type with neither a connection nor cursors has no sequence number to stamp.
         {"mgr:SendEmptyMsg(1, 2, 7)", "socket type 7 has no sequence number yet"},
     };

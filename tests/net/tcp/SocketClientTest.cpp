@@ -241,16 +241,14 @@ TEST_F(SocketClientTest, ShortSizeFieldsGiveEmptyBodiesAndTheStreamGoesOn) {
     Bytes stream = ServerFrame(1, 1, {});                      // size 8
     Bytes tiny = ServerFrame(1, 2, {});
     tiny[3] = 3;                                               // size 3: below the header
-    Bytes negative = ServerFrame(1, 3, {});
-    negative[0] = negative[1] = negative[2] = negative[3] = 0xFF;  // size -1
     stream.insert(stream.end(), tiny.begin(), tiny.end());
-    stream.insert(stream.end(), negative.begin(), negative.end());
+    // (A negative size is corrupt input and ends the connection: see the bad input cases.)
     Bytes last = ServerFrame(1, 4, Text("abc"));
     stream.insert(stream.end(), last.begin(), last.end());
     server.Send(stream);
-    ASSERT_TRUE(PumpUntil([&] { return handler->got.size() == 4; }));
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(handler->got[i].body.empty()) << i;
-    EXPECT_EQ(handler->got[3].body, Text("abc"));
+    ASSERT_TRUE(PumpUntil([&] { return handler->got.size() == 3; }));
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(handler->got[i].body.empty()) << i;
+    EXPECT_EQ(handler->got[2].body, Text("abc"));
     EXPECT_TRUE(disconnects.empty());
 }
 
@@ -297,10 +295,17 @@ TEST_F(SocketClientTest, BadServerInputEndsThatConnectionWithTheDisconnectCallba
     oversized[1] = static_cast<std::uint8_t>(tooBig >> 16);
     oversized[2] = static_cast<std::uint8_t>(tooBig >> 8);
     oversized[3] = static_cast<std::uint8_t>(tooBig);
+    // A size field with the top bit set: corrupt, not an empty message.
+    Bytes negative = ServerFrame(1, 1, {});
+    negative[0] = 0xFF;
+    negative[1] = 0xFF;
+    negative[2] = 0xFF;
+    negative[3] = 0xF0;
     const BadInput cases[] = {
         {"partial header, then close", {0, 0, 0}, true, "1 headerBuffer== socketClient version=1@"},
         {"partial body, then close", partialBody, true, "RECEIVE_BODY_SIZE=0"},
         {"oversized length, server stays", oversized, false, "packet size > 10485760 "},
+        {"negative length, server stays", negative, false, "packet size -16 is negative"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
