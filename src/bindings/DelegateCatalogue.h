@@ -28,9 +28,12 @@
 #include <string>
 #include <string_view>
 
+#include "bindings/SonraTypes.h"
+#include "engine/AudioSource.h"
 #include "engine/Debug.h"
 #include "engine/Math.h"
 #include "engine/Type.h"
+#include "engine/VideoPlayer.h"
 #include "lunex/Delegate.h"
 #include "lunex/Value.h"
 #include "lunex/ValueTypes.h"
@@ -63,8 +66,8 @@ namespace Pending {
 // Engine components the stand-in engine does not have yet.
 using RectTransform = engine::Transform;
 using Camera = engine::Component;
-using AudioSource = engine::Component;
-using VideoPlayer = engine::Component;
+using AudioSource = engine::AudioSource;
+using VideoPlayer = engine::VideoPlayer;
 using Image = engine::Component;
 using SkeletonRenderer = engine::Component;
 using SkeletonGraphic = engine::Component;
@@ -85,13 +88,11 @@ using MeshInstruction = engine::Typed;
 enum class SDKFeature : int {};
 enum class RecordingStartStatus : int {};
 enum class VideoShareType : int {};
-enum class SonraResult : int {};
-enum class SonraEventCallbackType : int {};
+using SonraResult = mw::audio::Result;
+using SonraEventCallbackType = mw::audio::studio::EventCallbackType;
 enum class SonraControlType : int {};
 enum class SonraControlCallbackType : int {};
-struct SonraEventInstance {
-    std::uint64_t handle = 0;
-};
+using SonraEventInstance = mw::audio::studio::EventInstance;
 }  // namespace Pending
 
 namespace P = Pending;
@@ -102,11 +103,8 @@ LUNEX_ENUM(engine::LogType, "Engine.LogType");
 LUNEX_ENUM(Delegates::Pending::SDKFeature, "RekkonAPI.SDKFeature");
 LUNEX_ENUM(Delegates::Pending::RecordingStartStatus, "RekkonAPI.RecordingStartStatus");
 LUNEX_ENUM(Delegates::Pending::VideoShareType, "RekkonAPI.VideoShareType");
-LUNEX_ENUM(Delegates::Pending::SonraResult, "Sonra.Result");
-LUNEX_ENUM(Delegates::Pending::SonraEventCallbackType, "Sonra.Studio.EventCallbackType");
 LUNEX_ENUM(Delegates::Pending::SonraControlType, "Sonra.ChannelControlType");
 LUNEX_ENUM(Delegates::Pending::SonraControlCallbackType, "Sonra.ChannelControlCallbackType");
-LUNEX_RECORD(Delegates::Pending::SonraEventInstance, "Sonra.Studio.EventInstance");
 
 // X(number, key, full name, script module, constructor name, signature)
 // clang-format off

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineWrap.h"
+#include "bindings/SonraWrap.h"
 #include "bindings/TweenWrap.h"
 #include "cloud/DrovelBufferWrap.h"
 #include "cloud/HRobotEngineWrap.h"
@@ -318,9 +320,21 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
+    Engine_AudioSourceWrap::Register(L);
+    Engine_FullScreenMovieWrap::Register(L);
+    Engine_FullScreenMovieControlModeWrap::Register(L);
     m.Constructors();
-    for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking", "Audio",
-                             "RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {
+    for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
+        m.Open(name);
+        m.Constructors();
+        m.Close();
+    }
+    m.Open("Audio");
+    Engine_Audio_AudioMixerWrap::Register(L);
+    Engine_Audio_AudioMixerGroupWrap::Register(L);
+    m.Constructors();
+    m.Close();
+    for (const char* name : {"RectTransform", "Camera", "Application", "AudioClip", "Canvas", "Font"}) {
         m.Open(name);
         m.Constructors();
         m.Close();
@@ -333,7 +347,13 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     }
     m.Close();
     m.Open("Video");
-    m.Open("VideoPlayer");
+    Engine_Video_VideoPlayerWrap::Register(L);
+    Engine_Video_VideoClipWrap::Register(L);
+    Engine_Video_VideoRenderModeWrap::Register(L);
+    Engine_Video_VideoSourceWrap::Register(L);
+    Engine_Video_VideoAspectRatioWrap::Register(L);
+    Engine_Video_VideoAudioOutputModeWrap::Register(L);
+    m.Open("VideoPlayer");  // the class table
     m.Constructors();
     m.Close();
     m.Close();
@@ -518,13 +538,28 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 15. The audio middleware integration and the audio middleware.
     m.Open("SonraIntegration");
+    SonraIntegration_RuntimeManagerWrap::Register(L);
     m.Open("RuntimeManager");  // the class table of the integration's runtime manager
     m.Constructors();
     m.Close();
     m.Close();
     m.Open("Sonra");
+    Sonra_ResultWrap::Register(L);
+    Sonra_DspTypeWrap::Register(L);
+    Sonra_DSPWrap::Register(L);
+    Sonra_ChannelGroupWrap::Register(L);
     m.Constructors();
     m.Open("Studio");
+    Sonra_Studio_SystemWrap::Register(L);
+    Sonra_Studio_BankWrap::Register(L);
+    Sonra_Studio_EventDescriptionWrap::Register(L);
+    Sonra_Studio_EventInstanceWrap::Register(L);
+    Sonra_Studio_BusWrap::Register(L);
+    Sonra_Studio_EventCallbackTypeWrap::Register(L);
+    Sonra_Studio_LoadBankFlagsWrap::Register(L);
+    Sonra_Studio_LoadingStateWrap::Register(L);
+    Sonra_Studio_StopModeWrap::Register(L);
+    Sonra_Studio_PlaybackStateWrap::Register(L);
     m.Constructors();
     m.Close();
     m.Close();

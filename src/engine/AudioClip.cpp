@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/MediaTestControl.h"
+
 namespace engine {
 
 namespace {
@@ -169,6 +171,35 @@ bool AudioClip::SetData(std::span<const float> in, int offsetSamples) {
     if (start > data_.size() || in.size() > data_.size() - start) return false;
     std::copy(in.begin(), in.end(), data_.begin() + static_cast<std::ptrdiff_t>(start));
     return true;
+}
+
+}  // namespace engine
+
+namespace engine {
+
+bool AudioClip::LoadAudioData() {
+    switch (loadState_) {
+        case AudioDataLoadState::Failed: return false;
+        case AudioDataLoadState::Loading:
+        case AudioDataLoadState::Loaded: return true;
+        case AudioDataLoadState::Unloaded: break;
+    }
+    loadState_ = AudioDataLoadState::Loading;
+    loadFrames_ = std::max(1, detail::Media().clipLoadFrames);
+    detail::TrackClipLoad(this);
+    return true;
+}
+
+bool AudioClip::UnloadAudioData() {
+    if (loadState_ == AudioDataLoadState::Failed) return false;
+    loadState_ = AudioDataLoadState::Unloaded;
+    return true;
+}
+
+void AudioClip::AdvanceLoad() {
+    if (loadState_ != AudioDataLoadState::Loading || --loadFrames_ > 0) return;
+    const std::string& failing = detail::Media().failingClip;
+    loadState_ = !failing.empty() && failing == GetName() ? AudioDataLoadState::Failed : AudioDataLoadState::Loaded;
 }
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 // Decoded audio: interleaved float samples in [-1, 1] with their channel count and rate. Clips come
 // from WAV files (PCM 8/16/24/32-bit integer or 32-bit float) or are created empty and filled.
+// Their sample data has a load state as on a device: a clip starts Unloaded, LoadAudioData makes
+// it Loading and the next frame Loaded (or Failed, when a test says so; see MediaTestControl.h).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,8 @@
 #include "engine/Object.h"
 
 namespace engine {
+
+enum class AudioDataLoadState { Unloaded = 0, Loading = 1, Loaded = 2, Failed = 3 };
 
 class AudioClip : public Object {
     KIV_TYPE(AudioClip, Object, "Engine.AudioClip")
@@ -37,6 +41,14 @@ class AudioClip : public Object {
     bool GetData(std::span<float> out, int offsetSamples) const;
     bool SetData(std::span<const float> in, int offsetSamples);
 
+    AudioDataLoadState loadState() const { return loadState_; }
+    // Starts loading the sample data (nothing when it is loading or loaded); false once it failed.
+    bool LoadAudioData();
+    // Back to Unloaded; a load under way is dropped.
+    bool UnloadAudioData();
+    // The frame step of a load under way: Loaded or Failed once its frames have passed.
+    void AdvanceLoad();
+
 protected:
     // Assets are freed at once; one that the store does not own is only marked destroyed.
     void DestroyRequested(bool immediate) override {
@@ -48,6 +60,8 @@ private:
     int frequency_ = 0;
     int frames_ = 0;
     std::vector<float> data_;
+    AudioDataLoadState loadState_ = AudioDataLoadState::Unloaded;
+    int loadFrames_ = 0;
 };
 
 }  // namespace engine

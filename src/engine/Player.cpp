@@ -8,6 +8,7 @@
 #include "engine/ApplicationState.h"
 #include "engine/Debug.h"
 #include "engine/EngineTime.h"
+#include "engine/MediaTestControl.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
@@ -68,6 +69,7 @@ void Player::Step(double dt) {
     if (t.fixedAccumulator < 0) t.fixedAccumulator = 0;
 
     detail::SafeCall([] { ServiceLoop::Tick(); });
+    detail::SafeCall([&t] { detail::AdvanceMedia(t.unscaledDelta, t.delta); });
 
     w.RunUpdate();
     routines.Resume(RoutineRunner::Phase::AfterUpdate);

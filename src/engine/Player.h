@@ -2,7 +2,7 @@
 //   1. time advances (frameCount, deltaTime, time), requested scene loads happen;
 //   2. Start of every component enabled since the last frame;
 //   3. fixed steps for the accumulated scaled time (FixedUpdate, then FixedUpdate waits);
-//   4. engine services (ServiceLoop::Tick);
+//   4. engine services (ServiceLoop::Tick), then audio and video playback (MediaTestControl.h);
 //   5. Update, then the routines waiting for the next frame, seconds, operations and predicates,
 //      then the after-update services (ServiceLoop::TickAfterUpdate: tweens);
 //   6. LateUpdate;
