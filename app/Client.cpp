@@ -2,6 +2,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -11,6 +13,8 @@
 #include "engine/Player.h"
 #include "engine/SceneDescription.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/UiDump.h"
+#include "engine/ui/UiTypes.h"
 #include "startup/entry/EntryTypes.h"
 
 namespace kiv::app {
@@ -56,6 +60,7 @@ std::string Absolute(const std::string& path) {
 
 void RegisterClientTypes() {
     engine::RegisterType<demo::Heartbeat>();
+    engine::RegisterUiTypes();
     Kiv::RegisterEntryTypes();
 }
 
@@ -100,6 +105,20 @@ int RunClient(const ClientOptions& options) {
     // backstop for a package that does not.
     limits.maxSeconds = options.seconds > 0 ? options.seconds + kQuitGraceSeconds : -1;
     limits.fast = options.fast;
+    if (auto format = engine::UiDump::ParseFormat(options.uiDump)) {
+        auto print = [format = *format] {
+            const std::string dump = engine::UiDump::Write(format);
+            std::fwrite(dump.data(), 1, dump.size(), stdout);
+            std::fflush(stdout);
+        };
+        if (options.uiDumpAt.empty()) {
+            limits.beforeShutdown = print;
+        } else {
+            limits.afterFrame = [print, at = options.uiDumpAt](long frame) {
+                if (std::find(at.begin(), at.end(), frame) != at.end()) print();
+            };
+        }
+    }
     return player.Run(limits);
 }
 

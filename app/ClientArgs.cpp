@@ -71,18 +71,29 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
             if (!s) return fail("--seconds needs a positive number of seconds");
             out.options.seconds = *s;
             sawSeconds = true;
+        } else if (name == "--ui-dump") {
+            auto v = takeValue();
+            if (!v || (*v != "text" && *v != "json")) return fail("--ui-dump needs text or json");
+            out.options.uiDump = *v;
+        } else if (name == "--ui-dump-at") {
+            auto v = takeValue();
+            auto n = v ? ParseFrames(*v) : std::nullopt;
+            if (!n || *n < 1) return fail("--ui-dump-at needs a frame number (1 or more)");
+            out.options.uiDumpAt.push_back(*n);
         } else {
             return fail("unknown argument '" + args[i] + "'");
         }
     }
     if (sawFrames && sawSeconds) return fail("--frames and --seconds exclude each other");
+    if (!out.options.uiDumpAt.empty() && out.options.uiDump.empty()) return fail("--ui-dump-at needs --ui-dump");
     out.ok = true;
     return out;
 }
 
 std::string ClientUsage(const std::string& program) {
     return "Usage: " + program +
-           " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast] [--help]\n"
+           " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast]\n"
+           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--help]\n"
            "\n"
            "Runs the game client headless: builds the first scene of the package's scene\n"
            "description (scenes.json) and runs frames until the application quits.\n"
@@ -100,6 +111,9 @@ std::string ClientUsage(const std::string& program) {
            "                 one second later if nothing quit.\n"
            "  --fast         no pacing: run frames back to back on a simulated clock, each\n"
            "                 frame 1/target-frame-rate seconds long (1/60 by default).\n"
+           "  --ui-dump F    print what the user interface shows (the tree under every canvas)\n"
+           "                 as text or json on standard output, after the last frame.\n"
+           "  --ui-dump-at N print it after frame N instead (repeatable).\n"
            "  --help         show this text.\n"
            "\n"
            "SIGINT and SIGTERM quit the application normally (quit callbacks run, player\n"

@@ -13,6 +13,8 @@ struct ClientOptions {
     double seconds = -1;  // -1: no time limit
     bool fast = false;
     bool help = false;
+    std::string uiDump;             // "text" or "json": print the UI dump; empty: none
+    std::vector<long> uiDumpAt;     // frames to print it after; empty: after the last frame
 };
 
 struct ParsedArgs {

@@ -14,6 +14,7 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineMediaWrap.h"
+#include "bindings/EngineUiWrap.h"
 #include "bindings/EngineWrap.h"
 #include "bindings/SonraWrap.h"
 #include "bindings/TweenWrap.h"
@@ -323,6 +324,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_AudioSourceWrap::Register(L);
     Engine_FullScreenMovieWrap::Register(L);
     Engine_FullScreenMovieControlModeWrap::Register(L);
+    Engine_RectTransformWrap::Register(L);
+    Engine_RectTransform_EnumsWrap::Register(L);
+    Engine_RenderModeWrap::Register(L);
+    Engine_TextAnchorWrap::Register(L);
+    Engine_FontStyleWrap::Register(L);
+    Engine_HorizontalWrapModeWrap::Register(L);
+    Engine_VerticalWrapModeWrap::Register(L);
+    Engine_CanvasWrap::Register(L);
+    Engine_CanvasGroupWrap::Register(L);
+    Engine_CanvasRendererWrap::Register(L);
+    Engine_EventSystems_UIBehaviourWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
         m.Open(name);
@@ -340,6 +352,30 @@ void LuaBinder::Bind(lunex::LuaState& L) {
         m.Close();
     }
     m.Open("UI");
+    Engine_UI_GraphicWrap::Register(L);
+    Engine_UI_MaskableGraphicWrap::Register(L);
+    Engine_UI_ImageWrap::Register(L);
+    Engine_UI_Image_EnumsWrap::Register(L);
+    Engine_UI_RawImageWrap::Register(L);
+    Engine_UI_TextWrap::Register(L);
+    Engine_UI_MaskBaseWrap::Register(L);
+    Engine_UI_MaskWrap::Register(L);
+    Engine_UI_RectMask2DWrap::Register(L);
+    Engine_UI_BaseMeshEffectWrap::Register(L);
+    Engine_UI_ShadowWrap::Register(L);
+    Engine_UI_OutlineWrap::Register(L);
+    Engine_UI_CanvasScalerWrap::Register(L);
+    Engine_UI_CanvasScaler_EnumsWrap::Register(L);
+    Engine_UI_LayoutElementWrap::Register(L);
+    Engine_UI_LayoutGroupWrap::Register(L);
+    Engine_UI_HorizontalOrVerticalLayoutGroupWrap::Register(L);
+    Engine_UI_HorizontalLayoutGroupWrap::Register(L);
+    Engine_UI_VerticalLayoutGroupWrap::Register(L);
+    Engine_UI_GridLayoutGroupWrap::Register(L);
+    Engine_UI_ContentSizeFitterWrap::Register(L);
+    Engine_UI_ContentSizeFitter_EnumsWrap::Register(L);
+    Engine_UI_LayoutRebuilderWrap::Register(L);
+    Engine_UI_LayoutUtilityWrap::Register(L);
     for (const char* name : {"InputField", "Button", "Toggle", "Slider", "ScrollRect"}) {
         m.Open(name);
         m.Constructors();

@@ -5,6 +5,9 @@
 #include <stdexcept>
 
 #include "bindings/NamedEntries.h"
+#include "cloud/Account.h"
+#include "cloud/HalvaneConnector.h"
+#include "cloud/LockStep.h"
 #include "cloud/NativeLibrary.h"
 #include "engine/Debug.h"
 #include "sdk/NativeCloudApi.h"
@@ -48,6 +51,8 @@ void IHalvane::ResetForTesting() {
     NetworkService::ResetForTesting();
     Halvane::ResetLogger();
     Qw::ResetForTesting();
+    LockStep::LockSteper::ResetForTesting();
+    ResetAccountsForTesting();
     HalvaneCommon::Reset();
     ADebug::SetLevel(ADebug::LogPriority::Info);
 }
@@ -101,17 +106,17 @@ Result Halvane::Initialize(std::shared_ptr<const InitializeInfo> info) {
 
 bool Halvane::SwitchPlugin(const std::string& pluginName) { return kSwitchPlugin(pluginName.c_str()); }
 
-std::shared_ptr<IConnector> Halvane::CreateConnector(ConnectorType, bool, bool, bool) {
+std::shared_ptr<IConnector> Halvane::CreateConnector(ConnectorType type, bool manualUpdate, bool autoReconnect,
+                                                     bool autoLogin) {
     if (!HalvaneCommon::initializeInfo) throw std::logic_error("IHalvane.Instance.Initialize must be called first!");
-    // The connector facade is not part of this client yet.
-    return nullptr;
+    return DrovelObject::Create<HalvaneConnector>(type, manualUpdate, autoReconnect, autoLogin);
 }
 
 void Halvane::DestroyConnector(const std::shared_ptr<IConnector>& connector) {
-    if (auto* object = dynamic_cast<DrovelObject*>(connector.get())) object->Destroy();
+    if (auto* object = dynamic_cast<HalvaneConnector*>(connector.get())) object->Destroy();
 }
 
-std::shared_ptr<IAccountService> Halvane::GetAccountService() { return nullptr; }
+std::shared_ptr<IAccountService> Halvane::GetAccountService() { return DrovelAccountService::Instance(); }
 
 void* Halvane::GetConnectorFactory() { return kConnectorFactory(); }
 
@@ -161,36 +166,14 @@ void Qw::OnUpdate(float) { kPump(); }
 NetworkState Qw::GetNetworkState() { return static_cast<NetworkState>(kGetNetworkState()); }
 
 std::uint64_t Qw::AddNetworkChangedHandler(NetworkStateChangedNotify handler) {
-    const std::uint64_t id = nextHandlerId_.fetch_add(1);
-    std::shared_ptr<const Handlers> current = handlers_.load();
-    std::shared_ptr<const Handlers> next;
-    do {
-        auto copy = std::make_shared<Handlers>(*current);
-        copy->push_back({id, handler});
-        next = std::move(copy);
-    } while (!handlers_.compare_exchange_weak(current, next));
-    return id;
+    return networkChanged_.Add(std::move(handler));
 }
 
-void Qw::RemoveNetworkChangedHandler(std::uint64_t id) {
-    std::shared_ptr<const Handlers> current = handlers_.load();
-    std::shared_ptr<const Handlers> next;
-    do {
-        auto copy = std::make_shared<Handlers>();
-        for (const Handler& h : *current) {
-            if (h.id != id) copy->push_back(h);
-        }
-        next = std::move(copy);
-    } while (!handlers_.compare_exchange_weak(current, next));
-}
+void Qw::RemoveNetworkChangedHandler(std::uint64_t id) { networkChanged_.Remove(id); }
 
 void Qw::onNetworkChanged(std::int32_t state) {
     const std::shared_ptr<Qw>& qw = Slot();
-    if (!qw) return;
-    std::shared_ptr<const Handlers> handlers = qw->handlers_.load();
-    for (const Handler& h : *handlers) {
-        if (h.fn) h.fn(static_cast<NetworkState>(state));
-    }
+    if (qw) qw->networkChanged_.Raise("Qw.QWNetworkChangedEvent", static_cast<NetworkState>(state));
 }
 
 const engine::TypeInfo* Qw::GetType(std::string_view className) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cloud/DrovelEvent.h"
 #include "cloud/DrovelObject.h"
 #include "cloud/HalvaneTypes.h"
 
@@ -22,15 +23,10 @@ namespace Halvane {
 // Kinds of connector; the values live with the connector.
 enum class ConnectorType : std::int32_t;
 
-// The SDK's managed game connection and account service, built on this facade by their own parts.
-class IConnector {
-public:
-    virtual ~IConnector() = default;
-};
-class IAccountService {
-public:
-    virtual ~IAccountService() = default;
-};
+// The SDK's managed game connection (cloud/HalvaneConnector.h) and account service
+// (cloud/Account.h).
+class IConnector;
+class IAccountService;
 
 // A log line of the cloud SDK.
 using LogHandler = std::function<void(LogPriority priority, std::string_view text)>;
@@ -120,8 +116,9 @@ class Qw final : public DrovelObject {
     NetworkState GetNetworkState();
 
     using NetworkStateChangedNotify = std::function<void(NetworkState)>;
-    // QWNetworkChangedEvent: handlers called with each new state. Adding and removing swap the
-    // handler list atomically; the returned id removes the handler again.
+    // QWNetworkChangedEvent: handlers called with each new state. Adding and removing replace the
+    // handler list under a lock; the returned id removes the handler again. A handler's error is
+    // logged and goes no further.
     std::uint64_t AddNetworkChangedHandler(NetworkStateChangedNotify handler);
     void RemoveNetworkChangedHandler(std::uint64_t id);
 
@@ -134,13 +131,7 @@ class Qw final : public DrovelObject {
     static void ResetForTesting();
 
 private:
-    struct Handler {
-        std::uint64_t id;
-        NetworkStateChangedNotify fn;
-    };
-    using Handlers = std::vector<Handler>;
-    std::atomic<std::shared_ptr<const Handlers>> handlers_{std::make_shared<const Handlers>()};
-    std::atomic<std::uint64_t> nextHandlerId_{1};
+    DrovelEvent<NetworkState> networkChanged_;
 
     static std::shared_ptr<Qw>& Slot();
     friend class NetworkService;

@@ -4,20 +4,9 @@ namespace Halvane {
 
 std::string ToString(ErrorCode code) {
     switch (code) {
-#define KIV_CASE(name) \
+#define KIV_CASE(name, value) \
     case ErrorCode::name: return #name;
-        KIV_CASE(Success) KIV_CASE(InnerError) KIV_CASE(NetworkException) KIV_CASE(Timeout)
-        KIV_CASE(InvalidArgument) KIV_CASE(LengthError) KIV_CASE(Unknown) KIV_CASE(Empty)
-        KIV_CASE(NotInitialized) KIV_CASE(NotSupported) KIV_CASE(NotInstalled) KIV_CASE(SystemError)
-        KIV_CASE(NoPermission) KIV_CASE(InvalidGameId) KIV_CASE(InvalidToken) KIV_CASE(NoToken)
-        KIV_CASE(AccessTokenExpired) KIV_CASE(RefreshTokenExpired) KIV_CASE(PayTokenExpired)
-        KIV_CASE(LoginFailed) KIV_CASE(UserCancel) KIV_CASE(UserDenied) KIV_CASE(Checking)
-        KIV_CASE(NeedRealNameAuth) KIV_CASE(NoConnection) KIV_CASE(ConnectFailed) KIV_CASE(IsConnecting)
-        KIV_CASE(GcpError) KIV_CASE(PeerCloseConnection) KIV_CASE(PeerStopSession) KIV_CASE(PkgNotCompleted)
-        KIV_CASE(SendError) KIV_CASE(RecvError) KIV_CASE(StayInQueue) KIV_CASE(SvrIsFull)
-        KIV_CASE(TokenSvrError) KIV_CASE(AuthFailed) KIV_CASE(Overflow) KIV_CASE(WebviewClosed)
-        KIV_CASE(WebviewPageEvent) KIV_CASE(LeafNotFound) KIV_CASE(PlatformNotFound)
-        KIV_CASE(LbsNeedOpenLocation) KIV_CASE(LbsLocateFail) KIV_CASE(Others)
+        KIV_HALVANE_CONNECTOR_CODES(KIV_CASE) KIV_HALVANE_OTHER_CODES(KIV_CASE)
 #undef KIV_CASE
     }
     return std::to_string(static_cast<std::int32_t>(code));

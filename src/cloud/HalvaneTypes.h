@@ -11,52 +11,58 @@
 
 namespace Halvane {
 
+// The codes that the connector shares (ConnectorErrorCode), then the others.
+#define KIV_HALVANE_CONNECTOR_CODES(X) \
+    X(Success, 0) \
+    X(InnerError, 1) \
+    X(NetworkException, 2) \
+    X(Timeout, 3) \
+    X(InvalidArgument, 4) \
+    X(LengthError, 5) \
+    X(Unknown, 6) \
+    X(Empty, 7) \
+    X(NotInitialized, 9) \
+    X(NotSupported, 10) \
+    X(NotInstalled, 11) \
+    X(SystemError, 12) \
+    X(NoPermission, 13) \
+    X(InvalidGameId, 14) \
+    X(InvalidToken, 100) \
+    X(NoToken, 101) \
+    X(AccessTokenExpired, 102) \
+    X(RefreshTokenExpired, 103) \
+    X(PayTokenExpired, 104) \
+    X(LoginFailed, 105) \
+    X(UserCancel, 106) \
+    X(UserDenied, 107) \
+    X(Checking, 108) \
+    X(NeedRealNameAuth, 109) \
+    X(NoConnection, 200) \
+    X(ConnectFailed, 201) \
+    X(IsConnecting, 202) \
+    X(GcpError, 203) \
+    X(PeerCloseConnection, 204) \
+    X(PeerStopSession, 205) \
+    X(PkgNotCompleted, 206) \
+    X(SendError, 207) \
+    X(RecvError, 208) \
+    X(StayInQueue, 209) \
+    X(SvrIsFull, 210) \
+    X(TokenSvrError, 211) \
+    X(AuthFailed, 212) \
+    X(Overflow, 213)
+#define KIV_HALVANE_OTHER_CODES(X) \
+    X(WebviewClosed, 400) \
+    X(WebviewPageEvent, 401) \
+    X(LeafNotFound, 500) \
+    X(PlatformNotFound, 501) \
+    X(LbsNeedOpenLocation, 600) \
+    X(LbsLocateFail, 601) \
+    X(Others, 10000)
+#define KIV_HALVANE_ENUM_VALUE(name, value) name = value,
+
 enum class ErrorCode : std::int32_t {
-    Success = 0,
-    InnerError = 1,
-    NetworkException = 2,
-    Timeout = 3,
-    InvalidArgument = 4,
-    LengthError = 5,
-    Unknown = 6,
-    Empty = 7,
-    NotInitialized = 9,
-    NotSupported = 10,
-    NotInstalled = 11,
-    SystemError = 12,
-    NoPermission = 13,
-    InvalidGameId = 14,
-    InvalidToken = 100,
-    NoToken = 101,
-    AccessTokenExpired = 102,
-    RefreshTokenExpired = 103,
-    PayTokenExpired = 104,
-    LoginFailed = 105,
-    UserCancel = 106,
-    UserDenied = 107,
-    Checking = 108,
-    NeedRealNameAuth = 109,
-    NoConnection = 200,
-    ConnectFailed = 201,
-    IsConnecting = 202,
-    GcpError = 203,
-    PeerCloseConnection = 204,
-    PeerStopSession = 205,
-    PkgNotCompleted = 206,
-    SendError = 207,
-    RecvError = 208,
-    StayInQueue = 209,
-    SvrIsFull = 210,
-    TokenSvrError = 211,
-    AuthFailed = 212,
-    Overflow = 213,
-    WebviewClosed = 400,
-    WebviewPageEvent = 401,
-    LeafNotFound = 500,
-    PlatformNotFound = 501,
-    LbsNeedOpenLocation = 600,
-    LbsLocateFail = 601,
-    Others = 10000,
+    KIV_HALVANE_CONNECTOR_CODES(KIV_HALVANE_ENUM_VALUE) KIV_HALVANE_OTHER_CODES(KIV_HALVANE_ENUM_VALUE)
 };
 
 // "Success" for ErrorCode::Success; the number for a value without a name.

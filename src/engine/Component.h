@@ -79,6 +79,10 @@ class Component : public Object {
     // field or a value of the wrong kind. Overrides handle their own fields and pass the rest to
     // their base; the base handles "enabled".
     virtual bool SetField(std::string_view name, const nlohmann::json& value);
+    // Sets a field that names another object of the tree (a scene or prefab field written as
+    // {"path": "Viewport/Content"}, resolved against the component's own object once the whole
+    // tree exists and before anything wakes). False for an unknown field or a wrong target.
+    virtual bool SetObjectField(std::string_view /*name*/, SceneObject& /*target*/) { return false; }
 
     // Lifecycle callbacks (see the top of this file); public so that wrappers and tests can name
     // them, called only by the engine.

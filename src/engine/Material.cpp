@@ -6,6 +6,23 @@
 
 namespace engine {
 
+std::unique_ptr<Material> Material::CopyOf(const Material& source) {
+    auto copy = std::make_unique<Material>(source.shaderName_);
+    copy->SetName(source.GetName());
+    copy->CopyPropertiesFromMaterial(source);
+    return copy;
+}
+
+void Material::CopyPropertiesFromMaterial(const Material& source) {
+    if (&source == this) return;
+    floats_ = source.floats_;
+    colors_ = source.colors_;
+    vectors_ = source.vectors_;
+    textures_ = source.textures_;
+    keywords_ = source.keywords_;
+}
+
+
 bool Material::HasProperty(std::string_view name) const {
     return floats_.contains(name) || colors_.contains(name) || vectors_.contains(name) || textures_.contains(name);
 }

@@ -23,6 +23,11 @@ class Material : public Object {
     Material() = default;
     explicit Material(std::string shaderName) : shaderName_(std::move(shaderName)) {}
 
+    // A new material with the source's name, shader, properties and keywords.
+    static std::unique_ptr<Material> CopyOf(const Material& source);
+    // Takes every property and keyword of `source` (the shader stays).
+    void CopyPropertiesFromMaterial(const Material& source);
+
     const std::string& shaderName() const { return shaderName_; }
     void SetShaderName(std::string name) { shaderName_ = std::move(name); }
 

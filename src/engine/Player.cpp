@@ -13,6 +13,7 @@
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
 #include "engine/World.h"
+#include "engine/ui/CanvasUpdate.h"
 
 namespace engine {
 
@@ -34,6 +35,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     current = this;
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
+    CanvasUpdate::Reset();
     Time::SetClock(clock_);
     Time::Reset();
     detail::ClearQuitRequest();
@@ -75,6 +77,8 @@ void Player::Step(double dt) {
     routines.Resume(RoutineRunner::Phase::AfterUpdate);
     detail::SafeCall([] { ServiceLoop::TickAfterUpdate(); });
     w.RunLateUpdate();
+    // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
+    detail::SafeCall([] { CanvasUpdate::Run(); });
 
     routines.Resume(RoutineRunner::Phase::EndOfFrame);
     w.RunDestroys();
@@ -124,7 +128,9 @@ int Player::Run(const RunLimits& limits) {
             if (now - deadline > std::chrono::duration<double>(frame)) deadline = now;  // fell behind
         }
         ++frames;
+        if (limits.afterFrame) detail::SafeCall([&] { limits.afterFrame(frames); });
     }
+    if (limits.beforeShutdown) detail::SafeCall([&] { limits.beforeShutdown(); });
     Shutdown();
     return Application::exitCode();
 }

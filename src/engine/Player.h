@@ -5,12 +5,13 @@
 //   4. engine services (ServiceLoop::Tick), then audio and video playback (MediaTestControl.h);
 //   5. Update, then the routines waiting for the next frame, seconds, operations and predicates,
 //      then the after-update services (ServiceLoop::TickAfterUpdate: tweens);
-//   6. LateUpdate;
+//   6. LateUpdate, then the user-interface phase (canvases, layouts, meshes; ui/CanvasUpdate.h);
 //   7. end of frame: EndOfFrame waits, then the destroys requested during the frame.
 // One player exists at a time; it resets the engine's global state when it is created and when
 // it is destroyed (every object destroyed). Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "engine/Time.h"
@@ -37,6 +38,8 @@ public:
         double maxSeconds = -1;   // stop after this much unscaled time (-1: no limit)
         bool fast = false;        // no pacing: frames back to back, each 1/target frame rate long,
                                   // on a simulated clock
+        std::function<void(long frame)> afterFrame;  // after each frame (counted from 1)
+        std::function<void()> beforeShutdown;        // after the last frame, before the quit sequence
     };
     // Runs frames paced at the target frame rate until a quit request, a signal request
     // (RequestQuitFromSignal) or a limit, then shuts down. Returns the exit code of the quit.

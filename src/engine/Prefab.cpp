@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/Debug.h"
+#include "engine/ObjectPathFields.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 
@@ -103,7 +104,7 @@ bool ParseNode(const nlohmann::json& j, int depth, PrefabNode& node, std::string
     return true;
 }
 
-void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& prefabName) {
+void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& prefabName, ObjectPathFields& paths) {
     for (const auto& desc : node.components) {
         const TypeInfo* type = TypeRegistry::Instance().Find(desc.type);
         if (type == nullptr) {
@@ -120,6 +121,10 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
         }
         if (comp == nullptr) continue;
         for (const auto& [field, value] : desc.fields.items()) {
+            if (ObjectPathFields::IsPath(value)) {
+                paths.Add(*comp, field, value["path"].get<std::string>(), "prefab '" + prefabName + "'");
+                continue;
+            }
             bool set = false;
             try {
                 set = comp->SetField(field, value);
@@ -137,7 +142,8 @@ void AddComponents(SceneObject& obj, const PrefabNode& node, const std::string& 
     }
 }
 
-SceneObject* Build(const PrefabNode& node, Transform* parent, const std::string& prefabName, bool isRoot) {
+SceneObject* Build(const PrefabNode& node, Transform* parent, const std::string& prefabName, bool isRoot,
+                   ObjectPathFields& paths) {
     SceneObject* obj = SceneObject::Create(isRoot ? node.name + "(Clone)" : node.name);
     // Deactivate before anything is attached, so an inactive node's components do not wake.
     if (!node.active) obj->SetActive(false);
@@ -149,9 +155,9 @@ SceneObject* Build(const PrefabNode& node, Transform* parent, const std::string&
     obj->transform().SetLocalPosition(node.localPosition);
     obj->transform().SetLocalRotation(node.localRotation);
     obj->transform().SetLocalScale(node.localScale);
-    AddComponents(*obj, node, prefabName);
+    AddComponents(*obj, node, prefabName, paths);
     Transform& t = obj->transform();
-    for (const auto& child : node.children) Build(child, &t, prefabName, false);
+    for (const auto& child : node.children) Build(child, &t, prefabName, false, paths);
     return obj;
 }
 
@@ -172,7 +178,10 @@ std::unique_ptr<Prefab> Prefab::FromJson(std::string name, std::string_view json
 
 SceneObject* Prefab::Instantiate(Transform* parent) const {
     ActivationBatch batch;  // every component gets its fields before the first Awake
-    return Build(root_, parent, GetName(), true);
+    ObjectPathFields paths;
+    SceneObject* built = Build(root_, parent, GetName(), true, paths);
+    paths.Resolve();
+    return built;
 }
 
 }  // namespace engine

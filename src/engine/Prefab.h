@@ -50,7 +50,8 @@ class Prefab : public Object {
     //    "position": [0, 0, 0], "rotation": [0, 0, 0, 1] or "euler": [0, 90, 0], "scale": [1, 1, 1],
     //    "components": [{"type": "Framework.UIButton", "fields": {"interactable": true}}],
     //    "children": [ ...nodes... ]}
-    // Everything but the name is optional. Null and `error` set for anything malformed.
+    // Everything but the name is optional; a field value {"path": "a/b"} names an object below the
+    // component's own object (see SceneDescription). Null and `error` set for anything malformed.
     static std::unique_ptr<Prefab> FromJson(std::string name, std::string_view json, std::string* error);
 
     const PrefabNode& root() const { return root_; }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/ObjectPathFields.h"
 #include "engine/SceneManager.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
@@ -65,7 +66,7 @@ bool CheckObject(const json& o, const std::string& where, std::string* error) {
     return true;
 }
 
-SceneObject* Build(const json& o, Transform* parent) {
+SceneObject* Build(const json& o, Transform* parent, ObjectPathFields& paths) {
     SceneObject* obj = SceneObject::Create(o["name"].get<std::string>());
     Transform& t = obj->transform();
     if (parent != nullptr) t.SetParent(parent, false);
@@ -87,6 +88,10 @@ SceneObject* Build(const json& o, Transform* parent) {
             if (c.contains("enabled")) comp->SetEnabled(c["enabled"].get<bool>());
             if (c.contains("fields")) {
                 for (const auto& [field, value] : c["fields"].items()) {
+                    if (ObjectPathFields::IsPath(value)) {
+                        paths.Add(*comp, field, value["path"].get<std::string>(), "Scene description");
+                        continue;
+                    }
                     if (!comp->SetField(field, value)) {
                         Debug::LogWarning("Scene description: field '" + field + "' of " + info->FullName() + " on '" +
                                           obj->GetName() + "' was not set (unknown field or wrong kind of value)");
@@ -96,7 +101,8 @@ SceneObject* Build(const json& o, Transform* parent) {
         }
     }
     if (o.contains("children")) {
-        for (const json& child : o["children"]) Build(child, &t);
+        // The components may have replaced the transform (a rect transform does): ask again.
+        for (const json& child : o["children"]) Build(child, &obj->transform(), paths);
     }
     // Last, so that children and components exist before anything wakes.
     if (o.contains("active")) obj->SetActive(o["active"].get<bool>());
@@ -109,7 +115,10 @@ bool SceneDescription::Validate(const json& object, std::string* error) { return
 
 SceneObject* SceneDescription::Instantiate(const json& object, Transform* parent) {
     ActivationBatch batch;
-    return Build(object, parent);
+    ObjectPathFields paths;
+    SceneObject* built = Build(object, parent, paths);
+    paths.Resolve();
+    return built;
 }
 
 bool SceneDescription::AddBuildScenes(const json& document, std::string* error) {
@@ -133,7 +142,9 @@ bool SceneDescription::AddBuildScenes(const json& document, std::string* error) 
     for (const json& s : scenes) {
         auto objects = std::make_shared<json>(s.contains("objects") ? s["objects"] : json::array());
         SceneManager::AddBuildScene(s["name"].get<std::string>(), [objects] {
-            for (const json& o : *objects) Build(o, nullptr);
+            ObjectPathFields paths;
+            for (const json& o : *objects) Build(o, nullptr, paths);
+            paths.Resolve();
         });
     }
     return true;

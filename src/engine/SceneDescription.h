@@ -11,7 +11,10 @@
 //
 // Only "name" is required for scenes and objects, and "type" for components. Component types
 // are looked up in the type registry by full (or unambiguous simple) name; fields are set with
-// Component::SetField before any component of the scene wakes.
+// Component::SetField before any component of the scene wakes. A field written as
+// {"path": "Viewport/Content"} names an object below the component's own object; it is set with
+// Component::SetObjectField once the whole tree exists, still before anything wakes, and a path
+// that leads nowhere is logged and skipped.
 #pragma once
 
 #include <string>

@@ -31,6 +31,37 @@ std::unique_ptr<Sprite> Sprite::Create(std::string name, Ref<Texture2D> texture,
     return sprite;
 }
 
+void Sprite::SetBorder(Vector4 b) {
+    auto clean = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+    b = {clean(b.x), clean(b.y), clean(b.z), clean(b.w)};
+    if (b.x + b.z > rect_.width) {
+        const float k = rect_.width / (b.x + b.z);
+        b.x *= k;
+        b.z *= k;
+    }
+    if (b.y + b.w > rect_.height) {
+        const float k = rect_.height / (b.y + b.w);
+        b.y *= k;
+        b.w *= k;
+    }
+    border_ = b;
+}
+
+Vector4 Sprite::outerUV() const {
+    const Texture2D* t = texture_.Get();
+    if (t == nullptr || t->width() <= 0 || t->height() <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+    return {rect_.xMin() / w, rect_.yMin() / h, rect_.xMax() / w, rect_.yMax() / h};
+}
+
+Vector4 Sprite::innerUV() const {
+    const Texture2D* t = texture_.Get();
+    if (t == nullptr || t->width() <= 0 || t->height() <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(t->width()), h = static_cast<float>(t->height());
+    return {(rect_.xMin() + border_.x) / w, (rect_.yMin() + border_.y) / h, (rect_.xMax() - border_.z) / w,
+            (rect_.yMax() - border_.w) / h};
+}
+
 SpriteAtlas::~SpriteAtlas() {
     for (auto& s : sprites_) AssetStore::Destroy(s.Get());
 }
@@ -81,6 +112,16 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string name, std::string
             pivot = {static_cast<float>(std::fmin(std::fmax((*p)[0].get<double>(), -1e6), 1e6)),
                      static_cast<float>(std::fmin(std::fmax((*p)[1].get<double>(), -1e6), 1e6))};
         }
+        Vector4 border{};
+        if (auto b = e.find("border"); b != e.end()) {
+            if (!b->is_array() || b->size() != 4) return fail("sprite '" + n->get<std::string>() + "' has a malformed border");
+            float parts[4];
+            for (int i = 0; i < 4; ++i) {
+                if (!(*b)[i].is_number()) return fail("sprite '" + n->get<std::string>() + "' has a malformed border");
+                parts[i] = static_cast<float>(std::fmin(std::fmax((*b)[i].get<double>(), 0.0), 1e9));
+            }
+            border = {parts[0], parts[1], parts[2], parts[3]};
+        }
         for (double& d : v) d = std::fmin(std::fmax(d, -1e9), 1e9);  // keep the float conversion defined
         std::string err;
         auto sprite = Sprite::Create(n->get<std::string>(), texture,
@@ -88,6 +129,7 @@ std::unique_ptr<SpriteAtlas> SpriteAtlas::FromJson(std::string name, std::string
                                           static_cast<float>(v[3])},
                                      pivot, ppu, &err);
         if (!sprite) return fail(err);
+        sprite->SetBorder(border);
         made.push_back(std::move(sprite));
     }
     std::vector<Ref<Sprite>> sprites;

@@ -31,6 +31,15 @@ class Sprite : public Object {
     Vector2 normalizedPivot() const { return pivot_; }
     float pixelsPerUnit() const { return pixelsPerUnit_; }
 
+    // The widths of the parts that a sliced image keeps unscaled, in pixels: (left, bottom, right,
+    // top). Negative parts become 0 and the sums are cut to the rectangle.
+    Vector4 border() const { return border_; }
+    void SetBorder(Vector4 border);
+    // The rectangle as texture coordinates (u min, v min, u max, v max), and the same inside the
+    // border.
+    Vector4 outerUV() const;
+    Vector4 innerUV() const;
+
 protected:
     void DestroyRequested(bool immediate) override {
         if (!AssetStore::Destroy(this)) Object::DestroyRequested(immediate);
@@ -41,6 +50,7 @@ private:
     Rect rect_;
     Vector2 pivot_{0.5f, 0.5f};
     float pixelsPerUnit_ = 100.0f;
+    Vector4 border_{};
 };
 
 // A packed atlas: its texture and its sprites in file order. The atlas owns its sprites: they are
@@ -55,7 +65,8 @@ class SpriteAtlas : public Object {
 
     // From the atlas file, once its texture is loaded:
     //   {"texture": "<asset name>", "pixelsPerUnit": 100,
-    //    "sprites": [{"name": "icon", "rect": [x, y, w, h], "pivot": [0.5, 0.5]}]}
+    //    "sprites": [{"name": "icon", "rect": [x, y, w, h], "pivot": [0.5, 0.5],
+    //                 "border": [left, bottom, right, top]}]}
     // The sprites are added to the asset store. Null and `error` set for anything malformed.
     static std::unique_ptr<SpriteAtlas> FromJson(std::string name, std::string_view json, Ref<Texture2D> texture,
                                                  std::string* error);

@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// How texture coordinates outside 0..1 read.
+enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
+
 class Texture : public Object {
     KIV_TYPE(Texture, Object, "Engine.Texture")
 
@@ -19,12 +22,15 @@ class Texture : public Object {
 
     int width() const { return width_; }
     int height() const { return height_; }
+    TextureWrapMode wrapMode() const { return wrapMode_; }
+    void SetWrapMode(TextureWrapMode mode) { wrapMode_ = mode; }
 
 protected:
     void DestroyRequested(bool immediate) override;
 
     int width_ = 0;
     int height_ = 0;
+    TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
 };
 
 enum class TextureFormat { RGBA32, RGB24 };

@@ -53,6 +53,69 @@ std::int32_t halvane_qdir_queryall();
 std::int32_t halvane_qdir_querytree(std::int32_t treeId);
 std::int32_t halvane_qdir_queryleaf(std::int32_t treeId, std::int32_t leafId);
 
+// --- "halvane": connector -------------------------------------------------------------------
+// Every call names the connector by its object id. Sizes passed by pointer go in as the buffer's
+// length and come back as the bytes written.
+
+std::int32_t halvane_connector_Initialize(std::uint64_t objectId, std::int32_t type, bool manualUpdate,
+                                          bool autoReconnect, bool autoLogin, const std::uint8_t* info,
+                                          std::int32_t length);
+std::int32_t halvane_connector_connect(std::uint64_t objectId, std::int32_t channel, const char* url, bool clearBuffer);
+std::int32_t halvane_connector_relayconnect(std::uint64_t objectId);
+std::int32_t halvane_connector_disconnect(std::uint64_t objectId);
+bool halvane_connector_writeData(std::uint64_t objectId, const std::uint8_t* data, std::int32_t size, bool rawUdp);
+bool halvane_connector_writeRoute(std::uint64_t objectId, const std::uint8_t* data, std::int32_t size,
+                                  const std::uint8_t* route, std::int32_t routeLength);
+bool halvane_connector_readData(std::uint64_t objectId, std::uint8_t* buffer, std::int32_t* size, bool rawUdp);
+void halvane_connector_set_userInfo(std::uint64_t objectId, const char* appId, std::int32_t channel, const char* openId,
+                                    const char* token);
+void halvane_connector_set_protocol_version(std::uint64_t objectId, std::int32_t headVersion, std::int32_t bodyVersion);
+std::int32_t halvane_connector_set_clientType(std::uint64_t objectId, std::int32_t type);
+void halvane_connector_setRouteInfo(std::uint64_t objectId, const std::uint8_t* route, std::int32_t length);
+void halvane_connector_set_connectExtInt(std::uint64_t objectId, std::uint32_t value);
+bool halvane_connector_get_connectedInfo(std::uint64_t objectId, std::uint8_t* buffer, std::int32_t* size);
+void* hfm_connector_get_factory_instance();
+
+// --- "halvane": lock-step -------------------------------------------------------------------
+
+bool halvane_lockstep_init(const std::uint8_t* info, std::int32_t length);
+void halvane_lockstep_login(const std::uint8_t* access, std::int32_t length);
+void halvane_lockstep_logout();
+void halvane_lockstep_ready();
+bool halvane_lockstep_input(const std::uint8_t* data, std::int32_t length, bool rawUdp, std::int32_t flag);
+bool halvane_lockstep_send_broadcast(const std::uint8_t* data, std::int32_t length, bool rawUdp, std::int32_t flag);
+bool halvane_lockstep_send_to_server(const std::uint8_t* data, std::int32_t length, bool rawUdp);
+bool halvane_lockstep_popframe(std::uint8_t* buffer, std::int32_t* size);
+void halvane_lockstep_seek(std::int32_t start, std::int32_t count, std::int32_t frameIntervalMs);
+void halvane_lockstep_set_start_point(std::int32_t frameId);
+std::int32_t halvane_lockstep_get_current_max_frameId();
+void halvane_lockstep_get_speed(std::int32_t* udp, std::int32_t* tcp);
+std::uint32_t halvane_lockstep_get_playerID();
+bool halvane_lockstep_has_logined();
+bool halvane_lockstep_has_started();
+// The frame's delta time in units of 0.1 ms.
+void halvane_lockstep_update(std::int32_t deltaTime);
+bool halvane_lockstep_test_init_create_room(const char* url, const std::uint8_t* info, std::int32_t length);
+bool halvane_lockstep_test_is_creating_room();
+bool halvane_lockstep_test_finished_created_room();
+bool halvane_lockstep_test_get_room_detail_info(std::uint8_t* buffer, std::int32_t* size);
+void halvane_loackstep_test_update();
+
+// --- "halvane": accounts --------------------------------------------------------------------
+
+bool halvane_account_initialize(const std::uint8_t* info, std::int32_t length);
+void halvane_account_login(std::uint64_t objectId, std::int32_t channel);
+void halvane_account_logout(std::uint64_t objectId);
+void halvane_account_refreshAtk(std::uint64_t objectId);
+void halvane_account_reset();
+std::int32_t halvane_account_getRecord(std::uint64_t objectId, std::uint8_t* buffer, std::int32_t* size);
+std::int32_t halvane_account_getAppId(std::uint64_t objectId, char* buffer, std::int32_t size, std::int32_t channel);
+bool halvane_account_IsPlatformInstalled(std::int32_t channel);
+bool halvane_account_IsPlatformSupportApi(std::int32_t channel);
+std::int32_t halvane_none_account_initialize(const std::uint8_t* info, std::int32_t length);
+void halvane_set_account_info(const char* appId, std::uint64_t uin, const char* password);
+void halvane_custom_account_adapter_install();
+
 // --- "ostrel" -------------------------------------------------------------------------------
 
 void ostrel_target_vantor_enable_ui_update();

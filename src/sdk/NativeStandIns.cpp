@@ -5,6 +5,8 @@
 #include <set>
 #include <utility>
 
+#include "sdk/CloudServiceStandIns.h"
+
 namespace sdk {
 
 namespace {
@@ -54,6 +56,54 @@ const Entry kEntries[] = {
     {"hrobot", "HRobot_SetURLCallback", Address(&HRobot_SetURLCallback)},
     {"hrobot", "HRobot_SetHRobotShowCallback", Address(&HRobot_SetHRobotShowCallback)},
     {"hrobot", "HRobot_SetHRobotCloseCallback", Address(&HRobot_SetHRobotCloseCallback)},
+    // "halvane": connector, lock-step and accounts.
+    {"halvane", "halvane_connector_Initialize", Address(&halvane_connector_Initialize)},
+    {"halvane", "halvane_connector_connect", Address(&halvane_connector_connect)},
+    {"halvane", "halvane_connector_relayconnect", Address(&halvane_connector_relayconnect)},
+    {"halvane", "halvane_connector_disconnect", Address(&halvane_connector_disconnect)},
+    {"halvane", "halvane_connector_writeData", Address(&halvane_connector_writeData)},
+    {"halvane", "halvane_connector_writeRoute", Address(&halvane_connector_writeRoute)},
+    {"halvane", "halvane_connector_readData", Address(&halvane_connector_readData)},
+    {"halvane", "halvane_connector_set_userInfo", Address(&halvane_connector_set_userInfo)},
+    {"halvane", "halvane_connector_set_protocol_version", Address(&halvane_connector_set_protocol_version)},
+    {"halvane", "halvane_connector_set_clientType", Address(&halvane_connector_set_clientType)},
+    {"halvane", "halvane_connector_setRouteInfo", Address(&halvane_connector_setRouteInfo)},
+    {"halvane", "halvane_connector_set_connectExtInt", Address(&halvane_connector_set_connectExtInt)},
+    {"halvane", "halvane_connector_get_connectedInfo", Address(&halvane_connector_get_connectedInfo)},
+    {"halvane", "hfm_connector_get_factory_instance", Address(&hfm_connector_get_factory_instance)},
+    {"halvane", "halvane_lockstep_init", Address(&halvane_lockstep_init)},
+    {"halvane", "halvane_lockstep_login", Address(&halvane_lockstep_login)},
+    {"halvane", "halvane_lockstep_logout", Address(&halvane_lockstep_logout)},
+    {"halvane", "halvane_lockstep_ready", Address(&halvane_lockstep_ready)},
+    {"halvane", "halvane_lockstep_input", Address(&halvane_lockstep_input)},
+    {"halvane", "halvane_lockstep_send_broadcast", Address(&halvane_lockstep_send_broadcast)},
+    {"halvane", "halvane_lockstep_send_to_server", Address(&halvane_lockstep_send_to_server)},
+    {"halvane", "halvane_lockstep_popframe", Address(&halvane_lockstep_popframe)},
+    {"halvane", "halvane_lockstep_seek", Address(&halvane_lockstep_seek)},
+    {"halvane", "halvane_lockstep_set_start_point", Address(&halvane_lockstep_set_start_point)},
+    {"halvane", "halvane_lockstep_get_current_max_frameId", Address(&halvane_lockstep_get_current_max_frameId)},
+    {"halvane", "halvane_lockstep_get_speed", Address(&halvane_lockstep_get_speed)},
+    {"halvane", "halvane_lockstep_get_playerID", Address(&halvane_lockstep_get_playerID)},
+    {"halvane", "halvane_lockstep_has_logined", Address(&halvane_lockstep_has_logined)},
+    {"halvane", "halvane_lockstep_has_started", Address(&halvane_lockstep_has_started)},
+    {"halvane", "halvane_lockstep_update", Address(&halvane_lockstep_update)},
+    {"halvane", "halvane_lockstep_test_init_create_room", Address(&halvane_lockstep_test_init_create_room)},
+    {"halvane", "halvane_lockstep_test_is_creating_room", Address(&halvane_lockstep_test_is_creating_room)},
+    {"halvane", "halvane_lockstep_test_finished_created_room", Address(&halvane_lockstep_test_finished_created_room)},
+    {"halvane", "halvane_lockstep_test_get_room_detail_info", Address(&halvane_lockstep_test_get_room_detail_info)},
+    {"halvane", "halvane_loackstep_test_update", Address(&halvane_loackstep_test_update)},
+    {"halvane", "halvane_account_initialize", Address(&halvane_account_initialize)},
+    {"halvane", "halvane_account_login", Address(&halvane_account_login)},
+    {"halvane", "halvane_account_logout", Address(&halvane_account_logout)},
+    {"halvane", "halvane_account_refreshAtk", Address(&halvane_account_refreshAtk)},
+    {"halvane", "halvane_account_reset", Address(&halvane_account_reset)},
+    {"halvane", "halvane_account_getRecord", Address(&halvane_account_getRecord)},
+    {"halvane", "halvane_account_getAppId", Address(&halvane_account_getAppId)},
+    {"halvane", "halvane_account_IsPlatformInstalled", Address(&halvane_account_IsPlatformInstalled)},
+    {"halvane", "halvane_account_IsPlatformSupportApi", Address(&halvane_account_IsPlatformSupportApi)},
+    {"halvane", "halvane_none_account_initialize", Address(&halvane_none_account_initialize)},
+    {"halvane", "halvane_set_account_info", Address(&halvane_set_account_info)},
+    {"halvane", "halvane_custom_account_adapter_install", Address(&halvane_custom_account_adapter_install)},
 };
 
 struct State {
@@ -126,6 +176,9 @@ void NativeStandIns::Reset() {
     QdirStandIn::Reset();
     OstrelStandIn::Reset();
     HRobotStandIn::Reset();
+    ConnectorStandIn::Reset();
+    LockStepStandIn::Reset();
+    AccountStandIn::Reset();
 }
 
 }  // namespace sdk

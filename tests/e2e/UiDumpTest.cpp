@@ -1,0 +1,86 @@
+// kiv-client as a user runs it: the sample package's canvas printed by --ui-dump json.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/TempDir.h"
+
+namespace {
+
+// Runs the command; its standard output, and its exit status in `status`.
+std::string RunCommand(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 4096> buffer{};
+    std::size_t n;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
+    status = ::pclose(pipe);
+    return out;
+}
+
+const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
+    if (!node.contains("children")) return nullptr;
+    for (const auto& c : node["children"]) {
+        if (c.value("name", "") == name) return &c;
+    }
+    return nullptr;
+}
+
+TEST(UiDump, KivClientPrintsTheSampleCanvasAsJson) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out =
+        RunCommand(std::string(KIV_BUILD_DIR) + "/app/kiv-client --frames 3 --ui-dump json --data " + dir.str() + " 2>/dev/null", status);
+    ASSERT_EQ(status, 0) << out;
+    // Log lines share standard output; the dump is the one JSON line.
+    nlohmann::json dump;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("{\"canvases\"", 0) == 0) dump = nlohmann::json::parse(line, nullptr, false);
+    }
+    ASSERT_TRUE(dump.is_object()) << out;
+    EXPECT_EQ(dump["frame"], 3);
+    ASSERT_EQ(dump["canvases"].size(), 1u);
+    const auto& canvas = dump["canvases"][0];
+    EXPECT_EQ(canvas["name"], "Canvas");
+    // 1280 x 720 against 1920 x 1080: the canvas is 1920 x 1080 units over the whole screen.
+    EXPECT_EQ(canvas["rect"], nlohmann::json::array({-960, -540, 1920, 1080}));
+    EXPECT_EQ(canvas["screen"], nlohmann::json::array({0, 0, 1280, 720}));
+    const auto* panel = Child(canvas, "Panel");
+    ASSERT_NE(panel, nullptr);
+    // Fitted to its two lines: padding 10 + 48 + spacing 8 + 28.8 + padding 10.
+    EXPECT_NEAR((*panel)["rect"][3].get<double>(), 104.8, 0.01);
+    EXPECT_NEAR((*panel)["rect"][1].get<double>(), 540 - 40 - 104.8, 0.01);
+    EXPECT_NEAR((*panel)["screen"][2].get<double>(), 400, 0.01);
+    EXPECT_EQ((*panel)["sprite"], nullptr);
+    const auto* title = Child(*panel, "Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ((*title)["text"], "KIV demo");
+    EXPECT_EQ((*title)["color"], nlohmann::json::array({1, 1, 1, 1}));
+    EXPECT_EQ((*title)["active"], true);
+    EXPECT_NEAR((*title)["rect"][2].get<double>(), 560, 0.01);
+    ASSERT_NE(Child(*panel, "Status"), nullptr);
+}
+
+TEST(UiDump, KivClientPrintsTextDumpsAtTheFramesAsked) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = RunCommand(std::string(KIV_BUILD_DIR) +
+                                           "/app/kiv-client --frames 4 --ui-dump text --ui-dump-at 1 --ui-dump-at 3 --data " +
+                                           dir.str() + " 2>/dev/null",
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("UI dump at frame 1\n  Canvas "), std::string::npos) << out;
+    EXPECT_NE(out.find("UI dump at frame 3\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("UI dump at frame 4"), std::string::npos) << "only the frames asked";
+    EXPECT_NE(out.find("      Title color=(1.0, 1.0, 1.0, 1.0) rect=(-280.0, 442.0, 560.0, 48.0)"), std::string::npos) << out;
+}
+
+}  // namespace
