@@ -21,7 +21,10 @@
 #include "bindings/EngineWrap.h"
 #include "bindings/SonraWrap.h"
 #include "bindings/TweenWrap.h"
+#include "cloud/DrovelBufferWrap.h"
 #include "cloud/HRobotEngineWrap.h"
+#include "cloud/QDirMgrWrap.h"
+#include "cloud/QdirWrap.h"
 #include "core/CLoggerWrap.h"
 #include "core/ColorUtilWrap.h"
 #include "core/DirtyWordFilterWrap.h"
@@ -144,7 +147,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // BrivexUpdateMgrWrap::Register(L);
     // BrivexUtilsWrap::Register(L);
     // BrivexDateImpWrap::Register(L);
-    // QDirMgrWrap::Register(L);
+    QDirMgrWrap::Register(L);
     // VmxManagerWrap::Register(L);
     // RekkonWrap::Register(L);
     // RekkonHelperWrap::Register(L);
@@ -267,7 +270,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
     // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
-    // Framework_SingletonScenelet_QDirMgrWrap::Register(L);
+    Framework_SingletonScenelet_QDirMgrWrap::Register(L);
     // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
     // Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
     // Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
@@ -459,7 +462,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Constructors();
     m.Open("Collections");
     m.Open("Generic");
-    // List_Halvane_NodeWrapper, List_Halvane_QDirRoleInfo: the generic list over the two records.
+    List_Halvane_NodeWrapperWrap::Register(L);
+    List_Halvane_QDirRoleInfoWrap::Register(L);
     m.Close();
     m.Close();
     m.Open("IO");
@@ -528,18 +532,18 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 10. Halvane.
     m.Open("Halvane");
-    // Halvane_NodeWrapperWrap::Register(L);
-    // Halvane_LeafNodeWrap::Register(L);
-    // Halvane_CategoryNodeWrap::Register(L);
-    // Halvane_TreeInfoWrap::Register(L);
-    // Halvane_TreeNodeTypeWrap::Register(L);
-    // Halvane_TreeNodeFlagWrap::Register(L);
-    // Halvane_TreeNodeTagWrap::Register(L);
-    // Halvane_QDirRoleCollectionWrap::Register(L);
-    // Halvane_QDirRoleInfoWrap::Register(L);
-    // Halvane_QdirCustomDataWrap::Register(L);
-    // Halvane_DrovelBufferBaseWrap::Register(L);
-    // Halvane_TreeNodeBaseWrap::Register(L);
+    Halvane_NodeWrapperWrap::Register(L);
+    Halvane_LeafNodeWrap::Register(L);
+    Halvane_CategoryNodeWrap::Register(L);
+    Halvane_TreeInfoWrap::Register(L);
+    Halvane_TreeNodeTypeWrap::Register(L);
+    Halvane_TreeNodeFlagWrap::Register(L);
+    Halvane_TreeNodeTagWrap::Register(L);
+    Halvane_QDirRoleCollectionWrap::Register(L);
+    Halvane_QDirRoleInfoWrap::Register(L);
+    Halvane_QdirCustomDataWrap::Register(L);
+    Halvane_DrovelBufferBaseWrap::Register(L);
+    Halvane_TreeNodeBaseWrap::Register(L);
     m.Open("Brivex");
     // Halvane_Brivex_NewVersionInfoWrap::Register(L);
     // Halvane_Brivex_MessageBoxTypeWrap::Register(L);

@@ -197,8 +197,9 @@ std::string TypeText() {
 
 }  // namespace detail
 
-class DrovelBufferWriter {
-public:
+class DrovelBufferWriter : public engine::Typed {
+    KIV_TYPE(DrovelBufferWriter, engine::Typed, "Halvane.DrovelBufferWriter")
+
     DrovelBufferWriter() : DrovelBufferWriter(128) {}
     explicit DrovelBufferWriter(int capacity);
 
@@ -286,8 +287,9 @@ private:
     std::size_t capacity_;
 };
 
-class DrovelBufferReader {
-public:
+class DrovelBufferReader : public engine::Typed {
+    KIV_TYPE(DrovelBufferReader, engine::Typed, "Halvane.DrovelBufferReader")
+
     DrovelBufferReader() = default;
     DrovelBufferReader(const std::uint8_t* data, std::size_t length);
     explicit DrovelBufferReader(const std::vector<std::uint8_t>& data) : DrovelBufferReader(data.data(), data.size()) {}

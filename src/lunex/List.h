@@ -140,6 +140,11 @@ public:
     }
 
     const std::vector<T>& Items() const { return items_; }
+    // The elements for client code that fills the list in place (a decoder); counts as a change.
+    std::vector<T>& MutableItems() {
+        ++version_;
+        return items_;
+    }
 
 private:
     std::size_t Checked(int index) const {

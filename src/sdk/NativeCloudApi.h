@@ -44,6 +44,15 @@ void halvane_setUserInfo(const std::uint8_t* info, std::int32_t length);
 std::int32_t halvane_utils_get_res_id(const char* resourceName, const char* typeName);
 void halvane_quit();
 
+// The directory service: the client's directory record, its pump, the connected flag and the three
+// queries, each answered later through onSendResultBuffer ("OnQueryTreeProc" and the like).
+bool halvane_qdir_initialize(const std::uint8_t* info, std::int32_t length);
+void halvane_qdir_update();
+bool halvane_qdir_isconnected();
+std::int32_t halvane_qdir_queryall();
+std::int32_t halvane_qdir_querytree(std::int32_t treeId);
+std::int32_t halvane_qdir_queryleaf(std::int32_t treeId, std::int32_t leafId);
+
 // --- "halvane": connector -------------------------------------------------------------------
 // Every call names the connector by its object id. Sizes passed by pointer go in as the buffer's
 // length and come back as the bytes written.

@@ -31,6 +31,12 @@ const Entry kEntries[] = {
     {"halvane", "halvane_setUserInfo", Address(&halvane_setUserInfo)},
     {"halvane", "halvane_utils_get_res_id", Address(&halvane_utils_get_res_id)},
     {"halvane", "halvane_quit", Address(&halvane_quit)},
+    {"halvane", "halvane_qdir_initialize", Address(&halvane_qdir_initialize)},
+    {"halvane", "halvane_qdir_update", Address(&halvane_qdir_update)},
+    {"halvane", "halvane_qdir_isconnected", Address(&halvane_qdir_isconnected)},
+    {"halvane", "halvane_qdir_queryall", Address(&halvane_qdir_queryall)},
+    {"halvane", "halvane_qdir_querytree", Address(&halvane_qdir_querytree)},
+    {"halvane", "halvane_qdir_queryleaf", Address(&halvane_qdir_queryleaf)},
     {"ostrel", "ostrel_target_vantor_enable_ui_update", Address(&ostrel_target_vantor_enable_ui_update)},
     {"ostrel", "ostrel_target_vantor_update", Address(&ostrel_target_vantor_update)},
     {"ostrel", "ostrel_network_GetNetworkState", Address(&ostrel_network_GetNetworkState)},
@@ -167,6 +173,7 @@ void NativeStandIns::Reset() {
         S().calls.clear();
     }
     HalvaneStandIn::Reset();
+    QdirStandIn::Reset();
     OstrelStandIn::Reset();
     HRobotStandIn::Reset();
     ConnectorStandIn::Reset();

@@ -85,6 +85,34 @@ public:
     static void Reset();
 };
 
+// "halvane"'s directory service. Initialize keeps the record and connects; each query answers 0
+// and queues its answer, which the next halvane_qdir_update delivers through the registered
+// onSendResultBuffer to the object that the client announced as "Halvane.Qdir": the error code 0
+// and the encoded answer, or an error code and no bytes.
+class QdirStandIn {
+public:
+    // The tree that "OnQueryTreeProc" carries (a small hand-made fixture unless set): a root
+    // category 1 with two leaves.
+    static void SetTreeAnswer(std::vector<std::uint8_t> bytes);
+    static std::vector<std::uint8_t> TreeAnswer();
+    // The fixture's bytes: categories and leaves of the tree "7" that scripts query.
+    static std::vector<std::uint8_t> FixtureTree();
+    // Every query answers with this error code and no bytes (0: answer normally).
+    static void SetErrorAnswer(std::int32_t code);
+    // Queries are taken (answer 0) and never answered.
+    static void SetNeverAnswer(bool never);
+
+    static bool Connected();
+    // The bytes of the last halvane_qdir_initialize.
+    static std::optional<std::vector<std::uint8_t>> LastInitBytes();
+    // How often halvane_qdir_update ran (it is not in the call log).
+    static int UpdateCount();
+    // Answers queued for the next halvane_qdir_update.
+    static int PendingAnswers();
+
+    static void Reset();
+};
+
 // "ostrel": the object registry, the eight object callbacks, UI update, the frame pump and the
 // network state.
 class OstrelStandIn {

@@ -45,6 +45,7 @@ class StandInReader {
 public:
     StandInReader(const std::uint8_t* data, std::size_t length) : data_(data), length_(data ? length : 0) {}
 
+    bool Bool() { return Int(1) != 0; }
     std::int32_t I32() { return static_cast<std::int32_t>(Int(4)); }
     std::int64_t I64() { return static_cast<std::int64_t>(Int(8)); }
     std::string Str() {

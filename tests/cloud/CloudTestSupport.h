@@ -9,12 +9,14 @@
 #include "cloud/Halvane.h"
 #include "cloud/HRobotEngine.h"
 #include "cloud/NativeLibrary.h"
+#include "cloud/Qdir.h"
 #include "engine/EngineTestSupport.h"
 #include "sdk/NativeStandIns.h"
 
 namespace kivtest {
 
 inline void ResetCloud() {
+    Halvane::Qdir::ResetForTesting();
     Halvane::IHalvane::ResetForTesting();
     Halvane::HRobot::HRobotEngine::ResetForTesting();
     sdk::NativeStandIns::Reset();

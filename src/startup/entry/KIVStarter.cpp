@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "cloud/QDirMgr.h"
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
@@ -57,7 +58,10 @@ void KIVStarter::Awake() {
     // Script errors printed through "nprintError" go to the crash-report service once; it drops
     // them itself until it is initialised.
     lunex::ErrorPrint::SetReportHook([](const std::string& text) { Framework::OmrinBridge::ReportLuaError(text); });
-    if (branchPath_ == BranchPath::Mainland) Framework::OmrinAgent::EnableExceptionHandler();
+    if (branchPath_ == BranchPath::Mainland) {
+        Framework::OmrinAgent::EnableExceptionHandler();
+        Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
+    }
     // The version manager answers path resolution's "is there a hot-updated copy" on every branch.
     auto& versions = Framework::HotUpdate::VersionMgr::Instance();
     if (branchPath_ == BranchPath::Other) versions.LoadLocalVersionCode();

@@ -31,6 +31,8 @@
 #include "resources/BundleBinaryLoader.h"
 #include "resources/FileUtils.h"
 #include "resources/ResourceCache.h"
+#include "sdk/NativeStandIns.h"
+#include "startup/NimbraConfig.h"
 #include "startup/GameConstParser.h"
 #include "startup/LuaClient.h"
 #include "startup/OSDef.h"
@@ -380,6 +382,51 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
     Reset();
     ASSERT_EQ(kiv::app::RunClient(options), 0);
     EXPECT_EQ(Lines("[bootstrap] launch 2"), 1);
+}
+
+// The sample package built for a mainland branch: the start-up adds the server-directory
+// manager, which starts the cloud SDK and its directory client; no error line, and the build's
+// game key appears in no log line and no log file.
+TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
+    const fs::path package = dir.path() / "package";
+    fs::copy(kiv::app::DefaultPackageDir(), package, fs::copy_options::recursive);
+    const fs::path gameConst = package / "Resources" / "IgnorePreferences" / "GameConst.txt";
+    std::string text = kivtest::ReadText(gameConst);
+    const std::string from = "gameConfigBranchName=tw/develop";
+    ASSERT_NE(text.find(from), std::string::npos);
+    text.replace(text.find(from), from.size(), "gameConfigBranchName=hotfix/1");
+    kivtest::WriteText(gameConst, text);
+    sdk::NativeStandIns::Reset();
+    // The build configuration of this package, also after an earlier run in this process.
+    engine::Application::SetStreamingAssetsPath(package.string());
+    Framework::GameConstParser::Instance().ReLoadFile();
+
+    kiv::app::ClientOptions options;
+    options.package = package.string();
+    options.data = dir.str() + "/data";
+    options.seconds = 1;
+    ASSERT_EQ(kiv::app::RunClient(options), 0);
+    EXPECT_EQ(Lines("[bootstrap] branch=hotfix/1"), 1);
+    EXPECT_EQ(Lines("[bootstrap] OnApplicationQuit called"), 1);
+    EXPECT_EQ(sdk::NativeStandIns::Calls("halvane_init").size(), 1u);
+    int qdirs = 0;
+    for (const auto& call : sdk::NativeStandIns::Calls("addPlatformObject")) {
+        qdirs += call.detail.ends_with(" Halvane.Qdir");
+    }
+    EXPECT_EQ(qdirs, 1);
+    EXPECT_EQ(log->Count(engine::LogType::Error), 0);
+
+    const auto config = Framework::NimbraConfigMgr::ConfigFor("hotfix/1", Framework::EGameConfigUrlType::Dev);
+    ASSERT_NE(config, nullptr);
+    const std::string& key = config->GameKey();
+    ASSERT_FALSE(key.empty());
+    for (const auto& e : log->Entries()) EXPECT_EQ(e.message.find(key), std::string::npos) << e.message;
+    for (const auto& file : fs::directory_iterator(dir.path() / "data")) {
+        if (file.path().extension() == ".log") {
+            EXPECT_EQ(kivtest::ReadText(file.path()).find(key), std::string::npos) << file.path();
+        }
+    }
+    sdk::NativeStandIns::Reset();
 }
 
 TEST(ClientConsole, ColourTagsStrippedOrTurnedIntoTerminalColours) {
