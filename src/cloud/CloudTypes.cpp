@@ -8,6 +8,8 @@
 #include "cloud/HalvaneConnector.h"
 #include "cloud/HalvaneTypes.h"
 #include "cloud/LockStep.h"
+#include "cloud/QDirMgr.h"
+#include "cloud/Qdir.h"
 
 namespace Halvane {
 
@@ -24,6 +26,20 @@ void RegisterCloudTypes() {
     engine::RegisterType<Action>();
     engine::RegisterType<DrovelObject>();
     engine::RegisterType<DrovelObjectManager>();
+    engine::RegisterType<DrovelBufferWriter>();
+    engine::RegisterType<DrovelBufferReader>();
+    engine::RegisterType<QdirInitInfo>();
+    engine::RegisterType<QdirCustomData>();
+    engine::RegisterType<QDirRoleInfo>();
+    engine::RegisterType<QDirRoleCollection>();
+    engine::RegisterType<TreeNodeBase>();
+    engine::RegisterType<CategoryNode>();
+    engine::RegisterType<LeafNode>();
+    engine::RegisterType<NodeWrapper>();
+    engine::RegisterType<TreeInfo>();
+    engine::RegisterType<TreeCollection>();
+    engine::RegisterType<Qdir>();
+    engine::RegisterType<::QDirMgr>();
     engine::RegisterType<ConnectorInitInfo>();
     engine::RegisterType<ConnectorResult>();
     engine::RegisterType<ConnectedInfo>();

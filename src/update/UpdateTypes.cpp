@@ -3,6 +3,8 @@
 #include "update/DownloadFileInfo.h"
 #include "update/DownloadMgr.h"
 #include "update/DownloadTask.h"
+#include "update/VersionData.h"
+#include "update/VersionMgr.h"
 
 namespace Framework::Download {
 
@@ -10,6 +12,12 @@ void RegisterUpdateTypes() {
     engine::RegisterType<DownloadFileTransferInfo>();
     engine::RegisterType<DownloadServiceWatch>();
     engine::RegisterType<DownloadTask>();
+    engine::RegisterType<HotUpdate::VersionMgr>();
+    engine::RegisterType<HotUpdate::BaseVersionData>();
+    engine::RegisterType<HotUpdate::BrivexVersionData>();
+    engine::RegisterType<HotUpdate::ResponseVersionManifestData>();
+    engine::RegisterType<HotUpdate::ResponseProjectManifestData>();
+    engine::RegisterType<HotUpdate::RemoteVersionData>();
 }
 
 }  // namespace Framework::Download
