@@ -128,8 +128,9 @@ void CanvasUpdate::Run() {
     }
     // 2. Hooks of later parts.
     auto hooks = s.hooks;
-    for (auto& [id, hook] : hooks) {
-        if (hook) detail::SafeCall([&] { hook(); });
+    for (auto& entry : hooks) {
+        auto& hook = entry.second;
+        if (hook) detail::SafeCall([&hook] { hook(); });
     }
     // 3. Layouts, parents first.
     auto layouts = std::move(s.layouts);
