@@ -52,9 +52,9 @@ struct ContentFaultSpec {
     // "404", "403", "500", "stall[:N]", "truncate[:N]", "cut:N", "wrong", "ignore-range", each
     // optionally prefixed with "once:". None for anything else.
     static std::optional<ContentFaultSpec> Parse(std::string_view text) {
-        ContentFaultSpec spec;
+        ContentFaultSpec fault;
         if (text.rfind("once:", 0) == 0) {
-            spec.once = true;
+            fault.once = true;
             text.remove_prefix(5);
         }
         std::string_view kind = text;
@@ -72,13 +72,13 @@ struct ContentFaultSpec {
         };
         const auto it = kinds.find(kind);
         if (it == kinds.end()) return std::nullopt;
-        spec.kind = it->second;
-        if (spec.kind == ContentFault::CutAfter && !number) return std::nullopt;
-        if (number && spec.kind != ContentFault::CutAfter && spec.kind != ContentFault::Truncate && spec.kind != ContentFault::Stall) {
+        fault.kind = it->second;
+        if (fault.kind == ContentFault::CutAfter && !number) return std::nullopt;
+        if (number && fault.kind != ContentFault::CutAfter && fault.kind != ContentFault::Truncate && fault.kind != ContentFault::Stall) {
             return std::nullopt;
         }
-        spec.bytes = number.value_or(0);
-        return spec;
+        fault.bytes = number.value_or(0);
+        return fault;
     }
 };
 
@@ -114,12 +114,12 @@ public:
         memory_[path] = std::make_shared<const std::string>(std::move(bytes));
     }
 
-    void SetFault(const std::string& path, ContentFaultSpec spec) {
+    void SetFault(const std::string& path, ContentFaultSpec fault) {
         std::lock_guard lock(mutex_);
-        if (spec.kind == ContentFault::None) {
+        if (fault.kind == ContentFault::None) {
             faults_.erase(path);
         } else {
-            faults_[path] = spec;
+            faults_[path] = fault;
         }
     }
     void SetFault(const std::string& path, ContentFault kind, std::int64_t bytes = 0, bool once = false) {
@@ -286,11 +286,11 @@ private:
     // anything else.
     static std::optional<std::pair<std::int64_t, std::int64_t>> ParseRange(const std::string& header, std::int64_t size) {
         if (header.rfind("bytes=", 0) != 0) return std::nullopt;
-        const std::string spec = header.substr(6);
-        const auto dash = spec.find('-');
-        if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return std::nullopt;
-        const std::string a = spec.substr(0, dash);
-        const std::string b = spec.substr(dash + 1);
+        const std::string byteRange = header.substr(6);
+        const auto dash = byteRange.find('-');
+        if (dash == std::string::npos || dash == 0 || byteRange.find(',') != std::string::npos) return std::nullopt;
+        const std::string a = byteRange.substr(0, dash);
+        const std::string b = byteRange.substr(dash + 1);
         if (a.find_first_not_of("0123456789") != std::string::npos || b.find_first_not_of("0123456789") != std::string::npos ||
             a.size() > 15 || b.size() > 15) {
             return std::nullopt;

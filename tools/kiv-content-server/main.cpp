@@ -54,11 +54,11 @@ int main(int argc, char** argv) {
                 const std::string text = v;
                 const auto eq = text.rfind('=');
                 if (eq == std::string::npos || eq == 0) return Usage("bad fault (PATH=KIND): " + text);
-                auto spec = kivtest::ContentFaultSpec::Parse(text.substr(eq + 1));
-                if (!spec) return Usage("unknown fault kind: " + text.substr(eq + 1));
+                auto fault = kivtest::ContentFaultSpec::Parse(text.substr(eq + 1));
+                if (!fault) return Usage("unknown fault kind: " + text.substr(eq + 1));
                 std::string path = text.substr(0, eq);
                 if (path.front() != '/') path.insert(path.begin(), '/');
-                faults.emplace_back(path, *spec);
+                faults.emplace_back(path, *fault);
             }
         } else {
             return Usage("unknown argument: " + arg);
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     kivtest::ContentServer server;
     server.ServeFolder(root);
     if (!backup.empty()) server.ServeBackupFolder(backup);
-    for (const auto& [path, spec] : faults) server.SetFault(path, spec);
+    for (const auto& [path, fault] : faults) server.SetFault(path, fault);
     if (!server.Start(port)) {
         std::cerr << "kiv-content-server: cannot listen on 127.0.0.1" << (port > 0 ? ":" + std::to_string(port) : std::string()) << "\n";
         return 1;
