@@ -85,6 +85,32 @@ TEST(ZorvatErrorCodeCheck, SplitsTheCodeIntoItsFields) {
     EXPECT_EQ(check.CheckZorvatErrorCode(0xFFFFFFFFu).m_nSecondModule, 15);
 }
 
+TEST(ZorvatVersionInfo, ReadsTheNativeRecordByItsByteOffsets) {
+    // The record as the native side lays it out: little-endian fields at fixed offsets, padding
+    // filled with junk that must not leak into any field.
+    std::uint8_t bytes[24];
+    std::memset(bytes, 0xEE, sizeof bytes);
+    bytes[0] = 1;
+    bytes[1] = 0;
+    bytes[2] = 1;
+    const std::uint16_t parts[] = {3, 14, 159, 2653};
+    for (int i = 0; i < 4; ++i) std::memcpy(bytes + 4 + 2 * i, &parts[i], 2);
+    const std::uint64_t size = 0x1'2345'6789ull;
+    std::memcpy(bytes + 16, &size, 8);
+
+    VERSIONINFO info;
+    static_assert(sizeof info == sizeof bytes);
+    std::memcpy(&info, bytes, sizeof bytes);
+    EXPECT_EQ(info.isAppUpdating, 1);
+    EXPECT_EQ(info.isNeedUpdating, 0);
+    EXPECT_EQ(info.isForcedUpdating, 1);
+    EXPECT_EQ(info.newAppVersion.programmeVersion.MajorVersion_Number, 3);
+    EXPECT_EQ(info.newAppVersion.programmeVersion.MinorVersion_Number, 14);
+    EXPECT_EQ(info.newAppVersion.programmeVersion.Revision_Number, 159);
+    EXPECT_EQ(info.newAppVersion.dataVersion.DataVersion, 2653);
+    EXPECT_EQ(info.needDownloadSize, size);
+}
+
 // Records every native callback that reaches the game side.
 class Recorder : public ZorvatMobileVersionCallBackInterface {
 public:
