@@ -1,12 +1,13 @@
 #include "audio/SonraAudioMgr.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
 #include "audio/SonraAudioUtils.h"
 #include "audio/SonraBankRegistry.h"
+#include "audio/SonraTables.h"
 #include "bindings/SonraTypes.h"
 #include "core/CLogger.h"
 #include "core/MainThreadRunner.h"
@@ -30,10 +31,17 @@ bool EndsWith(std::string_view text, std::string_view end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-void Post(Framework::MainThreadRunner::Action action, const char* name) {
-    // Only an existing runner is read here: this runs on the middleware's thread.
+// Any thread: `work` runs on the main thread with the manager, or not at all when there is none by
+// then. Only an existing runner is read here.
+void PostToManager(const char* name, std::function<void(SonraAudioMgr&)> work) {
     if (!Framework::MainThreadRunner::Exists()) return;
-    if (Framework::MainThreadRunner* runner = Framework::MainThreadRunner::Instance()) runner->RunOnMainThread(std::move(action), name);
+    Framework::MainThreadRunner* runner = Framework::MainThreadRunner::Instance();
+    if (runner == nullptr) return;
+    runner->RunOnMainThread(
+        [work = std::move(work)] {
+            if (SonraAudioMgr* mgr = SonraAudioMgr::Instance()) work(*mgr);
+        },
+        name);
 }
 
 }  // namespace
@@ -42,29 +50,17 @@ void Post(Framework::MainThreadRunner::Action action, const char* name) {
 
 bool SonraEventDatas::FromJson(const std::string& text, SonraEventDatas& out, std::string* error) {
     out.ds.clear();
-    auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = why;
-        out.ds.clear();
-        return false;
-    };
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return fail("the text is not JSON");
-    if (!doc.is_object()) return fail("the root is not an object");
-    const auto ds = doc.find("ds");
-    if (ds == doc.end() || ds->is_null()) return true;
-    if (!ds->is_array()) return fail("\"ds\" is not an array");
-    for (const nlohmann::json& row : *ds) {
-        if (!row.is_object()) return fail("a row of \"ds\" is not an object");
-        SonraEventData data;
-        for (auto [key, field] : {std::pair{"eN", &data.eN}, std::pair{"bN", &data.bN}}) {
-            const auto it = row.find(key);
-            if (it == row.end() || it->is_null()) continue;
-            if (!it->is_string()) return fail(std::string("member \"") + key + "\" of a row is not a string");
-            *field = it->get<std::string>();
-        }
-        out.ds.push_back(std::move(data));
-    }
-    return true;
+    const bool read = SonraTables::ReadRows(
+        text,
+        [&out](const nlohmann::json& row, std::string& why) {
+            SonraEventData data;
+            if (!SonraTables::ReadString(row, "eN", data.eN, why) || !SonraTables::ReadString(row, "bN", data.bN, why)) return false;
+            out.ds.push_back(std::move(data));
+            return true;
+        },
+        error);
+    if (!read) out.ds.clear();
+    return read;
 }
 
 void LuaCallbackEntry::Call() const {
@@ -120,9 +116,6 @@ SonraAudioMgr::SonraAudioMgr()
 
 void SonraAudioMgr::Awake() {
     SingletonScenelet::Awake();
-    // The middleware's callbacks hand their work to the runner from its thread, so the runner
-    // must exist before the first instance gets a callback.
-    Framework::MainThreadRunner::Instance();
     SonraBankRegistry::getBankPath = SonraBankRegistry::GetBankPath(
         [](std::string_view bankName) -> std::optional<std::string> { return GetBankPath(std::string(bankName)); });
 }
@@ -170,26 +163,10 @@ void SonraAudioMgr::ApplyEventTable(bool ok, const std::string& text) {
             Framework::CLogger::LogError("SonraAudioMgr.Init: the event table is not valid: " + error);
             read = false;
         }
-        for (SonraEventData& row : table.ds) {
-            const std::string key = row.eN;
-            if (!sonraEventDatas_.emplace(key, std::move(row)).second) {
-                Framework::CLogger::LogError("SonraAudioMgr.Init: the event table repeats the event " + key +
-                                             "; the rows from it on are left out");
-                read = false;
-                break;
-            }
-        }
+        read = SonraTables::AddByEventPath(table.ds, sonraEventDatas_, "SonraAudioMgr.Init",
+                                           [](SonraEventData&& row) { return std::move(row); }) && read;
     }
-    lunex::LuaFunctionPtr fn = std::move(onDoneCallback_);
-    lunex::LuaTablePtr target = std::move(onDoneCalltarget_);
-    onDoneCallback_.reset();
-    onDoneCalltarget_.reset();
-    if (!fn || !fn->IsAlive()) return;
-    if (target && target->IsAlive()) {
-        fn->Invoke<void>(target, read);
-    } else {
-        fn->Invoke<void>(read);
-    }
+    SonraTables::AnswerPending(onDoneCallback_, onDoneCalltarget_, read);
 }
 
 std::string SonraAudioMgr::GetBankPath(std::string bankName) {
@@ -304,108 +281,100 @@ SonraAudioMgr::EventInstance SonraAudioMgr::SyncCreateEffectEventInstance(const 
     return SyncCreateEventInstance(path);
 }
 
+// The middleware's thread only hands the work to the main thread, where it runs on the manager,
+// or not at all once the manager is gone.
 Result SonraAudioMgr::OnStopped(EventCallbackType, EventInstance instance, void*) {
-    Post(
-        [instance] {
-            SonraAudioMgr* mgr = Instance();
-            if (mgr == nullptr) return;
-            instance.SetCallback(nullptr, EventCallbackType::All);
-            const auto it = mgr->stoppedCallbacks_.find(instance);
-            if (it == mgr->stoppedCallbacks_.end()) return;
-            LuaCallbackEntry entry = std::move(it->second);
-            mgr->stoppedCallbacks_.erase(it);
-            entry.Call();
-            entry.Clear();
-        },
-        "Kiv.SonraAudioMgr.StoppedCallback");
+    PostToManager("Kiv.SonraAudioMgr.StoppedCallback", [instance](SonraAudioMgr& mgr) {
+        instance.SetCallback(nullptr, EventCallbackType::All);
+        const auto it = mgr.stoppedCallbacks_.find(instance);
+        if (it == mgr.stoppedCallbacks_.end()) return;
+        LuaCallbackEntry entry = std::move(it->second);
+        mgr.stoppedCallbacks_.erase(it);
+        entry.Call();
+        entry.Clear();
+    });
     return Result::Ok;
 }
 
 Result SonraAudioMgr::OnAutoRelease(EventCallbackType, EventInstance instance, void*) {
-    Post(
-        [instance] {
-            SonraAudioMgr* mgr = Instance();
-            if (mgr == nullptr) return;
-            instance.SetCallback(nullptr, EventCallbackType::All);
-            if (mgr->isNeedReleaseEventInstance) instance.Release();
-        },
-        "Kiv.SonraAudioMgr.AutoReleaseCallback");
+    PostToManager("Kiv.SonraAudioMgr.AutoReleaseCallback", [instance](SonraAudioMgr& mgr) {
+        instance.SetCallback(nullptr, EventCallbackType::All);
+        if (mgr.isNeedReleaseEventInstance) instance.Release();
+    });
     return Result::Ok;
 }
 
 Result SonraAudioMgr::OnEvent(EventCallbackType type, EventInstance instance, void*) {
-    Post(
-        [type, instance] {
-            SonraAudioMgr* mgr = Instance();
-            if (mgr == nullptr) return;
-            const auto it = mgr->eventCallbacks_.find(instance);
-            if (it == mgr->eventCallbacks_.end()) return;
-            const LuaCallbackEntry entry = it->second;  // the call may remove the entry
-            entry.CallWithType(type);
-        },
-        "Kiv.SonraAudioMgr.EventCallback");
+    PostToManager("Kiv.SonraAudioMgr.EventCallback", [type, instance](SonraAudioMgr& mgr) {
+        const auto it = mgr.eventCallbacks_.find(instance);
+        if (it == mgr.eventCallbacks_.end()) return;
+        const LuaCallbackEntry entry = it->second;  // the call may remove the entry
+        entry.CallWithType(type);
+    });
     return Result::Ok;
 }
 
+namespace {
+
+// The middleware's callbacks hand their work to the runner from its thread, so the runner must
+// exist before an instance gets a callback. (Not at wake: the start-up adds the runner later.)
+void EnsureRunner() { Framework::MainThreadRunner::Instance(); }
+
+}  // namespace
+
 void SonraAudioMgr::StartAutoRelease(EventInstance instance) {
+    EnsureRunner();
     instance.SetCallback(&OnAutoRelease, EventCallbackType::Stopped);
+    instance.Start();
 }
 
-void SonraAudioMgr::SetStoppedCallback(EventInstance instance, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
+namespace {
+
+using CallbackTable = std::unordered_map<mw::audio::studio::EventInstance, LuaCallbackEntry>;
+
+void Store(CallbackTable& table, mw::audio::studio::EventInstance instance, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
     LuaCallbackEntry entry;
     entry.luaFunction = std::move(fn);
     entry.luaTable = std::move(target);
-    stoppedCallbacks_[instance] = std::move(entry);
+    table[instance] = std::move(entry);
+}
+
+void Forget(CallbackTable& table, mw::audio::studio::EventInstance instance) {
+    const auto it = table.find(instance);
+    if (it == table.end()) return;
+    it->second.Clear();
+    table.erase(it);
+}
+
+}  // namespace
+
+void SonraAudioMgr::SetStoppedCallback(EventInstance instance, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
+    Store(stoppedCallbacks_, instance, std::move(fn), std::move(target));
+    EnsureRunner();
     instance.SetCallback(&OnStopped, EventCallbackType::Stopped);
 }
 
-void SonraAudioMgr::RemoveStoppedCallback(EventInstance instance) {
-    const auto it = stoppedCallbacks_.find(instance);
-    if (it == stoppedCallbacks_.end()) return;
-    it->second.Clear();
-    stoppedCallbacks_.erase(it);
-}
+void SonraAudioMgr::RemoveStoppedCallback(EventInstance instance) { Forget(stoppedCallbacks_, instance); }
 
 void SonraAudioMgr::SetEventCallback(EventInstance instance, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
-    LuaCallbackEntry entry;
-    entry.luaFunction = std::move(fn);
-    entry.luaTable = std::move(target);
-    eventCallbacks_[instance] = std::move(entry);
+    Store(eventCallbacks_, instance, std::move(fn), std::move(target));
+    EnsureRunner();
     instance.SetCallback(&OnEvent, EventCallbackType::All);
 }
 
-void SonraAudioMgr::RemoveEventCallback(EventInstance instance) {
-    const auto it = eventCallbacks_.find(instance);
-    if (it == eventCallbacks_.end()) return;
-    it->second.Clear();
-    eventCallbacks_.erase(it);
-}
+void SonraAudioMgr::RemoveEventCallback(EventInstance instance) { Forget(eventCallbacks_, instance); }
 
 void SonraAudioMgr::PlayBgm(const std::string& name) {
-    CreateBgEventInstance(name, InstanceCallback([this](EventInstance instance) {
-                              StartAutoRelease(instance);
-                              instance.Start();
-                          }));
+    CreateBgEventInstance(name, InstanceCallback([this](EventInstance instance) { StartAutoRelease(instance); }));
 }
 
-void SonraAudioMgr::SyncPlayBgm(const std::string& name) {
-    const EventInstance instance = SyncCreateBgEventInstance(name);
-    StartAutoRelease(instance);
-    instance.Start();
-}
+void SonraAudioMgr::SyncPlayBgm(const std::string& name) { StartAutoRelease(SyncCreateBgEventInstance(name)); }
 
 void SonraAudioMgr::PlayEffect(const std::string& name) {
-    CreateEffectEventInstance(name, InstanceCallback([this](EventInstance instance) {
-                                  StartAutoRelease(instance);
-                                  instance.Start();
-                              }));
+    CreateEffectEventInstance(name, InstanceCallback([this](EventInstance instance) { StartAutoRelease(instance); }));
 }
 
-void SonraAudioMgr::SyncPlayEffect(const std::string& name) {
-    const EventInstance instance = SyncCreateEffectEventInstance(name);
-    StartAutoRelease(instance);
-    instance.Start();
-}
+void SonraAudioMgr::SyncPlayEffect(const std::string& name) { StartAutoRelease(SyncCreateEffectEventInstance(name)); }
 
 void SonraAudioMgr::PlayEffect() { SetBusPaused(EFFECT_BUSS, false); }
 void SonraAudioMgr::PauseEffect() { SetBusPaused(EFFECT_BUSS, true); }

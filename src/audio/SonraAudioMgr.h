@@ -170,6 +170,7 @@ private:
 
     void CreateEventInstance(const std::string& path, std::vector<std::string>& recent, int maxCount,
                              InstanceCallback callback);
+    // Gives a fire-and-forget instance its release on stopping, then starts it.
     void StartAutoRelease(EventInstance instance);
     void SetBusPaused(const std::string& busPath, bool paused);
     void StopBus(const std::string& busPath);

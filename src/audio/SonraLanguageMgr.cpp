@@ -1,8 +1,8 @@
 #include "audio/SonraLanguageMgr.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
+#include "audio/SonraTables.h"
 #include "core/CLogger.h"
 #include "resources/FileUtils.h"
 #include "resources/ResourceCache.h"
@@ -12,34 +12,30 @@ namespace Kiv {
 
 bool SonraEventLanguageDatas::FromJson(const std::string& text, SonraEventLanguageDatas& out, std::string* error) {
     out.ds.clear();
-    auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = why;
-        out.ds.clear();
-        return false;
-    };
-    const nlohmann::json doc = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return fail("the text is not JSON");
-    if (!doc.is_object()) return fail("the root is not an object");
-    const auto ds = doc.find("ds");
-    if (ds == doc.end() || ds->is_null()) return true;
-    if (!ds->is_array()) return fail("\"ds\" is not an array");
-    for (const nlohmann::json& row : *ds) {
-        if (!row.is_object()) return fail("a row of \"ds\" is not an object");
-        SonraEventLanguageData data;
-        if (const auto eN = row.find("eN"); eN != row.end() && !eN->is_null()) {
-            if (!eN->is_string()) return fail("member \"eN\" of a row is not a string");
-            data.eN = eN->get<std::string>();
-        }
-        if (const auto ls = row.find("ls"); ls != row.end() && !ls->is_null()) {
-            if (!ls->is_array()) return fail("member \"ls\" of a row is not an array");
-            for (const nlohmann::json& name : *ls) {
-                if (!name.is_string()) return fail("a language name in \"ls\" is not a string");
-                data.ls.push_back(name.get<std::string>());
+    const bool read = SonraTables::ReadRows(
+        text,
+        [&out](const nlohmann::json& row, std::string& why) {
+            SonraEventLanguageData data;
+            if (!SonraTables::ReadString(row, "eN", data.eN, why)) return false;
+            if (const auto ls = row.find("ls"); ls != row.end() && !ls->is_null()) {
+                if (!ls->is_array()) {
+                    why = "member \"ls\" of a row is not an array";
+                    return false;
+                }
+                for (const nlohmann::json& name : *ls) {
+                    if (!name.is_string()) {
+                        why = "a language name in \"ls\" is not a string";
+                        return false;
+                    }
+                    data.ls.push_back(name.get<std::string>());
+                }
             }
-        }
-        out.ds.push_back(std::move(data));
-    }
-    return true;
+            out.ds.push_back(std::move(data));
+            return true;
+        },
+        error);
+    if (!read) out.ds.clear();
+    return read;
 }
 
 void SonraLanguageMgr::Init(const std::string& configPath, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
@@ -70,26 +66,12 @@ void SonraLanguageMgr::ApplyTable(bool ok, const std::string& text) {
             Framework::CLogger::LogError("SonraLanguageMgr.Init: the redirect table is not valid: " + error);
             read = false;
         }
-        for (SonraEventLanguageData& row : table.ds) {
-            const std::string key = row.eN;
-            if (!sonraEventLanguageDatas_.emplace(key, SonraEventLanguageDataRuntime{row.eN, row.ls}).second) {
-                Framework::CLogger::LogError("SonraLanguageMgr.Init: the redirect table repeats the event " + key +
-                                             "; the rows from it on are left out");
-                read = false;
-                break;
-            }
-        }
+        read = SonraTables::AddByEventPath(table.ds, sonraEventLanguageDatas_, "SonraLanguageMgr.Init",
+                                           [](SonraEventLanguageData&& row) {
+                                               return SonraEventLanguageDataRuntime{row.eN, row.ls};
+                                           }) && read;
     }
-    lunex::LuaFunctionPtr fn = std::move(onDoneCallback_);
-    lunex::LuaTablePtr target = std::move(onDoneCalltarget_);
-    onDoneCallback_.reset();
-    onDoneCalltarget_.reset();
-    if (!fn || !fn->IsAlive()) return;
-    if (target && target->IsAlive()) {
-        fn->Invoke<void>(target, read);
-    } else {
-        fn->Invoke<void>(read);
-    }
+    SonraTables::AnswerPending(onDoneCallback_, onDoneCalltarget_, read);
 }
 
 std::string SonraLanguageMgr::GetEventNameWithLanguage(const std::string& eventName) const {

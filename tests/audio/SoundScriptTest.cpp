@@ -73,7 +73,7 @@ TEST_F(SoundScriptTest, InitReadsTheTableAndAnswersInBothForms) {
         EXPECT_EQ(mgr->EventCount(), c.rows);
         EXPECT_EQ(Text("mgr:GetBankByEventPath('event:/music/main')"), c.bankOfMusic);
     }
-    EXPECT_GE(log->Count(engine::LogType::Error, "the event table repeats the event event:/ui/click"), 1);
+    EXPECT_GE(log->Count(engine::LogType::Error, "SonraAudioMgr.Init: the table repeats the event event:/ui/click"), 1);
     EXPECT_GE(log->Count(engine::LogType::Error, "the event table is not valid"), 2);
     EXPECT_EQ(Text("mgr.MasterBankNames[0] .. ',' .. mgr.MasterBankNames.Length"), "master.strings,3");
     EXPECT_EQ(RefCount("master"), static_cast<int>(std::size(cases))) << "every Init loads the masters again";
