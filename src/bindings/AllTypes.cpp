@@ -1,5 +1,6 @@
 #include "bindings/AllTypes.h"
 
+#include "activity/ActivityTypes.h"
 #include "audio/AudioTypes.h"
 #include "cloud/CloudTypes.h"
 #include "core/CoreTypes.h"
@@ -30,6 +31,7 @@ void RegisterAllTypes() {
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
+    com::quorrel::tessaly::RegisterActivityTypes();
 }
 
 }  // namespace Framework
