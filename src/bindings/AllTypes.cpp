@@ -1,6 +1,7 @@
 #include "bindings/AllTypes.h"
 
 #include "activity/ActivityTypes.h"
+#include "audio/AudioTypes.h"
 #include "cloud/CloudTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
@@ -29,6 +30,7 @@ void RegisterAllTypes() {
     RegisterWorldTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
+    Kiv::RegisterSoundTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
 }
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/SonraAudioMgrWrap.h"
+#include "audio/SonraAudioUtilsWrap.h"
+#include "audio/SonraLanguageMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineUiWrap.h"
@@ -276,8 +279,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
     Framework_SingletonScenelet_QDirMgrWrap::Register(L);
     // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
-    // Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
-    // Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
+    Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
+    Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
     m.Open("HotUpdate");
     // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
@@ -505,9 +508,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);
-    // Kiv_SonraAudioMgrWrap::Register(L);
-    // Kiv_SonraLanguageMgrWrap::Register(L);
-    // Kiv_SonraAudioUtilsWrap::Register(L);
+    Kiv_SonraAudioMgrWrap::Register(L);
+    Kiv_SonraLanguageMgrWrap::Register(L);
+    Kiv_SonraAudioUtilsWrap::Register(L);
     // Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
     // Kiv_Bloom_OptionsWrap::Register(L);
