@@ -2,6 +2,9 @@
 
 #include "platform/OmrinAgent.h"
 #include "platform/OmrinInit.h"
+#include "platform/Rekkon.h"
+#include "platform/RekkonAndroid.h"
+#include "platform/RekkonRouter.h"
 
 namespace Framework {
 
@@ -9,6 +12,12 @@ void RegisterPlatformTypes() {
     engine::RegisterType<OmrinAgent>();
     engine::RegisterType<OmrinInit>();
     engine::RegisterType<::CSOmrinCrashTest>();
+    engine::RegisterType<::Rekkon>();
+    engine::RegisterType<::RekkonHelper>();
+    engine::RegisterType<::RekkonVantorNotify>();
+    engine::RegisterType<::RekkonAndroidProxy>();
+    engine::RegisterType<RekkonAPI::EventID>();
+    engine::RegisterType<RekkonAPI::EventRouter>();
 }
 
 }  // namespace Framework
