@@ -1,5 +1,7 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/FennicApmAgent.h"
+#include "platform/Keppa.h"
 #include "platform/OmrinAgent.h"
 #include "platform/OmrinInit.h"
 #include "platform/Rekkon.h"
@@ -18,6 +20,9 @@ void RegisterPlatformTypes() {
     engine::RegisterType<::RekkonAndroidProxy>();
     engine::RegisterType<RekkonAPI::EventID>();
     engine::RegisterType<RekkonAPI::EventRouter>();
+    engine::RegisterType<QApmFrameProcessor>();
+    engine::RegisterType<com::quorrel::keppa::FpsComponent>();
+    engine::RegisterType<com::quorrel::keppa::KeppaCallBackComponent>();
 }
 
 }  // namespace Framework

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sdk/CloudServiceStandIns.h"
+#include "sdk/FennicStandIn.h"
 
 namespace sdk {
 
@@ -104,6 +105,18 @@ const Entry kEntries[] = {
     {"halvane", "halvane_none_account_initialize", Address(&halvane_none_account_initialize)},
     {"halvane", "halvane_set_account_info", Address(&halvane_set_account_info)},
     {"halvane", "halvane_custom_account_adapter_install", Address(&halvane_custom_account_adapter_install)},
+    // "fennicbrannoc": the performance-monitoring SDK.
+    {"fennicbrannoc", "qapmNativePostFrame", Address(&qapmNativePostFrame)},
+    {"fennicbrannoc", "qapmNativePostCoordinate", Address(&qapmNativePostCoordinate)},
+    {"fennicbrannoc", "qapmNativePostV1F", Address(&qapmNativePostV1F)},
+    {"fennicbrannoc", "qapmNativePostV2F", Address(&qapmNativePostV2F)},
+    {"fennicbrannoc", "qapmNativePostV3F", Address(&qapmNativePostV3F)},
+    {"fennicbrannoc", "qapmNativePostV1I", Address(&qapmNativePostV1I)},
+    {"fennicbrannoc", "qapmNativePostV2I", Address(&qapmNativePostV2I)},
+    {"fennicbrannoc", "qapmNativePostV3I", Address(&qapmNativePostV3I)},
+    {"fennicbrannoc", "qapmNativePostV1S", Address(&qapmNativePostV1S)},
+    {"fennicbrannoc", "qapmNativeBeginTupleWrap", Address(&qapmNativeBeginTupleWrap)},
+    {"fennicbrannoc", "qapmNativeEndTupleWrap", Address(&qapmNativeEndTupleWrap)},
 };
 
 struct State {
