@@ -17,7 +17,6 @@ namespace Framework {
 namespace {
 
 using Halvane::NativeEntry;
-using Lib = FennicApmAgent;
 
 std::optional<sdk::JavaClass>& AgentHandle() {
     static std::optional<sdk::JavaClass> agent;

@@ -22,6 +22,7 @@
 #include "platform/Keppa.h"
 #include "sdk/JavaClass.h"
 #include "sdk/JavaObjects.h"
+#include "sdk/JavaRegistry.h"
 #include "sdk/MonitoringStandIns.h"
 #include "sdk/NativeStandIns.h"
 
@@ -29,6 +30,7 @@ namespace {
 
 using Framework::FennicApmAgent;
 using sdk::JavaClass;
+using sdk::JavaRegistry;
 using namespace com::quorrel::keppa;
 using Args = std::vector<std::string>;
 
@@ -290,6 +292,15 @@ TEST_F(Monitoring, ReportEventPassesAJavaHashMap) {
     Keppa::ReportEvent("match", {{"map", "8"}});
     EXPECT_EQ(CallsOf("KeppaReportEvent").size(), 1u);
     EXPECT_TRUE(Logged(errors, Keppa::kReportFailure));
+}
+
+TEST_F(Monitoring, QualityNotificationsReachTheObservers) {
+    std::vector<std::string> seen;
+    Keppa::SetObserver(KeppaObserver([&](std::string_view q) { seen.emplace_back(q); }));
+    Keppa::notify("direct");
+    JavaRegistry::SendMessageToScene(Keppa::kCallbackObject, "KeppaQualityCallback", "good|3");
+    Frame(0.02);
+    EXPECT_EQ(seen, (std::vector<std::string>{"direct", "good|3"}));
 }
 
 // --- a play period, frame by frame -------------------------------------------------------------

@@ -368,6 +368,7 @@ TEST_F(RecordingScript, AScriptStartsMomentsAndHearsTheAnswer) {
         local p = r.currentRecorderPosition
         px, py = p.x, p.y
         recording = r.isRecordingMoments
+        held = RekkonHelper.Instance.OnRekkonStartRecordingResult ~= nil
     )");
     RecorderAssistantStandIn::SetClock(4000);
     player.Step(0.02);  // the SDK's answer arrives on the next frame
@@ -375,6 +376,7 @@ TEST_F(RecordingScript, AScriptStartsMomentsAndHearsTheAnswer) {
     EXPECT_EQ(kivtest::ScriptText(*L, "px"), "0.25");
     EXPECT_EQ(kivtest::ScriptText(*L, "py"), "0.75");
     EXPECT_EQ(kivtest::ScriptText(*L, "recording"), "true");
+    EXPECT_EQ(kivtest::ScriptText(*L, "held"), "true");
     L->DoString("Rekkon.GetInstance():EndMomentsRecording()");
     player.Step(0.02);
     EXPECT_EQ(kivtest::ScriptText(*L, "stopped"), "4000");
