@@ -91,6 +91,9 @@ void RekkonAndroid::CheckSDKFeature() {
     } catch (const std::exception& e) {
         engine::Debug::Log(std::string("GameRecorder call Exception ") + e.what());
         Rekkon::OnCheckSDKFeature(0);
+    } catch (...) {
+        engine::Debug::Log("GameRecorder call Exception ");
+        Rekkon::OnCheckSDKFeature(0);
     }
 }
 
