@@ -4,6 +4,7 @@
 #include "platform/Keppa.h"
 #include "platform/OmrinAgent.h"
 #include "platform/OmrinInit.h"
+#include "platform/QDataMaster.h"
 #include "platform/Rekkon.h"
 #include "platform/RekkonAndroid.h"
 #include "platform/RekkonRouter.h"
@@ -23,6 +24,11 @@ void RegisterPlatformTypes() {
     engine::RegisterType<QApmFrameProcessor>();
     engine::RegisterType<com::quorrel::keppa::FpsComponent>();
     engine::RegisterType<com::quorrel::keppa::KeppaCallBackComponent>();
+    engine::RegisterType<QDM::QBufferBase>();
+    engine::RegisterType<QDM::UserInfo>();
+    engine::RegisterType<QDM::CustomInfo>();
+    engine::RegisterType<QDM::IQDataMaster>();
+    engine::RegisterType<QDM::QDataMaster>();
 }
 
 }  // namespace Framework

@@ -7,6 +7,8 @@
 
 #include "sdk/CloudServiceStandIns.h"
 #include "sdk/FennicStandIn.h"
+#include "sdk/QDataMasterApi.h"
+#include "sdk/QDataMasterStandIn.h"
 
 namespace sdk {
 
@@ -117,6 +119,22 @@ const Entry kEntries[] = {
     {"fennicbrannoc", "qapmNativePostV1S", Address(&qapmNativePostV1S)},
     {"fennicbrannoc", "qapmNativeBeginTupleWrap", Address(&qapmNativeBeginTupleWrap)},
     {"fennicbrannoc", "qapmNativeEndTupleWrap", Address(&qapmNativeEndTupleWrap)},
+    // "QDataMaster": analytics reports.
+    {"QDataMaster", "qdm_get_uid", Address(&qdm_get_uid)},
+    {"QDataMaster", "qdm_initialize", Address(&qdm_initialize)},
+    {"QDataMaster", "qdm_enable_report", Address(&qdm_enable_report)},
+    {"QDataMaster", "qdm_set_log", Address(&qdm_set_log)},
+    {"QDataMaster", "qdm_set_user", Address(&qdm_set_user)},
+    {"QDataMaster", "qdm_report_event", Address(&qdm_report_event)},
+    {"QDataMaster", "qdm_report_login", Address(&qdm_report_login)},
+    {"QDataMaster", "qdm_report_logout", Address(&qdm_report_logout)},
+    {"QDataMaster", "qdm_report_pay", Address(&qdm_report_pay)},
+    {"QDataMaster", "qdm_report_buy", Address(&qdm_report_buy)},
+    {"QDataMaster", "qdm_report_consume", Address(&qdm_report_consume)},
+    {"QDataMaster", "qdm_report_reward", Address(&qdm_report_reward)},
+    {"QDataMaster", "qdm_report_upgrade", Address(&qdm_report_upgrade)},
+    {"QDataMaster", "qdm_task_begin", Address(&qdm_task_begin)},
+    {"QDataMaster", "qdm_task_end", Address(&qdm_task_end)},
 };
 
 struct State {
@@ -192,6 +210,7 @@ void NativeStandIns::Reset() {
     ConnectorStandIn::Reset();
     LockStepStandIn::Reset();
     AccountStandIn::Reset();
+    QDataMasterStandIn::Reset();
 }
 
 }  // namespace sdk
