@@ -46,6 +46,7 @@
 #include "platform/MemoryWarningWrap.h"
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
+#include "platform/RekkonWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -156,8 +157,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // BrivexDateImpWrap::Register(L);
     QDirMgrWrap::Register(L);
     // VmxManagerWrap::Register(L);
-    // RekkonWrap::Register(L);
-    // RekkonHelperWrap::Register(L);
+    RekkonWrap::Register(L);
+    RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
     // LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
@@ -592,18 +593,18 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 13. RekkonAPI.
     m.Open("RekkonAPI");
-    // RekkonAPI_EventIDWrap::Register(L);
-    // RekkonAPI_EventRouterWrap::Register(L);
-    // RekkonAPI_SDKFeatureWrap::Register(L);
-    // RekkonAPI_LoginPlatformWrap::Register(L);
-    // RekkonAPI_VideoQualityWrap::Register(L);
-    // RekkonAPI_RecordingStartStatusWrap::Register(L);
-    // RekkonAPI_VideoShareTypeWrap::Register(L);
-    // RekkonAPI_SDKConfigWrap::Register(L);
-    // RekkonAPI_TimeStampPriorityWrap::Register(L);
-    // RekkonAPI_TimeStampWrap::Register(L);
-    // RekkonAPI_Singleton_RekkonWrap::Register(L);
-    // RekkonAPI_Singleton_RekkonAPI_EventRouterWrap::Register(L);
+    RekkonAPI_EventIDWrap::Register(L);
+    RekkonAPI_EventRouterWrap::Register(L);
+    RekkonAPI_SDKFeatureWrap::Register(L);
+    RekkonAPI_LoginPlatformWrap::Register(L);
+    RekkonAPI_VideoQualityWrap::Register(L);
+    RekkonAPI_RecordingStartStatusWrap::Register(L);
+    RekkonAPI_VideoShareTypeWrap::Register(L);
+    RekkonAPI_SDKConfigWrap::Register(L);
+    RekkonAPI_TimeStampPriorityWrap::Register(L);
+    RekkonAPI_TimeStampWrap::Register(L);
+    RekkonAPI_Singleton_RekkonWrap::Register(L);
+    RekkonAPI_Singleton_RekkonAPI_EventRouterWrap::Register(L);
     m.Close();
 
     // 14. com.quorrel.tessaly.
