@@ -11,6 +11,7 @@
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "update/UpdateTypes.h"
+#include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
 
 namespace Framework {
@@ -28,6 +29,7 @@ void RegisterAllTypes() {
     RegisterWorldTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
+    QuorrelMobileGaming::RegisterVoiceTypes();
 }
 
 }  // namespace Framework
