@@ -133,7 +133,9 @@ int32_t ZavSDK_AVAudioCtrl_IsAudioRecvEnabled(void* avaudioctrl) {
     return Read("ZavSDK_AVAudioCtrl_IsAudioRecvEnabled", avaudioctrl, &State::recv);
 }
 
-int32_t ZavSDK_AVAudioCtrl_PauseAudio(void* avaudioctrl) { return Pause("ZavSDK_AVAudioCtrl_PauseAudio", avaudioctrl, true); }
+int32_t ZavSDK_AVAudioCtrl_PauseAudio(void* avaudioctrl) {
+    return Pause("ZavSDK_AVAudioCtrl_PauseAudio", avaudioctrl, true);
+}
 
 int32_t ZavSDK_AVAudioCtrl_ResumeAudio(void* avaudioctrl) {
     return Pause("ZavSDK_AVAudioCtrl_ResumeAudio", avaudioctrl, false);

@@ -146,25 +146,21 @@ void StopLocked() {
     s.openId.clear();
 }
 
+// Stop and Destroy: the context's handle stays valid, so both only stop it.
+int32_t Stop(const char* entry, void* avcontext) {
+    Lock lock(Mutex());
+    Record(entry, Handle{avcontext});
+    if (auto r = Override(entry)) return *r;
+    if (avcontext != ContextHandle()) return kInvalidArgument;
+    StopLocked();
+    return kOk;
+}
+
 }  // namespace
 
-int32_t ZavSDK_AVContext_Stop(void* avcontext) {
-    Lock lock(Mutex());
-    Record("ZavSDK_AVContext_Stop", Handle{avcontext});
-    if (auto r = Override("ZavSDK_AVContext_Stop")) return *r;
-    if (avcontext != ContextHandle()) return kInvalidArgument;
-    StopLocked();
-    return kOk;
-}
+int32_t ZavSDK_AVContext_Stop(void* avcontext) { return Stop("ZavSDK_AVContext_Stop", avcontext); }
 
-int32_t ZavSDK_AVContext_Destroy(void* avcontext) {
-    Lock lock(Mutex());
-    Record("ZavSDK_AVContext_Destroy", Handle{avcontext});
-    if (auto r = Override("ZavSDK_AVContext_Destroy")) return *r;
-    if (avcontext != ContextHandle()) return kInvalidArgument;
-    StopLocked();
-    return kOk;
-}
+int32_t ZavSDK_AVContext_Destroy(void* avcontext) { return Stop("ZavSDK_AVContext_Destroy", avcontext); }
 
 int32_t ZavSDK_AVContext_IsRoomEntered(void* avcontext) {
     Lock lock(Mutex());

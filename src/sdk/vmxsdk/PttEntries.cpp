@@ -19,6 +19,14 @@ int32_t Answer(const char* entry, void* h, const A&... args) {
     return h == PttHandle() ? kOk : kInvalidArgument;
 }
 
+// The entries that report a value (levels, sizes, durations): 0 unless a test set one.
+template <class... A>
+int32_t Value(const char* entry, void* h, const A&... args) {
+    Lock lock(Mutex());
+    Record(entry, Handle{h}, args...);
+    return Override(entry).value_or(0);
+}
+
 }  // namespace
 
 extern "C" {
@@ -51,11 +59,7 @@ int32_t ZavSDK_PTT_StartRecording(void* avptt, const char* filePath, ZavRecordFi
     return Answer("ZavSDK_PTT_StartRecording", avptt, filePath, callback);
 }
 
-int32_t ZavSDK_PTT_GetRecordingLevel(void* avptt) {
-    Lock lock(Mutex());
-    Record("ZavSDK_PTT_GetRecordingLevel", Handle{avptt});
-    return Override("ZavSDK_PTT_GetRecordingLevel").value_or(0);
-}
+int32_t ZavSDK_PTT_GetRecordingLevel(void* avptt) { return Value("ZavSDK_PTT_GetRecordingLevel", avptt); }
 
 int32_t ZavSDK_PTT_StopRecording(void* avptt) {
     Lock lock(Mutex());
@@ -92,11 +96,7 @@ int32_t ZavSDK_PTT_StartPlayFile(void* avptt, const char* filePath, ZavPlayFileC
     return Answer("ZavSDK_PTT_StartPlayFile", avptt, filePath, callback);
 }
 
-int32_t ZavSDK_PTT_GetPlayingLevel(void* avptt) {
-    Lock lock(Mutex());
-    Record("ZavSDK_PTT_GetPlayingLevel", Handle{avptt});
-    return Override("ZavSDK_PTT_GetPlayingLevel").value_or(0);
-}
+int32_t ZavSDK_PTT_GetPlayingLevel(void* avptt) { return Value("ZavSDK_PTT_GetPlayingLevel", avptt); }
 
 int32_t ZavSDK_PTT_StopPlayFile(void* avptt) {
     Lock lock(Mutex());
@@ -104,15 +104,11 @@ int32_t ZavSDK_PTT_StopPlayFile(void* avptt) {
 }
 
 int32_t ZavSDK_PTT_GetFileSize(void* avptt, const char* filePath) {
-    Lock lock(Mutex());
-    Record("ZavSDK_PTT_GetFileSize", Handle{avptt}, filePath);
-    return Override("ZavSDK_PTT_GetFileSize").value_or(0);
+    return Value("ZavSDK_PTT_GetFileSize", avptt, filePath);
 }
 
 int32_t ZavSDK_PTT_GetVoiceFileDuration(void* avptt, const char* filePath) {
-    Lock lock(Mutex());
-    Record("ZavSDK_PTT_GetVoiceFileDuration", Handle{avptt}, filePath);
-    return Override("ZavSDK_PTT_GetVoiceFileDuration").value_or(0);
+    return Value("ZavSDK_PTT_GetVoiceFileDuration", avptt, filePath);
 }
 
 int32_t ZavSDK_PTT_SpeechToText(void* avptt, const char* fileID, const char* language, const char* translateLanguage,

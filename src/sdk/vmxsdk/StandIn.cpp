@@ -2,6 +2,7 @@
 #include "sdk/vmxsdk/StandIn.h"
 
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "sdk/vmxsdk/VmxTestControl.h"
@@ -145,13 +146,16 @@ int32_t ZavSDK_Poll(void) {
         S().delivering = true;
     }
     // Clears the flag however the batch ends: a callback that throws (a C++ caller's) must not
-    // leave every later poll delivering nothing.
+    // leave every later poll delivering nothing, nor lose the callbacks after it.
     struct Done {
+        std::deque<vmx::Queued>& rest;
         ~Done() {
             std::lock_guard lock(Mutex());
             S().delivering = false;
+            S().queue.insert(S().queue.begin(), std::make_move_iterator(rest.begin()),
+                             std::make_move_iterator(rest.end()));
         }
-    } done;
+    } done{batch};
     int32_t count = 0;
     while (!batch.empty()) {
         vmx::Queued item = std::move(batch.front());

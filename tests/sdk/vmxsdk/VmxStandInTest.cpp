@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,18 @@ TEST_F(VmxStandInTest, APollDeliversInOrderOnlyWhatWasQueuedAndNothingWhenNested
     EXPECT_EQ(ZavSDK_PTT_GetInstance(), ptt);
     EXPECT_EQ((std::set<void*>{ctx, room, audio, ptt}).size(), 4u);
     EXPECT_EQ(ZavSDK_AVContext_GetRoom(room), nullptr);  // a handle of the wrong kind
+}
+
+TEST_F(VmxStandInTest, ACallbackThatThrowsLosesNoLaterCallback) {
+    ZavSDK_AVAudioCtrl_SetAudioRouteChangeCallback(audio, [](int32_t code) {
+        if (code == 1) throw std::runtime_error("caller's handler failed");
+        Add("route " + std::to_string(code));
+    });
+    VmxTest_InjectAudioRouteChange(1);
+    VmxTest_InjectAudioRouteChange(2);
+    EXPECT_THROW(ZavSDK_Poll(), std::runtime_error);
+    EXPECT_EQ(ZavSDK_Poll(), 1);
+    EXPECT_EQ(events, (std::vector<std::string>{"route 2"}));
 }
 
 TEST_F(VmxStandInTest, TheContextStartsFromThePollAndStopCancelsAStartNotDelivered) {
