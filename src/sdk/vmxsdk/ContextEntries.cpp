@@ -30,6 +30,16 @@ std::string AuthMessage(int32_t appId, const char* roomID, const char* openID) {
     return m;
 }
 
+// The entries that only record one number for their handle.
+int32_t RecordNumber(const char* entry, void* h, void* expected, int32_t value, const char* key, bool negativeOk) {
+    Lock lock(Mutex());
+    Record(entry, Handle{h}, value);
+    if (auto r = Override(entry)) return *r;
+    if (h != expected || (value < 0 && !negativeOk)) return kInvalidArgument;
+    S().recorded[key] = std::to_string(value);
+    return kOk;
+}
+
 }  // namespace
 
 extern "C" {
@@ -257,12 +267,8 @@ void* ZavSDK_AVContext_GetAudioCtrl(void* avcontext) {
 }
 
 int32_t ZavSDK_AVContext_SetRecvMixStreamCount(void* context, int32_t nMixCount) {
-    Lock lock(Mutex());
-    Record("ZavSDK_AVContext_SetRecvMixStreamCount", Handle{context}, nMixCount);
-    if (auto r = Override("ZavSDK_AVContext_SetRecvMixStreamCount")) return *r;
-    if (context != ContextHandle() || nMixCount < 0) return kInvalidArgument;
-    S().recorded["mixCount"] = std::to_string(nMixCount);
-    return kOk;
+    return RecordNumber("ZavSDK_AVContext_SetRecvMixStreamCount", context, ContextHandle(), nMixCount, "mixCount",
+                        false);
 }
 
 // --- Room -----------------------------------------------------------------------------------
@@ -298,21 +304,11 @@ int32_t ZavSDK_AVRoom_GetRoomType(void* avroom) {
 }
 
 int32_t ZavSDK_AVRoom_ChangeGameAudioMode(void* avroom, int32_t audioMode) {
-    Lock lock(Mutex());
-    Record("ZavSDK_AVRoom_ChangeGameAudioMode", Handle{avroom}, audioMode);
-    if (auto r = Override("ZavSDK_AVRoom_ChangeGameAudioMode")) return *r;
-    if (avroom != RoomHandle()) return kInvalidArgument;
-    S().recorded["gameAudioMode"] = std::to_string(audioMode);
-    return kOk;
+    return RecordNumber("ZavSDK_AVRoom_ChangeGameAudioMode", avroom, RoomHandle(), audioMode, "gameAudioMode", true);
 }
 
 int32_t ZavSDK_AVRoom_UpdateAudioRecvRange(void* avroom, int32_t range) {
-    Lock lock(Mutex());
-    Record("ZavSDK_AVRoom_UpdateAudioRecvRange", Handle{avroom}, range);
-    if (auto r = Override("ZavSDK_AVRoom_UpdateAudioRecvRange")) return *r;
-    if (avroom != RoomHandle() || range < 0) return kInvalidArgument;
-    S().recorded["recvRange"] = std::to_string(range);
-    return kOk;
+    return RecordNumber("ZavSDK_AVRoom_UpdateAudioRecvRange", avroom, RoomHandle(), range, "recvRange", false);
 }
 
 int32_t ZavSDK_AVRoom_UpdateSelfPosition(void* avroom, const float* position, const float* axisForward,
