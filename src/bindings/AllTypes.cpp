@@ -13,6 +13,7 @@
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "update/UpdateTypes.h"
+#include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
 
 namespace Framework {
@@ -31,6 +32,7 @@ void RegisterAllTypes() {
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
+    QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
 }
 

@@ -65,6 +65,8 @@
 #include "update/DownloadErrorWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "voice/ZavErrorWrap.h"
+#include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -583,8 +585,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // QuorrelMobileGaming_ZavAudioEffectCtrlWrap::Register(L);
     // QuorrelMobileGaming_ZavAuthBufferWrap::Register(L);
     // QuorrelMobileGaming_ZavContextWrap::Register(L);
-    // QuorrelMobileGaming_ZavErrorWrap::Register(L);
-    // QuorrelMobileGaming_ZavNativeWrap::Register(L);
+    QuorrelMobileGaming_ZavErrorWrap::Register(L);
+    QuorrelMobileGaming_ZavNativeWrap::Register(L);
     // QuorrelMobileGaming_ZavPTTWrap::Register(L);
     // QuorrelMobileGaming_ZavRoomWrap::Register(L);
     // QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
