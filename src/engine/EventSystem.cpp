@@ -95,6 +95,14 @@ void CollectGraphics(const Transform& t, const Canvas* canvas, std::vector<Graph
 
 PointerEventData::PointerEventData(EventSystem* eventSystem) : eventSystem_(eventSystem) {}
 
+std::vector<SceneObject*> PointerEventData::hovered() const {
+    std::vector<SceneObject*> out;
+    for (const auto& h : hovered_) {
+        if (SceneObject* o = h.Get()) out.push_back(o);
+    }
+    return out;
+}
+
 // --- ExecuteEvents -----------------------------------------------------------------------------
 
 bool ExecuteEvents::CanHandle(const SceneObject& target, PointerEvent event) {
@@ -158,19 +166,19 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
     if (c->renderMode() != RenderMode::ScreenSpaceOverlay && cam != nullptr) {
         // Outside the camera's part of the screen nothing of the canvas is seen.
         const Rect px = cam->pixelRect();
-        if (!px.Contains(eventData.position)) return;
+        if (!px.Contains(eventData.position())) return;
     }
     std::vector<Graphic*> graphics;
     CollectGraphics(transform(), c, graphics);
     for (int i = static_cast<int>(graphics.size()) - 1; i >= 0; --i) {
         Graphic* g = graphics[static_cast<std::size_t>(i)];
-        if (!g->Raycast(eventData.position, cam)) continue;
+        if (!g->Raycast(eventData.position(), cam)) continue;
         RaycastResult r;
         r.gameObject = Ref<SceneObject>(&g->sceneObject());
         r.module = Ref<GraphicRaycaster>(const_cast<GraphicRaycaster*>(this));
         r.depth = i;
         r.sortingOrder = c->sortingOrder();
-        r.screenPosition = eventData.position;
+        r.screenPosition = eventData.position();
         if (cam != nullptr) r.distance = cam->WorldToScreenPoint(g->transform().position()).z;
         results.push_back(r);
     }
@@ -245,19 +253,19 @@ void EventSystem::SetSelectedGameObject(SceneObject* object) {
 
 bool EventSystem::IsPointerOverGameObject(int pointerId) const {
     const PointerEventData* p = GetPointerEventData(pointerId);
-    return p != nullptr && p->pointerEnter.IsAlive();
+    return p != nullptr && p->pointerEnter() != nullptr;
 }
 
 PointerEventData* EventSystem::GetPointerEventData(int pointerId) const {
     for (const auto& p : pointers_) {
-        if (p.data->pointerId == pointerId) return p.data.get();
+        if (p.data->pointerId_ == pointerId) return p.data.get();
     }
     return nullptr;
 }
 
 PointerEventData& EventSystem::PointerFor(int id, bool& created) {
     for (auto& p : pointers_) {
-        if (p.data->pointerId == id) {
+        if (p.data->pointerId_ == id) {
             created = false;
             p.seen = true;
             return *p.data;
@@ -265,44 +273,44 @@ PointerEventData& EventSystem::PointerFor(int id, bool& created) {
     }
     created = true;
     auto data = std::make_shared<PointerEventData>(this);
-    data->pointerId = id;
+    data->pointerId_ = id;
     pointers_.push_back({data, true});
     return *pointers_.back().data;
 }
 
 void EventSystem::RaycastPointer(PointerEventData& p) {
     RaycastAll(p, hits_);
-    p.pointerCurrentRaycast = hits_.empty() ? RaycastResult{} : hits_.front();
+    p.pointerCurrentRaycast_ = hits_.empty() ? RaycastResult{} : hits_.front();
     hits_.clear();
 }
 
 void EventSystem::HandlePointerExitAndEnter(PointerEventData& p, SceneObject* newEnterTarget) {
     // Nothing under the pointer any more (or nothing before): every hovered object is left.
-    if (newEnterTarget == nullptr || !p.pointerEnter) {
-        auto hovered = p.hovered;
+    if (newEnterTarget == nullptr || !p.pointerEnter_) {
+        auto hovered = p.hovered_;
         for (const auto& h : hovered) {
             if (SceneObject* o = h.Get()) ExecuteEvents::Execute(*o, p, PointerEvent::Exit);
         }
-        p.hovered.clear();
+        p.hovered_.clear();
         if (newEnterTarget == nullptr) {
-            p.pointerEnter.Reset();
+            p.pointerEnter_.Reset();
             return;
         }
     }
-    if (p.pointerEnter.Get() == newEnterTarget && newEnterTarget != nullptr) return;
-    SceneObject* commonRoot = FindCommonRoot(p.pointerEnter.Get(), newEnterTarget);
-    if (SceneObject* old = p.pointerEnter.Get()) {
+    if (p.pointerEnter_.Get() == newEnterTarget && newEnterTarget != nullptr) return;
+    SceneObject* commonRoot = FindCommonRoot(p.pointerEnter_.Get(), newEnterTarget);
+    if (SceneObject* old = p.pointerEnter_.Get()) {
         for (SceneObject* t = old; t != nullptr && t != commonRoot;) {
             Ref<SceneObject> keep(t);
             SceneObject* parent = ParentObject(t);
             Ref<SceneObject> keepParent(parent);
             ExecuteEvents::Execute(*t, p, PointerEvent::Exit);
-            std::erase_if(p.hovered, [t](const Ref<SceneObject>& h) { return !h || h.Get() == t; });
+            std::erase_if(p.hovered_, [t](const Ref<SceneObject>& h) { return !h || h.Get() == t; });
             t = keepParent.Get();
         }
     }
-    p.pointerEnter = Ref<SceneObject>(newEnterTarget);
-    p.enterEventCamera = p.pointerCurrentRaycast.module ? Ref<Camera>(p.pointerCurrentRaycast.module->eventCamera())
+    p.pointerEnter_ = Ref<SceneObject>(newEnterTarget);
+    p.enterEventCamera_ = p.pointerCurrentRaycast_.module ? Ref<Camera>(p.pointerCurrentRaycast_.module->eventCamera())
                                                         : Ref<Camera>();
     std::vector<Ref<SceneObject>> line;
     for (SceneObject* t = newEnterTarget; t != nullptr && t != commonRoot; t = ParentObject(t)) line.emplace_back(t);
@@ -310,87 +318,85 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& p, SceneObject* ne
         SceneObject* t = ref.Get();
         if (t == nullptr) continue;
         ExecuteEvents::Execute(*t, p, PointerEvent::Enter);
-        p.hovered.push_back(ref);
+        p.hovered_.push_back(ref);
     }
 }
 
-void EventSystem::ProcessPress(PointerEventData& p, bool pressed, bool released, bool exitOnRelease) {
-    SceneObject* over = p.pointerCurrentRaycast.gameObject.Get();
+void EventSystem::ProcessPress(PointerEventData& p, bool pressed, bool released, bool touch) {
+    SceneObject* over = p.pointerCurrentRaycast_.gameObject.Get();
     if (pressed) {
-        p.eligibleForClick = true;
-        p.delta = {};
-        p.dragging = false;
-        p.useDragThreshold = true;
-        p.pressPosition = p.position;
-        p.pointerPressRaycast = p.pointerCurrentRaycast;
-        p.pressEventCamera = p.pointerCurrentRaycast.module
-                                 ? Ref<Camera>(p.pointerCurrentRaycast.module->eventCamera())
+        p.eligibleForClick_ = true;
+        p.delta_ = {};
+        p.dragging_ = false;
+        p.useDragThreshold_ = true;
+        p.pressPosition_ = p.position_;
+        p.pointerPressRaycast_ = p.pointerCurrentRaycast_;
+        p.pressEventCamera_ = p.pointerCurrentRaycast_.module
+                                 ? Ref<Camera>(p.pointerCurrentRaycast_.module->eventCamera())
                                  : Ref<Camera>();
         // A press away from the selected object deselects it.
         if (ExecuteEvents::GetEventHandler(over, PointerEvent::Select) != selected_.Get()) SetSelectedGameObject(nullptr);
         Ref<SceneObject> overRef(over);
-        if (p.pointerEnter.Get() != over) HandlePointerExitAndEnter(p, over);
+        // A finger enters where it lands; the mouse has entered already as it moved there.
+        if (touch && p.pointerEnter_.Get() != over) HandlePointerExitAndEnter(p, over);
         over = overRef.Get();
         SceneObject* newPressed = ExecuteEvents::ExecuteHierarchy(over, p, PointerEvent::Down);
         over = overRef.Get();
         if (newPressed == nullptr) newPressed = ExecuteEvents::GetEventHandler(over, PointerEvent::Click);
         const double now = Time::unscaledTime();
-        if (newPressed != nullptr && newPressed == p.lastPress.Get() && now - p.clickTime < 0.3) {
-            ++p.clickCount;
+        if (newPressed != nullptr && newPressed == p.lastPress_.Get() && now - p.clickTime_ < 0.3) {
+            ++p.clickCount_;
         } else {
-            p.clickCount = 1;
+            p.clickCount_ = 1;
         }
-        p.clickTime = now;
-        p.pointerPress = Ref<SceneObject>(newPressed);
-        p.rawPointerPress = overRef;
-        p.pointerDrag = Ref<SceneObject>(ExecuteEvents::GetEventHandler(over, PointerEvent::Drag));
-        if (SceneObject* d = p.pointerDrag.Get()) ExecuteEvents::Execute(*d, p, PointerEvent::InitializePotentialDrag);
+        p.clickTime_ = now;
+        p.pointerPress_ = Ref<SceneObject>(newPressed);
+        p.rawPointerPress_ = overRef;
+        p.pointerDrag_ = Ref<SceneObject>(ExecuteEvents::GetEventHandler(over, PointerEvent::Drag));
+        if (SceneObject* d = p.pointerDrag_.Get()) ExecuteEvents::Execute(*d, p, PointerEvent::InitializePotentialDrag);
     }
     if (released) {
         Ref<SceneObject> overRef(over);
-        if (SceneObject* press = p.pointerPress.Get()) ExecuteEvents::Execute(*press, p, PointerEvent::Up);
+        if (SceneObject* press = p.pointerPress_.Get()) ExecuteEvents::Execute(*press, p, PointerEvent::Up);
         over = overRef.Get();
         SceneObject* upHandler = ExecuteEvents::GetEventHandler(over, PointerEvent::Click);
-        if (p.pointerPress && p.pointerPress.Get() == upHandler && p.eligibleForClick) {
+        if (p.pointerPress_ && p.pointerPress_.Get() == upHandler && p.eligibleForClick_) {
             ExecuteEvents::Execute(*upHandler, p, PointerEvent::Click);
         }
-        if (SceneObject* d = p.pointerDrag.Get(); d != nullptr && p.dragging) {
+        if (SceneObject* d = p.pointerDrag_.Get(); d != nullptr && p.dragging_) {
             ExecuteEvents::Execute(*d, p, PointerEvent::EndDrag);
         }
-        p.eligibleForClick = false;
-        p.lastPress = p.pointerPress;
-        p.pointerPress.Reset();
-        p.rawPointerPress.Reset();
-        p.dragging = false;
-        p.pointerDrag.Reset();
-        if (exitOnRelease) {
-            HandlePointerExitAndEnter(p, nullptr);
-        } else if (p.pointerEnter.Get() != overRef.Get()) {
-            HandlePointerExitAndEnter(p, overRef.Get());
-        }
+        p.eligibleForClick_ = false;
+        p.lastPress_ = p.pointerPress_;
+        p.pointerPress_.Reset();
+        p.rawPointerPress_.Reset();
+        p.dragging_ = false;
+        p.pointerDrag_.Reset();
+        // A lifted finger has left everything it was over.
+        if (touch) HandlePointerExitAndEnter(p, nullptr);
     }
 }
 
-void EventSystem::ProcessMove(PointerEventData& p) { HandlePointerExitAndEnter(p, p.pointerCurrentRaycast.gameObject.Get()); }
+void EventSystem::ProcessMove(PointerEventData& p) { HandlePointerExitAndEnter(p, p.pointerCurrentRaycast_.gameObject.Get()); }
 
 void EventSystem::ProcessDrag(PointerEventData& p) {
-    if (!p.IsPointerMoving() || !p.pointerDrag) return;
-    if (!p.dragging) {
+    if (!p.IsPointerMoving() || !p.pointerDrag_) return;
+    if (!p.dragging_) {
         const float threshold = static_cast<float>(pixelDragThreshold_);
-        if (!p.useDragThreshold || (p.position - p.pressPosition).SqrMagnitude() >= threshold * threshold) {
-            ExecuteEvents::Execute(*p.pointerDrag, p, PointerEvent::BeginDrag);
-            p.dragging = true;
+        if (!p.useDragThreshold_ || (p.position_ - p.pressPosition_).SqrMagnitude() >= threshold * threshold) {
+            ExecuteEvents::Execute(*p.pointerDrag_, p, PointerEvent::BeginDrag);
+            p.dragging_ = true;
         }
     }
-    if (!p.dragging || !p.pointerDrag) return;
+    if (!p.dragging_ || !p.pointerDrag_) return;
     // The drag went to another object than the pressed one: the press is over, without a click.
-    if (p.pointerPress && p.pointerPress.Get() != p.pointerDrag.Get()) {
-        ExecuteEvents::Execute(*p.pointerPress, p, PointerEvent::Up);
-        p.eligibleForClick = false;
-        p.pointerPress.Reset();
-        p.rawPointerPress.Reset();
+    if (p.pointerPress_ && p.pointerPress_.Get() != p.pointerDrag_.Get()) {
+        ExecuteEvents::Execute(*p.pointerPress_, p, PointerEvent::Up);
+        p.eligibleForClick_ = false;
+        p.pointerPress_.Reset();
+        p.rawPointerPress_.Reset();
     }
-    if (SceneObject* d = p.pointerDrag.Get()) ExecuteEvents::Execute(*d, p, PointerEvent::Drag);
+    if (SceneObject* d = p.pointerDrag_.Get()) ExecuteEvents::Execute(*d, p, PointerEvent::Drag);
 }
 
 void EventSystem::ProcessTouches() {
@@ -398,10 +404,10 @@ void EventSystem::ProcessTouches() {
         bool created = false;
         PointerEventData& p = PointerFor(t.fingerId, created);
         p.Reset();
-        p.button = InputButton::Left;
-        p.delta = created || t.phase == TouchPhase::Began ? Vector2{} : t.position - p.position;
-        p.position = t.position;
-        p.pressure = t.pressure;
+        p.button_ = InputButton::Left;
+        p.delta_ = created || t.phase == TouchPhase::Began ? Vector2{} : t.position - p.position_;
+        p.position_ = t.position;
+        p.pressure_ = t.pressure;
         RaycastPointer(p);
         const bool pressed = t.phase == TouchPhase::Began;
         const bool released = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
@@ -420,9 +426,9 @@ void EventSystem::ProcessMouse() {
         bool created = false;
         PointerEventData& p = PointerFor(-1 - b, created);
         p.Reset();
-        p.button = static_cast<InputButton>(b);
-        p.delta = created ? Vector2{} : pos - p.position;
-        p.position = pos;
+        p.button_ = static_cast<InputButton>(b);
+        p.delta_ = created ? Vector2{} : pos - p.position_;
+        p.position_ = pos;
         RaycastPointer(p);
         ProcessPress(p, Input::GetMouseButtonDown(b), Input::GetMouseButtonUp(b), false);
         if (b == 0) ProcessMove(p);
@@ -439,14 +445,14 @@ void EventSystem::Update() {
         ProcessMouse();
     }
     // Touch pointers whose finger is gone are forgotten; mouse pointers stay.
-    std::erase_if(pointers_, [](const Pointer& p) { return p.data->pointerId >= 0 && !p.seen; });
+    std::erase_if(pointers_, [](const Pointer& p) { return p.data->pointerId_ >= 0 && !p.seen; });
 }
 
 void EventSystem::ReleaseAll() {
     for (auto& ptr : pointers_) {
         PointerEventData& p = *ptr.data;
-        if (p.pointerPress || p.pointerDrag) {
-            p.pointerCurrentRaycast.Clear();
+        if (p.pointerPress_ || p.pointerDrag_) {
+            p.pointerCurrentRaycast_.Clear();
             ProcessPress(p, false, true, true);
         } else {
             HandlePointerExitAndEnter(p, nullptr);

@@ -21,13 +21,13 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Camera.h"
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/SceneObject.h"
 
 namespace engine {
 
-class Camera;
 class Canvas;
 class EventSystem;
 class GraphicRaycaster;
@@ -57,38 +57,89 @@ class PointerEventData : public Typed {
 
     EventSystem* eventSystem() const { return eventSystem_.Get(); }
 
-    int pointerId = 0;
-    Vector2 position{};
-    Vector2 delta{};
-    Vector2 pressPosition{};
-    InputButton button = InputButton::Left;
-    Ref<SceneObject> pointerEnter;
-    Ref<SceneObject> pointerPress;     // the object that took the down (or would take the click)
-    Ref<SceneObject> rawPointerPress;  // the object hit at the press
-    Ref<SceneObject> lastPress;
-    Ref<SceneObject> pointerDrag;      // the object that takes the drag events
-    Ref<Camera> pressEventCamera;      // none for overlay canvases
-    Ref<Camera> enterEventCamera;
-    RaycastResult pointerCurrentRaycast;
-    RaycastResult pointerPressRaycast;
-    std::vector<Ref<SceneObject>> hovered;  // every object the pointer is inside, innermost first
-    bool eligibleForClick = false;
-    bool dragging = false;
-    bool useDragThreshold = true;
-    int clickCount = 0;
-    double clickTime = 0;
-    float pressure = 1;
+    // The finger id; -1, -2, -3 for the mouse buttons.
+    int pointerId() const { return pointerId_; }
+    void SetPointerId(int v) { pointerId_ = v; }
+    // Screen pixels, origin bottom-left.
+    Vector2 position() const { return position_; }
+    void SetPosition(Vector2 v) { position_ = v; }
+    // Moved since the last frame.
+    Vector2 delta() const { return delta_; }
+    void SetDelta(Vector2 v) { delta_ = v; }
+    Vector2 pressPosition() const { return pressPosition_; }
+    void SetPressPosition(Vector2 v) { pressPosition_ = v; }
+    InputButton button() const { return button_; }
+    void SetButton(InputButton v) { button_ = v; }
+    // The innermost object the pointer is over.
+    SceneObject* pointerEnter() const { return pointerEnter_.Get(); }
+    void SetPointerEnter(SceneObject* v) { pointerEnter_ = Ref<SceneObject>(v); }
+    // The object that took the down (or will take the click).
+    SceneObject* pointerPress() const { return pointerPress_.Get(); }
+    void SetPointerPress(SceneObject* v) { pointerPress_ = Ref<SceneObject>(v); }
+    // The object hit at the press.
+    SceneObject* rawPointerPress() const { return rawPointerPress_.Get(); }
+    void SetRawPointerPress(SceneObject* v) { rawPointerPress_ = Ref<SceneObject>(v); }
+    SceneObject* lastPress() const { return lastPress_.Get(); }
+    void SetLastPress(SceneObject* v) { lastPress_ = Ref<SceneObject>(v); }
+    // The object that takes the drag events.
+    SceneObject* pointerDrag() const { return pointerDrag_.Get(); }
+    void SetPointerDrag(SceneObject* v) { pointerDrag_ = Ref<SceneObject>(v); }
+    // None for overlay canvases.
+    Camera* pressEventCamera() const { return pressEventCamera_.Get(); }
+    void SetPressEventCamera(Camera* v) { pressEventCamera_ = Ref<Camera>(v); }
+    Camera* enterEventCamera() const { return enterEventCamera_.Get(); }
+    void SetEnterEventCamera(Camera* v) { enterEventCamera_ = Ref<Camera>(v); }
+    const RaycastResult& pointerCurrentRaycast() const { return pointerCurrentRaycast_; }
+    void SetPointerCurrentRaycast(const RaycastResult& v) { pointerCurrentRaycast_ = v; }
+    const RaycastResult& pointerPressRaycast() const { return pointerPressRaycast_; }
+    void SetPointerPressRaycast(const RaycastResult& v) { pointerPressRaycast_ = v; }
+    bool eligibleForClick() const { return eligibleForClick_; }
+    void SetEligibleForClick(bool v) { eligibleForClick_ = v; }
+    bool dragging() const { return dragging_; }
+    void SetDragging(bool v) { dragging_ = v; }
+    // A potential-drag handler may turn it off: the drag then begins at the first move.
+    bool useDragThreshold() const { return useDragThreshold_; }
+    void SetUseDragThreshold(bool v) { useDragThreshold_ = v; }
+    int clickCount() const { return clickCount_; }
+    void SetClickCount(int v) { clickCount_ = v; }
+    // Unscaled time of the last press.
+    double clickTime() const { return clickTime_; }
+    void SetClickTime(double v) { clickTime_ = v; }
+    float pressure() const { return pressure_; }
+    void SetPressure(float v) { pressure_ = v; }
+    // Every object the pointer is inside, innermost first.
+    std::vector<SceneObject*> hovered() const;
 
-    // Compatibility with the earlier accessors.
-    void SetPosition(Vector2 p) { position = p; }
-    bool IsPointerMoving() const { return delta.SqrMagnitude() > 0; }
-    // Marks the event as used; handlers may check it.
+    bool IsPointerMoving() const { return delta_.SqrMagnitude() > 0; }
+    // Marks the event as used; later handlers may check it.
     void Use() { used_ = true; }
     bool used() const { return used_; }
     void Reset() { used_ = false; }
 
 private:
+    friend class EventSystem;
     Ref<EventSystem> eventSystem_;
+    int pointerId_ = 0;
+    Vector2 position_{};
+    Vector2 delta_{};
+    Vector2 pressPosition_{};
+    InputButton button_ = InputButton::Left;
+    Ref<SceneObject> pointerEnter_;
+    Ref<SceneObject> pointerPress_;
+    Ref<SceneObject> rawPointerPress_;
+    Ref<SceneObject> lastPress_;
+    Ref<SceneObject> pointerDrag_;
+    Ref<Camera> pressEventCamera_;
+    Ref<Camera> enterEventCamera_;
+    RaycastResult pointerCurrentRaycast_{};
+    RaycastResult pointerPressRaycast_{};
+    bool eligibleForClick_ = false;
+    bool dragging_ = false;
+    bool useDragThreshold_ = true;
+    int clickCount_ = 0;
+    double clickTime_ = 0;
+    float pressure_ = 1;
+    std::vector<Ref<SceneObject>> hovered_;
     bool used_ = false;
 };
 
@@ -235,7 +286,7 @@ private:
     };
     PointerEventData& PointerFor(int id, bool& created);
     void RaycastPointer(PointerEventData& p);
-    void ProcessPress(PointerEventData& p, bool pressed, bool released, bool exitOnRelease);
+    void ProcessPress(PointerEventData& p, bool pressed, bool released, bool touch);
     void ProcessMove(PointerEventData& p);
     void ProcessDrag(PointerEventData& p);
     void HandlePointerExitAndEnter(PointerEventData& p, SceneObject* newEnterTarget);

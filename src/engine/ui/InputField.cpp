@@ -159,7 +159,7 @@ void InputField::DeactivateInputField() {
 }
 
 void InputField::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     ActivateInputField();
 }
 

@@ -138,16 +138,16 @@ void ScrollRect::SetNormalizedPositionOnAxis(float value, int axis) {
 }
 
 void ScrollRect::OnInitializePotentialDrag(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     velocity_ = {};
 }
 
 void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left || !IsActive() || content_.Get() == nullptr) return;
+    if (eventData.button() != InputButton::Left || !IsActive() || content_.Get() == nullptr) return;
     RectTransform* vp = viewport();
     Vector2 local;
     if (vp == nullptr ||
-        !RectTransformUtility::ScreenPointToLocalPointInRectangle(*vp, eventData.position, eventData.pressEventCamera.Get(), local)) {
+        !RectTransformUtility::ScreenPointToLocalPointInRectangle(*vp, eventData.position(), eventData.pressEventCamera(), local)) {
         return;
     }
     pointerStartLocal_ = local;
@@ -156,11 +156,11 @@ void ScrollRect::OnBeginDrag(PointerEventData& eventData) {
 }
 
 void ScrollRect::OnDrag(PointerEventData& eventData) {
-    if (!dragging_ || eventData.button != InputButton::Left || !IsActive() || content_.Get() == nullptr) return;
+    if (!dragging_ || eventData.button() != InputButton::Left || !IsActive() || content_.Get() == nullptr) return;
     RectTransform* vp = viewport();
     Vector2 local;
     if (vp == nullptr ||
-        !RectTransformUtility::ScreenPointToLocalPointInRectangle(*vp, eventData.position, eventData.pressEventCamera.Get(), local)) {
+        !RectTransformUtility::ScreenPointToLocalPointInRectangle(*vp, eventData.position(), eventData.pressEventCamera(), local)) {
         return;
     }
     Bounds view, content;
@@ -176,7 +176,7 @@ void ScrollRect::OnDrag(PointerEventData& eventData) {
 }
 
 void ScrollRect::OnEndDrag(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     dragging_ = false;
 }
 

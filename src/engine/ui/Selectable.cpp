@@ -115,14 +115,14 @@ void Selectable::OnPointerExit(PointerEventData&) {
 }
 
 void Selectable::OnPointerDown(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     if (IsInteractable()) Select();
     pointerDown_ = true;
     EvaluateAndTransition(false);
 }
 
 void Selectable::OnPointerUp(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     pointerDown_ = false;
     EvaluateAndTransition(false);
 }
@@ -203,7 +203,7 @@ bool Selectable::SetObjectField(std::string_view name, SceneObject& target) {
 Button::Button() : onClick_(std::make_shared<ButtonClickedEvent>()) {}
 
 void Button::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     Press();
 }
 

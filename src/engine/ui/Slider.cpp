@@ -114,7 +114,7 @@ RectTransform* Slider::clickRect() const {
 }
 
 bool Slider::MayDrag(const PointerEventData& eventData) const {
-    return IsActive() && IsInteractable() && eventData.button == InputButton::Left;
+    return IsActive() && IsInteractable() && eventData.button() == InputButton::Left;
 }
 
 void Slider::UpdateDrag(const PointerEventData& eventData) {
@@ -124,7 +124,7 @@ void Slider::UpdateDrag(const PointerEventData& eventData) {
     const float size = Component2(rect.size(), axis());
     if (size <= 0) return;
     Vector2 local;
-    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*r, eventData.position, eventData.pressEventCamera.Get(),
+    if (!RectTransformUtility::ScreenPointToLocalPointInRectangle(*r, eventData.position(), eventData.pressEventCamera(),
                                                                  local)) {
         return;
     }
@@ -139,11 +139,11 @@ void Slider::OnPointerDown(PointerEventData& eventData) {
     offset_ = {};
     RectTransform* handle = handleRect_.Get();
     if (handle != nullptr &&
-        RectTransformUtility::RectangleContainsScreenPoint(*handle, eventData.position, eventData.pressEventCamera.Get())) {
+        RectTransformUtility::RectangleContainsScreenPoint(*handle, eventData.position(), eventData.pressEventCamera())) {
         // Grabbed by the handle: the grip point stays under the pointer.
         Vector2 local;
-        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, eventData.position,
-                                                                    eventData.pressEventCamera.Get(), local)) {
+        if (RectTransformUtility::ScreenPointToLocalPointInRectangle(*handle, eventData.position(),
+                                                                    eventData.pressEventCamera(), local)) {
             offset_ = local;
         }
     } else {
@@ -156,7 +156,7 @@ void Slider::OnDrag(PointerEventData& eventData) {
     UpdateDrag(eventData);
 }
 
-void Slider::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.useDragThreshold = false; }
+void Slider::OnInitializePotentialDrag(PointerEventData& eventData) { eventData.SetUseDragThreshold(false); }
 
 void Slider::OnEnable() {
     Selectable::OnEnable();

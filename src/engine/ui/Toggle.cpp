@@ -49,7 +49,7 @@ void Toggle::SetGroupInternal(ToggleGroup* group, bool setMemberValue) {
 }
 
 void Toggle::OnPointerClick(PointerEventData& eventData) {
-    if (eventData.button != InputButton::Left) return;
+    if (eventData.button() != InputButton::Left) return;
     if (!IsActive() || !IsInteractable()) return;
     SetIsOn(!isOn_);
 }
