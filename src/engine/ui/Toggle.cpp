@@ -12,6 +12,7 @@ Toggle::Toggle() : onValueChanged_(std::make_shared<ToggleEvent>()) {}
 
 void Toggle::Set(bool value, bool sendCallback) {
     if (isOn_ == value) return;
+    const bool before = isOn_;
     isOn_ = value;
     ToggleGroup* g = group_.Get();
     if (g != nullptr && g->isActiveAndEnabled() && IsActive()) {
@@ -21,7 +22,8 @@ void Toggle::Set(bool value, bool sendCallback) {
         }
     }
     PlayEffect(toggleTransition_ == ToggleTransition::None);
-    if (sendCallback) {
+    // The group may have kept it on: then nothing changed and nothing is reported.
+    if (sendCallback && isOn_ != before) {
         auto keep = onValueChanged_;
         keep->Invoke(isOn_);
     }
