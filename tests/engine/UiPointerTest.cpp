@@ -9,6 +9,8 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/Camera.h"
 #include "support/UiScenario.h"
 
 namespace {
@@ -97,6 +99,18 @@ TEST(UiPointer, GesturesCallTheHandlersInTheDocumentedOrder) {
              ui.TouchAt(4, K::TouchUp, {700, 360});
          },
          {"enter:A", "down:A", "up:A", "click:A", "exit:A"}},
+        {"a mask clips what its children take",
+         [](UiScenario& ui) {
+             ui.Probe(ui.Image("Back", {600, 400}));
+             auto* view = ui.Rect("View", {200, 100});
+             view->sceneObject().AddComponent<engine::RectMask2D>();
+             ui.Probe(ui.Image("Item", {400, 100}, {}, view));
+             ui.Tap({800, 360});  // on the item, but outside the mask
+             ui.TouchAt(3, K::TouchDown, {700, 360});
+             ui.TouchAt(4, K::TouchUp, {700, 360});
+         },
+         {"enter:Back", "down:Back", "up:Back", "click:Back", "exit:Back", "enter:Item", "down:Item", "up:Item",
+          "click:Item", "exit:Item"}},
         {"a group that does not block lets the pointer through to what lies behind",
          [](UiScenario& ui) {
              ui.Probe(ui.Image("Back", {600, 400}));
@@ -164,6 +178,37 @@ TEST(UiPointer, MouseButtonsArePointersOfTheirOwn) {
     ui.StepUntilIdle();
     // The left pointer enters; the right button presses and clicks.
     EXPECT_EQ(ui.calls(), (Calls{"enter:A#-1", "down:A#-2", "up:A#-2", "click:A#-2"}));
+}
+
+TEST(UiPointer, CameraCanvasesRaycastThroughTheirCameraBelowOverlays) {
+    UiScenario ui;
+    ui.Image("Overlay", {100, 100});
+    auto* camObject = engine::SceneObject::Create("Camera");
+    auto* cam = camObject->AddComponent<engine::Camera>();
+    auto* world = engine::SceneObject::Create("CameraCanvas");
+    world->AddComponent<engine::RectTransform>();
+    auto* c = world->AddComponent<engine::Canvas>();
+    c->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    c->SetWorldCamera(cam);
+    c->SetSortingOrder(100);  // sorting does not lift it above an overlay
+    world->AddComponent<engine::GraphicRaycaster>();
+    ui.Step();
+    ui.Image("Far", {200, 200}, {}, &world->transform());
+    ui.Step();
+    engine::PointerEventData at(ui.eventSystem);
+    at.SetPosition({640, 360});
+    std::vector<engine::RaycastResult> hits;
+    ui.eventSystem->RaycastAll(at, hits);
+    std::vector<std::string> names;
+    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"Overlay", "Far"}));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[1].module->eventCamera(), cam);
+    EXPECT_GT(hits[1].distance, 0);
+    // Off both graphics: nothing.
+    at.SetPosition({10, 10});
+    ui.eventSystem->RaycastAll(at, hits);
+    EXPECT_TRUE(hits.empty());
 }
 
 }  // namespace
