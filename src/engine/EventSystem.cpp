@@ -411,6 +411,8 @@ void EventSystem::ProcessTouches() {
         RaycastPointer(p);
         const bool pressed = t.phase == TouchPhase::Began;
         const bool released = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        // A cancelled touch (taken by the system) ends like a release but is never a click.
+        if (t.phase == TouchPhase::Canceled) p.eligibleForClick_ = false;
         ProcessPress(p, pressed, released, true);
         if (!released) {
             ProcessMove(p);

@@ -12,7 +12,8 @@
 //                  drag in every frame it moves (a drag that starts on another object than the
 //                  pressed one sends that object its up at once and cancels its click);
 //   release frame: up, click (when released over the pressed object and no drag took over),
-//                  end drag (when dragging), exit (touches only: the finger has left).
+//                  end drag (when dragging), exit (touches only: the finger has left). A
+//                  cancelled touch ends the same way without the click.
 // Down, click and potential drag bubble: they go to the first object up the hit's ancestor line
 // that has a handler for them, to every such component on it. Enter and exit go to each object
 // of the line that the pointer entered or left. Main thread only.

@@ -72,6 +72,13 @@ TEST(UiPointer, GesturesCallTheHandlersInTheDocumentedOrder) {
              ui.Drag({640, 360}, {1000, 360}, 1);
          },
          {"enter:A", "down:A", "exit:A", "up:A"}},
+        {"a cancelled touch ends without a click",
+         [](UiScenario& ui) {
+             ui.Probe(ui.Image("A", {200, 100}));
+             ui.TouchAt(0, K::TouchDown, {640, 360});
+             ui.TouchAt(1, K::TouchCancel, {640, 360});
+         },
+         {"enter:A", "down:A", "up:A", "exit:A"}},
         {"two fingers",
          [](UiScenario& ui) {
              ui.Probe(ui.Image("A", {200, 100}, {-300, 0}));
