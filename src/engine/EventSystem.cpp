@@ -95,6 +95,11 @@ void CollectGraphics(const Transform& t, const Canvas* canvas, std::vector<Graph
 
 PointerEventData::PointerEventData(EventSystem* eventSystem) : eventSystem_(eventSystem) {}
 
+std::shared_ptr<PointerEventData> PointerEventData::Share() {
+    if (auto self = weak_from_this().lock()) return self;
+    return std::make_shared<PointerEventData>(*this);
+}
+
 std::vector<SceneObject*> PointerEventData::hovered() const {
     std::vector<SceneObject*> out;
     for (const auto& h : hovered_) {

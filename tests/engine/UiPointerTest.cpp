@@ -29,6 +29,16 @@ class RightHalfOnly : public engine::Component, public engine::IRaycastFilter {
     }
 };
 
+// The names of the hits at a screen point, topmost first.
+std::vector<std::string> HitNames(UiScenario& ui, Vector2 at, std::vector<engine::RaycastResult>& hits) {
+    engine::PointerEventData data(ui.eventSystem);
+    data.SetPosition(at);
+    ui.eventSystem->RaycastAll(data, hits);
+    std::vector<std::string> names;
+    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
+    return names;
+}
+
 struct Gesture {
     const char* name;
     // Builds the scene under the scenario's canvas and queues the input.
@@ -152,6 +162,14 @@ TEST(UiPointer, ExecuteReachesOneObjectWhileExecuteHierarchyBubbles) {
     ui.ClearCalls();
     engine::ExecuteEvents::Execute(card->sceneObject(), data, engine::PointerEvent::Click);
     EXPECT_EQ(ui.calls(), (Calls{"click:Card", "click:Card"}));
+    // Records the event system keeps are shared as they are; others as copies.
+    EXPECT_NE(data.Share().get(), &data);
+    ui.Down({640, 360});
+    ui.Step(2);
+    engine::PointerEventData* kept = ui.eventSystem->GetPointerEventData(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Share().get(), kept);
+    EXPECT_EQ(kept->pointerPress(), &card->sceneObject());
 }
 
 TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
@@ -165,14 +183,8 @@ TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
     top->AddComponent<engine::GraphicRaycaster>();
     ui.Step();
     ui.Image("Popup", {100, 100}, {}, &top->transform());
-    // Masked away: a child outside its mask's rectangle is not hit there.
-    engine::PointerEventData at(ui.eventSystem);
-    at.SetPosition({640, 360});
     std::vector<engine::RaycastResult> hits;
-    ui.eventSystem->RaycastAll(at, hits);
-    std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Popup", "Front", "Back"}));
+    EXPECT_EQ(HitNames(ui, {640, 360}, hits), (std::vector<std::string>{"Popup", "Front", "Back"}));
     EXPECT_EQ(hits[2].index, 2);
 }
 
@@ -202,20 +214,13 @@ TEST(UiPointer, CameraCanvasesRaycastThroughTheirCameraBelowOverlays) {
     ui.Step();
     ui.Image("Far", {200, 200}, {}, &world->transform());
     ui.Step();
-    engine::PointerEventData at(ui.eventSystem);
-    at.SetPosition({640, 360});
     std::vector<engine::RaycastResult> hits;
-    ui.eventSystem->RaycastAll(at, hits);
-    std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Overlay", "Far"}));
+    EXPECT_EQ(HitNames(ui, {640, 360}, hits), (std::vector<std::string>{"Overlay", "Far"}));
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[1].module->eventCamera(), cam);
     EXPECT_GT(hits[1].distance, 0);
     // Off both graphics: nothing.
-    at.SetPosition({10, 10});
-    ui.eventSystem->RaycastAll(at, hits);
-    EXPECT_TRUE(hits.empty());
+    EXPECT_TRUE(HitNames(ui, {10, 10}, hits).empty());
 }
 
 }  // namespace
