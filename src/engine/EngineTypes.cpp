@@ -1,5 +1,6 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/Animator.h"
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleManifest.h"
 #include "engine/AsyncOperation.h"
@@ -48,6 +49,9 @@ void RegisterEngineTypes() {
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
     RegisterType<PointerEventData>();
+    RegisterType<GraphicRaycaster>();
+    RegisterType<Animator>();
+    RegisterType<RuntimeAnimatorController>();
     RegisterType<AsyncOperation>();
     RegisterType<ScriptRoutine>();
     RegisterType<AssetBundle>();

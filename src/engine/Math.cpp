@@ -266,4 +266,32 @@ Matrix4x4 Matrix4x4::Inverse() const {
     return r;
 }
 
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime) {
+    if (!(deltaTime > 0)) return current;
+    smoothTime = std::max(0.0001f, smoothTime);
+    const float omega = 2.0f / smoothTime;
+    const float x = omega * deltaTime;
+    const float k = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    const float originalTarget = target;
+    float change = current - target;
+    const float maxChange = maxSpeed * smoothTime;
+    change = std::clamp(change, -maxChange, maxChange);
+    target = current - change;
+    const float temp = (currentVelocity + omega * change) * deltaTime;
+    currentVelocity = (currentVelocity - omega * temp) * k;
+    float output = target + (change + temp) * k;
+    // Never past the target: stop on it.
+    if ((originalTarget - current > 0.0f) == (output > originalTarget) && output != originalTarget) {
+        output = originalTarget;
+        currentVelocity = (output - originalTarget) / deltaTime;
+    }
+    return output;
+}
+
+Vector2 SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime, float maxSpeed,
+                   float deltaTime) {
+    return {SmoothDamp(current.x, target.x, currentVelocity.x, smoothTime, maxSpeed, deltaTime),
+            SmoothDamp(current.y, target.y, currentVelocity.y, smoothTime, maxSpeed, deltaTime)};
+}
+
 }  // namespace engine

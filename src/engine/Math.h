@@ -156,4 +156,13 @@ struct Rect {
     friend constexpr bool operator==(const Rect& a, const Rect& b) = default;
 };
 
+// One step of a critically damped spring from `current` toward `target`: `smoothTime` (at least
+// 0.0001) is roughly the time to arrive, `currentVelocity` carries the speed from step to step
+// (pass 0 for a step without memory), `maxSpeed` limits the speed (infinity for no limit) and
+// `deltaTime` is the step's length. The result never overshoots the target. A step of no time
+// (or a negative one) leaves current and velocity as they are.
+float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime);
+Vector2 SmoothDamp(Vector2 current, Vector2 target, Vector2& currentVelocity, float smoothTime, float maxSpeed,
+                   float deltaTime);
+
 }  // namespace engine

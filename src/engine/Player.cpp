@@ -8,6 +8,7 @@
 #include "engine/ApplicationState.h"
 #include "engine/Debug.h"
 #include "engine/EngineTime.h"
+#include "engine/Input.h"
 #include "engine/MediaTestControl.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/RoutineRunner.h"
@@ -37,6 +38,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
     CanvasUpdate::Reset();
+    Input::Reset();
     GuiTestControl::Reset();
     Time::SetClock(clock_);
     Time::Reset();
@@ -46,6 +48,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
 
 Player::~Player() {
     World::Get().Reset();  // every object destroyed, with OnDisable/OnDestroy
+    Input::Reset();
     current = nullptr;
 }
 
@@ -58,6 +61,8 @@ void Player::Step(double dt) {
 
     t.BeginFrame(dt);
     w.ProcessSceneLoads();
+    // The frame's input is fixed before anything of the frame runs.
+    Input::BeginFrame(Time::frameCount());
     w.RunStarts();
 
     t.fixedAccumulator += t.delta;

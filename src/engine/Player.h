@@ -1,5 +1,6 @@
 // The headless player: owns the frame loop. Step(dt) runs one frame:
-//   1. time advances (frameCount, deltaTime, time), requested scene loads happen;
+//   1. time advances (frameCount, deltaTime, time), requested scene loads happen, the frame's
+//      input is applied (engine/Input.h);
 //   2. Start of every component enabled since the last frame;
 //   3. fixed steps for the accumulated scaled time (FixedUpdate, then FixedUpdate waits);
 //   4. engine services (ServiceLoop::Tick), then audio and video playback (MediaTestControl.h);

@@ -7,10 +7,16 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/CanvasRenderer.h"
 #include "engine/ui/CanvasScaler.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/MeshEffect.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/Selectable.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UIEvent.h"
 #include "engine/ui/UIBehaviour.h"
 
 namespace engine {
@@ -41,6 +47,19 @@ void RegisterUiTypes() {
     RegisterType<VerticalLayoutGroup>();
     RegisterType<GridLayoutGroup>();
     RegisterType<ContentSizeFitter>();
+    RegisterType<Selectable>();
+    RegisterType<Button>();
+    RegisterType<Toggle>();
+    RegisterType<ToggleGroup>();
+    RegisterType<Slider>();
+    RegisterType<InputField>();
+    RegisterType<ScrollRect>();
+    RegisterType<UIEventBase>();
+    RegisterType<ButtonClickedEvent>();
+    RegisterType<ToggleEvent>();
+    RegisterType<SliderEvent>();
+    RegisterType<ScrollRectEvent>();
+    RegisterType<InputFieldEvent>();
 }
 
 }  // namespace engine
