@@ -63,6 +63,8 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/widgets/TextLocalizationWrap.h"
+#include "ui/widgets/UIGraphicTextWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/VersionMgrWrap.h"
@@ -138,14 +140,14 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open();
 
     // 1. The global module.
-    // UIGraphicTextWrap::Register(L);
+    UIGraphicTextWrap::Register(L);
     CurveSurfaceWrap::Register(L);
     KeepRotationWithFocusWrap::Register(L);
     LookAtCameraForFocusWrap::Register(L);
     SkyRotationWrap::Register(L);
     // VirtualJoystickWrap::Register(L);
     // CullingSpriteLoadWrap::Register(L);
-    // TextGeneratorUtilWrap::Register(L);
+    TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);
     // CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
@@ -529,7 +531,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
     // Kiv_BloomWrap::Register(L);
-    // Kiv_LocalizableTextWrap::Register(L);
+    Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     // Kiv_CSTweenUtilsWrap::Register(L);
     // Kiv_CSAStarPathUtilWrap::Register(L);

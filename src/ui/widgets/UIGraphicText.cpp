@@ -12,6 +12,7 @@
 #include "engine/RectTransform.h"
 #include "engine/RectTransformUtility.h"
 #include "engine/SceneObject.h"
+#include "ui/widgets/TextLocalization.h"
 
 namespace Kiv {
 
@@ -340,12 +341,33 @@ void UIGraphicText::DispatchClick(engine::Vector2 p) {
     }
 }
 
+void UIGraphicText::TryInitFont() const { InitLocalizedFont(const_cast<UIGraphicText&>(*this), _hasInit); }
+
+float UIGraphicText::minWidth() const {
+    TryInitFont();
+    return engine::Text::minWidth();
+}
+float UIGraphicText::flexibleWidth() const {
+    TryInitFont();
+    return engine::Text::flexibleWidth();
+}
+float UIGraphicText::minHeight() const {
+    TryInitFont();
+    return engine::Text::minHeight();
+}
+float UIGraphicText::flexibleHeight() const {
+    TryInitFont();
+    return engine::Text::flexibleHeight();
+}
+
 float UIGraphicText::preferredWidth() const {
+    TryInitFont();
     auto settings = GetGenerationSettings({0, 0});
     return layoutGenerator_.GetPreferredWidth(m_OutputText, settings) / pixelsPerUnit();
 }
 
 float UIGraphicText::preferredHeight() const {
+    TryInitFont();
     auto settings = GetGenerationSettings({GetPixelAdjustedRect().width, 0});
     return layoutGenerator_.GetPreferredHeight(m_OutputText, settings) / pixelsPerUnit();
 }

@@ -45,7 +45,7 @@ std::vector<MarkupMatch> MatchSpriteTags(std::string_view text);
 std::vector<MarkupMatch> MatchLinks(std::string_view text);
 
 class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
-    KIV_TYPE(UIGraphicText, engine::Text, "Kiv.UIGraphicText")
+    KIV_TYPE(UIGraphicText, engine::Text, "UIGraphicText")
 
     struct HrefInfo {
         int startIndex = 0;
@@ -66,7 +66,10 @@ class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
     void AddClickListener(ClickListener listener) { clickListener_ = std::move(listener); }
     void RemoveClickListener() { clickListener_ = nullptr; }
     bool hasClickListener() const { return static_cast<bool>(clickListener_); }
-    void AddDrawSpriteListener(std::function<void()> listener) { drawSpriteListener_ = std::move(listener); }
+    // Called with the centres and sizes of the reported sprite boxes, in the same order.
+    using DrawSpriteListener =
+        std::function<void(const std::vector<engine::Vector2>& centres, const std::vector<engine::Vector2>& sizes)>;
+    void AddDrawSpriteListener(DrawSpriteListener listener) { drawSpriteListener_ = std::move(listener); }
     void RemoveDrawSpriteListener() { drawSpriteListener_ = nullptr; }
     bool hasDrawSpriteListener() const { return static_cast<bool>(drawSpriteListener_); }
 
@@ -85,8 +88,15 @@ class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
     const std::map<int, std::vector<SpriteTagInfor>>& animSpriteTag() const { return m_AnimSpriteTag; }
     const std::map<int, int>& animSpriteStep() const { return m_AnimSpriteStep; }
 
+    // Each runs the font initialisation first (a TextLocalization next to the element loads the
+    // font), then measures the output text.
+    float minWidth() const override;
     float preferredWidth() const override;
+    float flexibleWidth() const override;
+    float minHeight() const override;
     float preferredHeight() const override;
+    float flexibleHeight() const override;
+    void TryInitFont() const;
 
     bool SetField(std::string_view name, const nlohmann::json& value) override;
 
@@ -107,9 +117,10 @@ private:
     std::map<int, int> m_AnimSpriteStep;
     std::vector<HrefInfo> m_HrefInfos;
     ClickListener clickListener_;
-    std::function<void()> drawSpriteListener_;
+    DrawSpriteListener drawSpriteListener_;
     engine::TextGenerator underlineGenerator_;
     mutable engine::TextGenerator layoutGenerator_;
+    mutable bool _hasInit = false;
 };
 
 }  // namespace Kiv

@@ -167,7 +167,7 @@ TEST_F(GraphicTextTest, ListenersStillBoundAtDestroyAreReported) {
     Framework::GameDevice::isRunning = true;
     UIGraphicText* t = Make({40, 12}, "hi");
     t->AddClickListener([](const std::string&) {});
-    t->AddDrawSpriteListener([] {});
+    t->AddDrawSpriteListener([](const auto&, const auto&) {});
     engine::Object::DestroyImmediate(&t->sceneObject());
     Framework::GameDevice::isRunning = false;
     EXPECT_EQ(log->Count(engine::LogType::Error, "UIGraphicText.click    Canvas/chat    Need lua Exec Unbind"), 1);

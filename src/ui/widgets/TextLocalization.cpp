@@ -1,0 +1,156 @@
+#include "ui/widgets/TextLocalization.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Font.h"
+#include "engine/RectTransform.h"
+#include "engine/SceneObject.h"
+#include "resources/Resource.h"
+#include "resources/ResourceCache.h"
+
+namespace Kiv {
+
+namespace {
+
+Framework::ResourceCache::CompleteHandler Handler(TextLocalization* self) {
+    return Framework::ResourceCache::CompleteHandler(self, &TextLocalization::OnResLoaded);
+}
+
+}  // namespace
+
+void TextLocalization::OnEnable() {
+    CheckFont();
+}
+
+void TextLocalization::CheckFont() {
+    _hasEnabled = true;
+    DoLoad();
+}
+
+void TextLocalization::SetFont(std::string name) {
+    _fontName = std::move(name);
+    _isResDirty = true;
+    DoLoad();
+}
+
+void TextLocalization::DoLoad() {
+    // Looked up again while missing: a text element added after this component still counts.
+    if (!_text) _text = engine::Ref<engine::Text>(sceneObject().GetComponent<engine::Text>());
+    if (!_text || !_isResDirty || !_hasEnabled) return;
+    _isResDirty = false;
+    if (Framework::ResourceCache::Exists() && !_fontName.empty()) {
+        RemovePendingHandler();
+        _loadingPath = _fontName;
+        engine::Font* current = _text->font();
+        _fontIdBeforeLoad = current != nullptr ? current->GetInstanceID() : 0;
+        // Runs the handler before returning when the font is already loaded.
+        Framework::ResourceCache::Instance().GetResource(_fontName, Handler(this), Framework::ResourceType::ASSET_BUNDLE, false);
+    } else {
+        ReleaseHeld();
+        _loadingPath.reset();
+    }
+}
+
+void TextLocalization::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
+    _loadingPath.reset();
+    ReleaseHeld();
+    if (!_text) return;
+    engine::Font* current = _text->font();
+    // Something else set a font while this request was under way: it stays.
+    if ((current != nullptr ? current->GetInstanceID() : 0) != _fontIdBeforeLoad) return;
+    if (!res || !res->IsSuccess()) return;
+    res->Retain();
+    _res = res;
+    engine::Ref<engine::Object> asset = res->GetMainAsset();
+    if (auto* font = dynamic_cast<engine::Font*>(asset.Get())) _text->SetFont(font);
+}
+
+void TextLocalization::RemovePendingHandler() {
+    if (_loadingPath && Framework::ResourceCache::Exists()) {
+        Framework::ResourceCache::Instance().RemoveListener(*_loadingPath, Handler(this));
+    }
+}
+
+void TextLocalization::ReleaseHeld() {
+    if (_res) _res->Release();
+    _res.reset();
+}
+
+void TextLocalization::Clear() { DoClear(); }
+
+void TextLocalization::DoClear() {
+    ReleaseHeld();
+    RemovePendingHandler();
+    _isResDirty = false;
+    _loadingPath.reset();
+}
+
+void TextLocalization::OnDestroy() {
+    _hasEnabled = false;
+    Clear();
+}
+
+bool TextLocalization::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "_fontName") {
+        if (!value.is_string()) return false;
+        _fontName = value.get<std::string>();
+        _isResDirty = true;
+        return true;
+    }
+    return engine::Component::SetField(name, value);
+}
+
+void InitLocalizedFont(engine::Text& text, bool& tried) {
+    if (tried) return;
+    tried = true;
+    if (text.font() != nullptr) return;
+    if (auto* loc = text.sceneObject().GetComponent<TextLocalization>()) loc->CheckFont();
+}
+
+void LocalizableText::TryInitFont() const {
+    InitLocalizedFont(const_cast<LocalizableText&>(*this), _hasInit);
+}
+
+void LocalizableText::OnEnable() {
+    TryInitFont();
+    engine::Text::OnEnable();
+}
+
+float LocalizableText::minWidth() const {
+    TryInitFont();
+    return engine::Text::minWidth();
+}
+float LocalizableText::preferredWidth() const {
+    TryInitFont();
+    return engine::Text::preferredWidth();
+}
+float LocalizableText::flexibleWidth() const {
+    TryInitFont();
+    return engine::Text::flexibleWidth();
+}
+float LocalizableText::minHeight() const {
+    TryInitFont();
+    return engine::Text::minHeight();
+}
+float LocalizableText::preferredHeight() const {
+    TryInitFont();
+    return engine::Text::preferredHeight();
+}
+float LocalizableText::flexibleHeight() const {
+    TryInitFont();
+    return engine::Text::flexibleHeight();
+}
+
+float TextGeneratorUtil::GetPreferredWidth(const std::string& text, engine::Text* element) {
+    if (element == nullptr) return 0;
+    const auto settings = element->GetGenerationSettings(element->rectTransform()->sizeDelta());
+    return element->cachedTextGeneratorForLayout().GetPreferredWidth(text, settings);
+}
+
+float TextGeneratorUtil::GetPreferredHeight(const std::string& text, engine::Text* element) {
+    if (element == nullptr) return 0;
+    const auto settings = element->GetGenerationSettings(element->rectTransform()->sizeDelta());
+    return element->cachedTextGeneratorForLayout().GetPreferredHeight(text, settings);
+}
+
+}  // namespace Kiv
