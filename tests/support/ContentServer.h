@@ -373,7 +373,7 @@ private:
                 if (done >= sendLimit) return false;  // cut here
                 std::int64_t upTo = sendLimit;
                 if (stallAt > done && !*stalled) upTo = stallAt;
-                const std::int64_t chunkLimit = rate > 0 ? std::clamp<std::int64_t>(rate / 20, 1024, 64 * 1024) : 64 * 1024;
+                const std::int64_t chunkLimit = rate > 0 ? std::clamp<std::int64_t>(rate / 20, 64, 64 * 1024) : 64 * 1024;
                 const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(upTo - done, chunkLimit));
                 std::string chunk(n, '\0');
                 if (!source->Read(first + done, chunk.data(), n)) return false;

@@ -164,6 +164,9 @@ UpdatePackResult BuildUpdateSite(const UpdatePackOptions& options) {
     if (!PlainVersion(options.version)) return fail("the version must be three numbers (1.0.1), not '" + options.version + "'");
     if (!PlainCode(options.appCode)) return fail("the application code may hold letters, digits, '_', '-' and '.' only");
 
+    fs::create_directories(options.out, ec);
+    if (ec) return fail("cannot create " + options.out.string() + ": " + ec.message());
+
     // Collect first: a plain file, or a whole archive folder.
     struct Asset {
         std::string path;
