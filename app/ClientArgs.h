@@ -15,7 +15,7 @@ struct ClientOptions {
     bool help = false;
     std::string uiDump;             // "text" or "json": print the UI dump; empty: none
     std::vector<long> uiDumpAt;     // frames to print it after; empty: after the last frame
-    std::string updateUrl;          // the content server the scripts update from; empty: none
+    std::string updateUrl{};        // the content server the scripts update from; empty: none
 };
 
 struct ParsedArgs {

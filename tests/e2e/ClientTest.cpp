@@ -46,6 +46,9 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_EQ(parsed.options.uiDump, row.expected.uiDump);
         EXPECT_EQ(parsed.options.uiDumpAt, row.expected.uiDumpAt);
     }
+    EXPECT_EQ(ParseClientArgs({"--update-url", "http://127.0.0.1:9"}).options.updateUrl, "http://127.0.0.1:9");
+    EXPECT_FALSE(ParseClientArgs({"--update-url"}).ok);
+    EXPECT_FALSE(ParseClientArgs({"--update-url="}).ok);
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},          {"--frames", "-1"},   {"--frames", "3x"},    {"--seconds", "0"},
         {"--seconds", "nan"},  {"--seconds", "inf"}, {"--package"},         {"--data="},
@@ -59,6 +62,7 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_FALSE(parsed.error.empty());
     }
     const std::string usage = kiv::app::ClientUsage("kiv-client");
+    EXPECT_NE(usage.find("--update-url"), std::string::npos);
     for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
