@@ -5,32 +5,25 @@
 
 #include "bindings/DelegateCatalogue.h"
 #include "lunex/Wrap.h"
+#include "update/VersionMgrWrap.h"
 
 namespace {
 
 using Framework::HotUpdate::GameUpdateMgr;
-using Framework::HotUpdate::ResponseVersionManifestData;
+using Framework::HotUpdate::ToFailedCallback;
+using Framework::HotUpdate::ToManifestCallback;
 using T = GameUpdateMgr;
 using Base = Framework::Singleton<GameUpdateMgr>;
 using FailedAction = Delegates::System_Action_string;
 using ManifestAction = Delegates::System_Action_Framework_HotUpdate_ResponseVersionManifestData;
 
-GameUpdateMgr::FailedCallback ToFailed(FailedAction d) {
-    if (!d) return {};
-    return [d = std::move(d)](const std::string& text) { d(text); };
-}
-GameUpdateMgr::FinishCallback ToFinish(ManifestAction d) {
-    if (!d) return {};
-    return [d = std::move(d)](const std::shared_ptr<ResponseVersionManifestData>& record) { d(record); };
-}
-
 void SetDownloadFromSourceResServer(T& self) { self.SetDownloadFromSourceResServer(); }
 void RequestRemoteVersionCode(T& self, FailedAction failed, ManifestAction finish) {
-    self.RequestRemoteVersionCode(ToFailed(std::move(failed)), ToFinish(std::move(finish)));
+    self.RequestRemoteVersionCode(ToFailedCallback(std::move(failed)), ToManifestCallback(std::move(finish)));
 }
 void RequestRemoteVersion(T& self, FailedAction failed, ManifestAction finish, const std::string& domain, const std::string& appCode,
                           std::int32_t platform, const std::string& channel, std::int32_t versionCode, const std::string& packageName) {
-    self.RequestRemoteVersion(ToFailed(std::move(failed)), ToFinish(std::move(finish)), domain, appCode, platform, channel, versionCode,
+    self.RequestRemoteVersion(ToFailedCallback(std::move(failed)), ToManifestCallback(std::move(finish)), domain, appCode, platform, channel, versionCode,
                               packageName);
 }
 void CheckUpdate6(T& self, const std::string& domain, const std::string& appCode, std::int32_t platform, const std::string& channel,
