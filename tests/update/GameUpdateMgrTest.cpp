@@ -338,6 +338,29 @@ TEST_F(GameUpdateMgrTest, AddressFormsAndSchemes) {
     EXPECT_NE(events.text.find("loopback"), std::string::npos) << events.text;
 }
 
+TEST_F(GameUpdateMgrTest, RefusedAddressesEndInTheirFailureEvents) {
+    // A project manifest over plain http away from loopback: event 3 with the reason.
+    Site("1.0.1", SmallUpdate());
+    Mgr::Instance().CheckUpdate(server.Url("/v.manifest"), "http://203.0.113.9/p.manifest");
+    ASSERT_TRUE(FramesUntilSeen(3));
+    EXPECT_NE(events.text.find("loopback"), std::string::npos) << events.text;
+
+    // A package root of that kind: every file fails before a byte is asked for.
+    Framework::HotUpdate::ResponseProjectManifestData project;
+    project.packageUrl = "http://203.0.113.9/res";
+    project.packageUrl_backup = server.Url("/backup/res");
+    project.appUrl = "https://apps.example/kiv.apk";
+    for (const auto& f : SmallUpdate()) {
+        project.assets.push_back({f.path, Framework::MD5Hash::Get(f.bytes), static_cast<std::int32_t>(f.bytes.size()), f.ver});
+    }
+    server.SetFile("/p.manifest", project.ToJson());
+    events.ids.clear();
+    RunCheck();
+    ASSERT_EQ(events.Steps(false), "2 4 6 8");
+    EXPECT_EQ(events.task->errorCode, DownloadError::ServerMaintenance);
+    EXPECT_EQ(server.TotalRequests(), 3) << "only the two manifests and the first check's version manifest";
+}
+
 TEST_F(GameUpdateMgrTest, VersionQueriesWithoutAnUpdate) {
     std::string failed;
     Mgr::Instance().RequestRemoteVersionCode([&](const std::string& t) { failed = t; }, nullptr);

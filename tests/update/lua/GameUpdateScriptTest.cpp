@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -75,8 +76,9 @@ protected:
 TEST_F(GameUpdateScriptTest, ArgumentsReachTheScriptFunctionsAsPlainValues) {
     Site("1.0.1", SmallUpdate());
     server.SetFault("/res/demo/new.txt", kivtest::ContentFault::NotFound, 0, true);
-    Listen({2, 4, 6, 8, 9, 13, 14, 18});
+    Listen({2, 4, 6, 8, 13, 14, 18});
     Run("target = {}; helper:AddListener(E.UnzipProgress, function(self, p) target.self = self; target.p = p end, target)");
+    Run("helper:AddListener(E.HotUpdateAllDownloadSuccess, function(url, file, length) nine = type(length) .. ':' .. tostring(length) end)");
     Start();
     ASSERT_TRUE(Until("count(6) == 1"));
     EXPECT_EQ(Text("seen[1]"), "2:1.0.1,0,false,,0");
@@ -90,8 +92,25 @@ TEST_F(GameUpdateScriptTest, ArgumentsReachTheScriptFunctionsAsPlainValues) {
     EXPECT_EQ(failure.substr(failure.size() - std::min(failure.size(), text.size())), text) << failure;
     Run("helper:DoNext()");
     ASSERT_TRUE(Until("count(18) == 1"));
-    EXPECT_EQ(Text("steps()"), "2 4 6 8 9 14 18");
+    EXPECT_EQ(Text("steps()"), "2 4 6 8 14 18");
     EXPECT_EQ(Text("target.self == target and target.p == 1"), "true");
+    // 64-bit numbers arrive as the runtime's 64-bit integers.
+    EXPECT_TRUE(Text("nine") == "userdata:8" || Text("nine") == "userdata:" + std::to_string(SmallUpdate()[1].bytes.size())) << Text("nine");
+}
+
+TEST_F(GameUpdateScriptTest, AnUnpackFailureReachesTheScriptAsAPlainNumberAndDoNextRetriesIt) {
+    Site("1.0.1", SmallUpdate());
+    std::filesystem::create_directories(Res() / "demo/new.txt/x");
+    Run("helper:AddListener(E.StartHotUpdateNotify, function() helper:DoNext() end)");
+    Run("helper:AddListener(E.UnzipFail, function(status) failed = type(status) .. ':' .. status end)");
+    Listen({14, 18});
+    Start();
+    ASSERT_TRUE(Until("failed ~= nil"));
+    EXPECT_EQ(Text("failed"), "number:" + std::to_string(static_cast<int>(Framework::UnzipStatus::Exception)));
+    std::filesystem::remove_all(Res() / "demo/new.txt");
+    Run("helper:DoNext()");
+    ASSERT_TRUE(Until("count(18) == 1"));
+    EXPECT_EQ(Text("steps()"), "14 18");
 }
 
 TEST_F(GameUpdateScriptTest, WithoutAFunctionForSixDoNextStillStartsTheDownload) {
