@@ -12,6 +12,7 @@
 #include "core/EventCenter.h"
 #include "resources/FileUtils.h"
 #include "update/GameUpdateTestSupport.h"
+#include "sdk/StorageStandIn.h"
 #include "update/HotUpdateDefs.h"
 
 extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
@@ -174,6 +175,9 @@ TEST_F(GameUpdateMgrTest, EveryFileAlreadyCompleteSkipsTheOfferAndTheStorageQuer
 }
 
 TEST_F(GameUpdateMgrTest, FreeStorageDecidesBetweenTheOfferAndTheStop) {
+    // The player registers the stand-in of the class the driver asks.
+    EXPECT_STREQ(Mgr::kStorageJavaClass, sdk::StorageStandIn::kClassName);
+    EXPECT_STREQ(Mgr::kAvailableInternalSizeMethod, sdk::StorageStandIn::kAvailableInternalSize);
     const auto files = SmallUpdate();
     std::int64_t remaining = 0;
     for (const auto& f : files) remaining += static_cast<std::int64_t>(f.bytes.size());
