@@ -226,7 +226,8 @@ TEST_F(GameUpdateMgrTest, ANotFoundFileFailsAndTheBackupRootServesTheRetry) {
     for (const auto& r : server.Requests()) EXPECT_EQ(r.path.rfind("/backup/", 0), 0u) << r.path;
     EXPECT_EQ(Read(Res() / "demo/new.txt"), "new text");
     // A new check goes back to the first root.
-    EXPECT_FALSE((Check(), Mgr::Instance().isDownloadFromSourceResServer()));
+    Check();
+    EXPECT_FALSE(Mgr::Instance().isDownloadFromSourceResServer());
 }
 
 TEST_F(GameUpdateMgrTest, ACutDownloadResumesOnTheRetryAndEndsOnlyWithEveryFile) {
