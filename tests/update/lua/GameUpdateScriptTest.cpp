@@ -125,7 +125,7 @@ TEST_F(GameUpdateScriptTest, WithoutAFunctionForSixDoNextStillStartsTheDownload)
     EXPECT_EQ(RecordVersion(), "1.0.1");
 }
 
-TEST_F(GameUpdateScriptTest, AFailedVersionQueryKeepsTheDownloadRetry) {
+TEST_F(GameUpdateScriptTest, AFailedVersionQueryKeepsTheDownloadRetryAndDoNextTwiceEndsOnce) {
     Site("1.0.1", SmallUpdate());
     server.SetFault("/res/demo/new.txt", kivtest::ContentFault::NotFound, 0, true);
     Run("helper:AddListener(E.StartHotUpdateNotify, function() helper:DoNext() end)");
@@ -135,8 +135,10 @@ TEST_F(GameUpdateScriptTest, AFailedVersionQueryKeepsTheDownloadRetry) {
     // No version record on the server: the query fails, reaches id 1, and keeps the retry of 8.
     Run("helper:RequestRemoteVersion('" + server.Url("/nothing") + "', 'demo', 1, 'c', 1, 'p')");
     ASSERT_TRUE(Until("count(1) == 1"));
-    Run("helper:DoNext()");
+    // The kept retry runs twice; the update still ends once.
+    Run("helper:DoNext(); helper:DoNext()");
     ASSERT_TRUE(Until("count(18) == 1"));
+    Frames(5, 0.05);
     EXPECT_EQ(Text("steps()"), "8 1 18");
 }
 
