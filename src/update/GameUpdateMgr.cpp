@@ -209,16 +209,19 @@ void GameUpdateMgr::DownloadUpdateList() {
         CLogger::LogWarn("GameUpdateMgr::DownloadUpdateList() - no update is running");
         return;
     }
-    _downloadMgr->StartService();
-    if (Scheduler* scheduler = Scheduler::Instance()) {
-        scheduler->AddListener(ScheduleHandler(this, &GameUpdateMgr::OnProgressTick), kDownloadProgressTickInterval);
-    }
     const auto manifest = VersionMgr::Instance().projectManifestInfo();
     const std::string& root = _isDownloadFromSourceResServer ? manifest.packageUrl_backup : manifest.packageUrl;
     _currentTaskIndex = 0;
     completedFiles_.clear();
+    // Queued before the worker starts: a task that a failure left waiting (the cut one among
+    // them) takes this call's root first, so a retry from the backup root fetches nothing from
+    // the first one.
     _downloadMgr->AsyncDownloadList(_updateList, root, FileUtils::LocalTempResRootPath(),
                                     [this](const DownloadTaskPtr& task) { OnFileDownload(task); });
+    _downloadMgr->StartService();
+    if (Scheduler* scheduler = Scheduler::Instance()) {
+        scheduler->AddListener(ScheduleHandler(this, &GameUpdateMgr::OnProgressTick), kDownloadProgressTickInterval);
+    }
 }
 
 void GameUpdateMgr::OnProgressTick() {

@@ -211,20 +211,22 @@ TEST_F(GameUpdateMgrTest, FreeStorageDecidesBetweenTheOfferAndTheStop) {
 
 TEST_F(GameUpdateMgrTest, ANotFoundFileFailsAndTheBackupRootServesTheRetry) {
     Site("1.0.1", SmallUpdate());
+    // The first root has none of the files: only the backup root can complete the update.
     server.SetFault("/res/demo/new.txt", kivtest::ContentFault::NotFound);
+    server.SetFault("/res/demo/pack.zip", kivtest::ContentFault::NotFound);
     RunCheck();
     ASSERT_EQ(events.Steps(false), "2 4 6 8");
     ASSERT_TRUE(events.task);
     EXPECT_EQ(events.task->errorCode, DownloadError::NotFound);
     EXPECT_EQ(events.text, "GameUpdateMgr::OnFileDownload() - Failed:" + server.Url("/res/demo/new.txt") + "#0,NotFound");
     EXPECT_FALSE(Mgr::Instance().downloadMgr()->IsServiceRunning());
-    server.ClearLog();
     Mgr::Instance().SetDownloadFromSourceResServer();
     events.action();
     ASSERT_TRUE(FramesUntilSeen(18)) << events.Steps();
     EXPECT_EQ(server.RequestCount("/backup/res/demo/new.txt"), 1);
-    for (const auto& r : server.Requests()) EXPECT_EQ(r.path.rfind("/backup/", 0), 0u) << r.path;
+    EXPECT_EQ(server.RequestCount("/backup/res/demo/pack.zip"), 1);
     EXPECT_EQ(Read(Res() / "demo/new.txt"), "new text");
+    EXPECT_EQ(Read(Res() / "demo/a.txt"), "from the archive");
     // A new check goes back to the first root.
     Check();
     EXPECT_FALSE(Mgr::Instance().isDownloadFromSourceResServer());
