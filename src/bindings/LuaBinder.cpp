@@ -57,10 +57,12 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
 #include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
+#include "update/ZorvatMobileVersionWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -549,9 +551,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Halvane_DrovelBufferBaseWrap::Register(L);
     Halvane_TreeNodeBaseWrap::Register(L);
     m.Open("Brivex");
-    // Halvane_Brivex_NewVersionInfoWrap::Register(L);
-    // Halvane_Brivex_MessageBoxTypeWrap::Register(L);
-    // Halvane_Brivex_UpdateTypeWrap::Register(L);
+    Halvane_Brivex_NewVersionInfoWrap::Register(L);
+    Halvane_Brivex_MessageBoxTypeWrap::Register(L);
+    Halvane_Brivex_UpdateTypeWrap::Register(L);
     m.Close();
     m.Open("HRobot");
     Halvane_HRobot_HRobotEngineWrap::Register(L);
@@ -644,7 +646,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 16. ZorvatMobile.
     m.Open("ZorvatMobile");
     m.Open("ZorvatMobileVersionCallBack");
-    // ZorvatMobile_ZorvatMobileVersionCallBack_VERSIONSTAGEWrap::Register(L);
+    ZorvatMobile_ZorvatMobileVersionCallBack_VERSIONSTAGEWrap::Register(L);
     m.Close();
     m.Close();
 

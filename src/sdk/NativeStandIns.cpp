@@ -8,6 +8,7 @@
 #include "sdk/CloudServiceStandIns.h"
 #include "sdk/QDataMasterApi.h"
 #include "sdk/QDataMasterStandIn.h"
+#include "sdk/VersionManagerStandIn.h"
 
 namespace sdk {
 
@@ -106,6 +107,22 @@ const Entry kEntries[] = {
     {"halvane", "halvane_none_account_initialize", Address(&halvane_none_account_initialize)},
     {"halvane", "halvane_set_account_info", Address(&halvane_set_account_info)},
     {"halvane", "halvane_custom_account_adapter_install", Address(&halvane_custom_account_adapter_install)},
+    // "halvane": the update version manager.
+    {"halvane", "CreateVersionManager", Address(&CreateVersionManager)},
+    {"halvane", "InitVersionMgr", Address(&InitVersionMgr)},
+    {"halvane", "CheckAppUpdate", Address(&CheckAppUpdate)},
+    {"halvane", "PoolVersionManager", Address(&PoolVersionManager)},
+    {"halvane", "SetNextStage", Address(&SetNextStage)},
+    {"halvane", "CancelUpdate", Address(&CancelUpdate)},
+    {"halvane", "UnitVersionMgr", Address(&UnitVersionMgr)},
+    {"halvane", "ReleaseVersionManager", Address(&ReleaseVersionManager)},
+    {"halvane", "GetVersionMgrLastError", Address(&GetVersionMgrLastError)},
+    {"halvane", "GetCurDataVersion", Address(&GetCurDataVersion)},
+    {"halvane", "GetMemorySize", Address(&GetMemorySize)},
+    {"halvane", "GetActionDownloadSpeed", Address(&GetActionDownloadSpeed)},
+    {"halvane", "CreateVersionInfoCallBack", Address(&CreateVersionInfoCallBack)},
+    {"halvane", "DestroyVersionInfoCallBack", Address(&DestroyVersionInfoCallBack)},
+    {"halvane", "GetCallBackGCHandle", Address(&GetCallBackGCHandle)},
     // "QDataMaster": analytics reports.
     {"QDataMaster", "qdm_get_uid", Address(&qdm_get_uid)},
     {"QDataMaster", "qdm_initialize", Address(&qdm_initialize)},
@@ -197,6 +214,7 @@ void NativeStandIns::Reset() {
     ConnectorStandIn::Reset();
     LockStepStandIn::Reset();
     AccountStandIn::Reset();
+    VersionManagerStandIn::Reset();
     QDataMasterStandIn::Reset();
 }
 
