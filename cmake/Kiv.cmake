@@ -64,12 +64,18 @@ function(kiv_add_test name)
     KIV_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests"
     KIV_BUILD_DIR="${PROJECT_BINARY_DIR}")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  set(test_env "")
-  if(KIV_TSAN)
-    set(test_env "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  # The properties travel to the discovered tests as one flat list, so a test gets one label that
+  # joins its labels ("lua_threads"; ctest -L takes a regular expression, so -L lua and -L threads
+  # both find it), and an empty value is left out, or the pairs after it would shift.
+  set(test_props TIMEOUT 300)
+  if(ARG_LABELS)
+    string(JOIN "_" labels ${ARG_LABELS})
+    list(APPEND test_props LABELS "${labels}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 LABELS "${ARG_LABELS}" ENVIRONMENT "${test_env}")
+  if(KIV_TSAN)
+    list(APPEND test_props ENVIRONMENT "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${test_props})
   foreach(label IN LISTS ARG_LABELS)
     set_property(GLOBAL APPEND PROPERTY KIV_TESTS_${label} ${name})
   endforeach()

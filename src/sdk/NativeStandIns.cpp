@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "sdk/CloudServiceStandIns.h"
+#include "sdk/FennicStandIn.h"
 #include "sdk/QDataMasterApi.h"
 #include "sdk/QDataMasterStandIn.h"
 #include "sdk/VersionManagerStandIn.h"
@@ -123,6 +124,18 @@ const Entry kEntries[] = {
     {"halvane", "CreateVersionInfoCallBack", Address(&CreateVersionInfoCallBack)},
     {"halvane", "DestroyVersionInfoCallBack", Address(&DestroyVersionInfoCallBack)},
     {"halvane", "GetCallBackGCHandle", Address(&GetCallBackGCHandle)},
+    // "fennicbrannoc": the performance-monitoring SDK.
+    {"fennicbrannoc", "qapmNativePostFrame", Address(&qapmNativePostFrame)},
+    {"fennicbrannoc", "qapmNativePostCoordinate", Address(&qapmNativePostCoordinate)},
+    {"fennicbrannoc", "qapmNativePostV1F", Address(&qapmNativePostV1F)},
+    {"fennicbrannoc", "qapmNativePostV2F", Address(&qapmNativePostV2F)},
+    {"fennicbrannoc", "qapmNativePostV3F", Address(&qapmNativePostV3F)},
+    {"fennicbrannoc", "qapmNativePostV1I", Address(&qapmNativePostV1I)},
+    {"fennicbrannoc", "qapmNativePostV2I", Address(&qapmNativePostV2I)},
+    {"fennicbrannoc", "qapmNativePostV3I", Address(&qapmNativePostV3I)},
+    {"fennicbrannoc", "qapmNativePostV1S", Address(&qapmNativePostV1S)},
+    {"fennicbrannoc", "qapmNativeBeginTupleWrap", Address(&qapmNativeBeginTupleWrap)},
+    {"fennicbrannoc", "qapmNativeEndTupleWrap", Address(&qapmNativeEndTupleWrap)},
     // "QDataMaster": analytics reports.
     {"QDataMaster", "qdm_get_uid", Address(&qdm_get_uid)},
     {"QDataMaster", "qdm_initialize", Address(&qdm_initialize)},
