@@ -65,6 +65,8 @@
 #include "startup/OSDefWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
+#include "update/GameUpdateHelperWrap.h"
+#include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -272,7 +274,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
     // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
@@ -288,10 +290,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
     m.Open("HotUpdate");
-    // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
+    Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
     Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
-    // Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
+    Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
     Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
