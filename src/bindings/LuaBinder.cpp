@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineUiWrap.h"
 #include "bindings/EngineAssetWrap.h"
@@ -61,10 +62,14 @@
 #include "update/VersionMgrWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
+#include "world/CSAStarPathUtilWrap.h"
+#include "world/CSNavMeshUtilWrap.h"
 #include "world/CameraShakeWrap.h"
 #include "world/CurveSurfaceWrap.h"
 #include "world/CrossScenePathFinderWrap.h"
+#include "world/LateUpdateCompWrap.h"
 #include "world/MapDataWrap.h"
+#include "world/TriggerParamWrap.h"
 
 namespace {
 
@@ -143,7 +148,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleAdapterExWrap::Register(L);
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
-    // CSNavMeshUtilWrap::Register(L);
+    CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
@@ -154,7 +159,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // RekkonWrap::Register(L);
     // RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
-    // LateUpdateCompWrap::Register(L);
+    LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
     m.Constructors();
@@ -209,7 +214,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
-    // Framework_TriggerParamWrap::Register(L);
+    Framework_TriggerParamWrap::Register(L);
     Framework_MapDataWrap::Register(L);
     Framework_AStarPathResultWrap::Register(L);
     Framework_AStarPathPointWrap::Register(L);
@@ -324,6 +329,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ObjectWrap::Register(L);
     Engine_ComponentWrap::Register(L);
     Engine_TransformWrap::Register(L);
+    Engine_SpaceWrap::Register(L);
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
@@ -433,7 +439,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     m.Close();
     m.Open("AI");
-    m.Open("NavMesh");
+    Engine_AI_NavMeshWrap::Register(L);
+    Engine_AI_NavMeshPathWrap::Register(L);
+    Engine_AI_NavMeshPathStatusWrap::Register(L);
+    m.Open("NavMesh");  // the class table
     m.Constructors();
     m.Close();
     m.Close();
@@ -499,7 +508,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     // Kiv_CSTweenUtilsWrap::Register(L);
-    // Kiv_CSAStarPathUtilWrap::Register(L);
+    Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);
