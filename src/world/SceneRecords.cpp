@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -49,7 +51,66 @@ bool ReadEnum(const nlohmann::json& v, int lo, int hi, E& out) {
     return true;
 }
 
+bool ReadInt(const nlohmann::json& v, int& out) {
+    if (!v.is_number_integer() || v.get<long long>() < std::numeric_limits<int>::min() ||
+        v.get<long long>() > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    out = v.get<int>();
+    return true;
+}
+
+bool ReadPoint(const nlohmann::json& o, PointModel& p) {
+    for (const auto& [key, v] : o.items()) {
+        const bool ok = key == "id"          ? ReadText(v, p.id)
+                        : key == "bornPos"   ? ReadVector(v, p.bornPos)
+                        : key == "pointType" ? ReadEnum(v, 1, 3, p.pointType)
+                        : key == "ext1"      ? ReadText(v, p.ext1)
+                        : key == "ext2"      ? ReadText(v, p.ext2)
+                        : key == "ext3"      ? ReadText(v, p.ext3)
+                                             : false;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool ReadFightPoint(const nlohmann::json& o, FightPointModel& p) {
+    for (const auto& [key, v] : o.items()) {
+        const bool ok = key == "id"                     ? ReadText(v, p.id)
+                        : key == "sceneid"              ? ReadText(v, p.sceneid)
+                        : key == "waveId"               ? ReadInt(v, p.waveId)
+                        : key == "standPosition"        ? ReadVector(v, p.standPosition)
+                        : key == "heroLocalPosition"    ? ReadVector(v, p.heroLocalPosition)
+                        : key == "monsterLocalPosition" ? ReadVector(v, p.monsterLocalPosition)
+                        : key == "heroWorldPosition"    ? ReadVector(v, p.heroWorldPosition)
+                        : key == "monsterWorldPosition" ? ReadVector(v, p.monsterWorldPosition)
+                                                        : false;
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// Reads into a copy, so that a bad field leaves the record as it was.
+template <class Model, class Read>
+bool ReadInstance(const nlohmann::json& value, std::shared_ptr<Model>& instance, Read read) {
+    if (!value.is_object()) return false;
+    Model copy = *instance;
+    if (!read(value, copy)) return false;
+    *instance = std::move(copy);
+    return true;
+}
+
 }  // namespace
+
+bool PointInfo::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "instance") return ReadInstance(value, instance, ReadPoint);
+    return Component::SetField(name, value);
+}
+
+bool FightPointInfo::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "instance") return ReadInstance(value, instance, ReadFightPoint);
+    return Component::SetField(name, value);
+}
 
 bool TriggerInfo::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "numberParam") return ReadNumber(value, numberParam);
@@ -60,13 +121,7 @@ bool TriggerInfo::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "senceId") return ReadText(value, senceId);
     if (name == "bornId") return ReadText(value, bornId);
     if (name == "dirToPoint") return ReadText(value, dirToPoint);
-    if (name == "cameraId") {
-        if (!value.is_number_integer()) return false;
-        const long long id = value.get<long long>();
-        if (id < std::numeric_limits<int>::min() || id > std::numeric_limits<int>::max()) return false;
-        cameraId = static_cast<int>(id);
-        return true;
-    }
+    if (name == "cameraId") return ReadInt(value, cameraId);
     if (name == "triggerStandPosition") return ReadVector(value, triggerStandPosition);
     if (name == "triggerStandScale") return ReadVector(value, triggerStandScale);
     return Component::SetField(name, value);

@@ -99,12 +99,19 @@ class PointInfo : public engine::Component {
     KIV_TYPE(PointInfo, engine::Component, "PointInfo")
 
     std::shared_ptr<PointModel> instance = std::make_shared<PointModel>();
+
+    // "instance": an object of the record's fields (texts, [x, y, z], the point type's number);
+    // nothing changes when one of them is wrong. The rest goes to Component.
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
 };
 
 class FightPointInfo : public engine::Component {
     KIV_TYPE(FightPointInfo, engine::Component, "FightPointInfo")
 
     std::shared_ptr<FightPointModel> instance = std::make_shared<FightPointModel>();
+
+    // "instance", as for PointInfo.
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
 };
 
 enum class TriggerType { TriggerCamera = 1, TriggerTeleport = 2, TriggerVRoad = 3, TriggerHRoad = 4, TriggerBorder = 5 };

@@ -11,6 +11,7 @@
 
 #include "engine/EngineTestSupport.h"
 #include "engine/Renderer.h"
+#include "engine/SceneDescription.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
 #include "world/FlatQuadtree.h"
@@ -83,6 +84,33 @@ TEST(SceneRecords, TriggerFieldsComeFromTheScene) {
 }
 
 class BoundsTest : public kivtest::EngineTest {};
+
+TEST_F(BoundsTest, MarkersHoldWhatTheSceneGivesThem) {
+    engine::RegisterType<PointInfo>();
+    engine::RegisterType<FightPointInfo>();
+    engine::RegisterType<BoundsInspector>();
+    const auto object = nlohmann::json::parse(R"({
+      "name": "Marks", "components": [
+        { "type": "PointInfo", "fields": { "instance": { "id": "p7", "bornPos": [1, 2, 3], "pointType": 2 } } },
+        { "type": "FightPointInfo", "fields": { "instance": { "waveId": 3, "standPosition": [4, 5, 6], "sceneid": [1] } } },
+        { "type": "Engine.MeshRenderer", "fields": { "center": [0, 1, 0], "size": [2, 2, 2] } },
+        { "type": "BoundsInspector" }
+      ]})");
+    std::string error;
+    ASSERT_TRUE(engine::SceneDescription::Validate(object, &error)) << error;
+    SceneObject* go = engine::SceneDescription::Instantiate(object);
+    const PointModel& point = *go->GetComponent<PointInfo>()->instance;
+    EXPECT_EQ(point.id, "p7");
+    EXPECT_EQ(point.pointType, PointType::bornPos);
+    ExpectVec(point.bornPos, {1, 2, 3});
+    // One wrong field (a list for a text) refuses the whole record, which keeps its values.
+    const FightPointModel& fight = *go->GetComponent<FightPointInfo>()->instance;
+    EXPECT_EQ(fight.waveId, 0);
+    ExpectVec(fight.standPosition, {0, 0, 0});
+    // The inspector wakes after every component of the description exists.
+    ExpectVec(go->GetComponent<BoundsInspector>()->min, {-1, 0, -1});
+    ExpectVec(go->GetComponent<BoundsInspector>()->max, {1, 2, 1});
+}
 
 TEST_F(BoundsTest, NoRendererGivesZeros) {
     SceneObject* go = SceneObject::Create("empty");
