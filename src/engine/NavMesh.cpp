@@ -113,37 +113,33 @@ float Cross(Vector3 a, Vector3 b, Vector3 c) { return (b.x - a.x) * (c.z - a.z) 
 std::vector<Vector3> Funnel(const std::vector<std::pair<Vector3, Vector3>>& portals) {
     std::vector<Vector3> out;
     Vector3 apex = portals.front().first, left = apex, right = apex;
-    std::size_t apexIndex = 0, leftIndex = 0, rightIndex = 0;
+    std::size_t leftIndex = 0, rightIndex = 0;
     out.push_back(apex);
+    // A side that crossed the other makes the other side's point the new apex; the scan goes on
+    // from the portal after it.
+    auto restart = [&](Vector3 corner, std::size_t index) {
+        apex = left = right = corner;
+        leftIndex = rightIndex = index;
+        if (!Same(out.back(), apex)) out.push_back(apex);
+        return index;
+    };
     for (std::size_t i = 1; i < portals.size(); ++i) {
         const Vector3 l = portals[i].first, r = portals[i].second;
         if (Cross(apex, right, r) >= 0) {
-            if (Same(apex, right) || Cross(apex, left, r) < 0) {
-                right = r;
-                rightIndex = i;
-            } else {
-                apex = left;
-                apexIndex = leftIndex;
-                if (!Same(out.back(), apex)) out.push_back(apex);
-                right = left = apex;
-                rightIndex = leftIndex = apexIndex;
-                i = apexIndex;
+            if (!Same(apex, right) && Cross(apex, left, r) >= 0) {
+                i = restart(left, leftIndex);
                 continue;
             }
+            right = r;
+            rightIndex = i;
         }
         if (Cross(apex, left, l) <= 0) {
-            if (Same(apex, left) || Cross(apex, right, l) > 0) {
-                left = l;
-                leftIndex = i;
-            } else {
-                apex = right;
-                apexIndex = rightIndex;
-                if (!Same(out.back(), apex)) out.push_back(apex);
-                right = left = apex;
-                rightIndex = leftIndex = apexIndex;
-                i = apexIndex;
+            if (!Same(apex, left) && Cross(apex, right, l) <= 0) {
+                i = restart(right, rightIndex);
                 continue;
             }
+            left = l;
+            leftIndex = i;
         }
     }
     const Vector3 end = portals.back().first;

@@ -3,6 +3,7 @@
 // their callbacks, failed paths, and every call without a manager.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,19 @@ TEST_F(GridPaths, OnlyAFewPathsAreComputedEachFrame) {
     Frame();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[2].substr(0, 2), "c:");
+}
+
+TEST_F(GridPaths, AThrowingCallbackIsLoggedAndTheNextPathStillCompletes) {
+    Manager();
+    CSAStarPathUtil::Scan();
+    CSAStarPathUtil::StartPath({0.5f, 0, 0.5f}, {1.5f, 0, 0.5f},
+                               [](const lunex::ArrayPtr<Vector3>&) { throw std::runtime_error("handler broke"); });
+    CSAStarPathUtil::StartPath({0.5f, 0, 0.5f}, {1.5f, 0, 0.5f}, Record("after"));
+    Frame();
+    EXPECT_EQ(log->Count(engine::LogType::Exception, "handler broke"), 1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"after: 0.5,0.5 1.5,0.5"}));
+    EXPECT_EQ(draw->drawnPaths.size(), 2u);
+    EXPECT_EQ(PathPool::idleCount(), 2);
 }
 
 TEST_F(GridPaths, AFailedPathWarnsCallsNothingAndGoesBackToThePool) {

@@ -101,6 +101,27 @@ TEST_F(Navigation, SamplesFindTheNearestPointOrKeepTheStart) {
     EXPECT_FLOAT_EQ(y, 0.0f);
 }
 
+TEST(NavMeshBuild, PathsPullTightRoundTurnsBothWays) {
+    // An S of five squares and strips built by code: along x, up along z, along x again.
+    auto quad = [](float x0, float z0, float x1, float z1) {
+        NavMesh::AddTriangle({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1});
+        NavMesh::AddTriangle({x0, 0, z0}, {x1, 0, z1}, {x0, 0, z1});
+    };
+    quad(0, 0, 8, 2);
+    quad(8, 0, 10, 2);
+    quad(8, 2, 10, 8);
+    quad(8, 8, 10, 10);
+    quad(10, 8, 18, 10);
+    NavMeshPath path;
+    ASSERT_TRUE(NavMesh::CalculatePath({1, 0, 1}, {17, 0, 9}, NavMesh::AllAreas, path));
+    EXPECT_EQ(path.status(), NavMeshPathStatus::PathComplete);
+    ExpectCorners(path.corners(), {{1, 0, 1}, {8, 0, 2}, {10, 0, 8}, {17, 0, 9}});
+    // And back the other way.
+    ASSERT_TRUE(NavMesh::CalculatePath({17, 0, 9}, {1, 0, 1}, NavMesh::AllAreas, path));
+    ExpectCorners(path.corners(), {{17, 0, 9}, {10, 0, 8}, {8, 0, 2}, {1, 0, 1}});
+    NavMesh::Clear();
+}
+
 TEST(NavMeshLoad, AMalformedDescriptionLogsAndLeavesTheMeshEmpty) {
     kivtest::LogCapture log;
     engine::Debug::SetConsoleEnabled(false);
