@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/Heartbeat.h"
 #include "bindings/AllTypes.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/Input.h"
 #include "engine/Player.h"
 #include "engine/SceneDescription.h"
 #include "engine/SceneManager.h"
@@ -87,8 +89,20 @@ int RunClient(const ClientOptions& options) {
     // itself after it).
     ::setenv(kSecondsVariable, std::to_string(runFor).c_str(), 1);
 
+    std::vector<engine::InputReplay::Entry> replay;
+    if (!options.input.empty()) {
+        std::string why;
+        if (!engine::InputReplay::Load(options.input, replay, why)) {
+            engine::Debug::LogError("kiv-client: " + why);
+            return 2;
+        }
+        // Before any script state exists, so that the scripts get the test-input module too.
+        engine::InputInjector::SetTestInputEnabled(true);
+    }
+
     QuitSignals signals;
     engine::Player player;
+    engine::InputReplay::QueueAll(replay);
     std::string error;
     if (!engine::SceneDescription::AddBuildScenesFromFile(scenes, &error)) {
         engine::Debug::LogError("kiv-client: " + error);

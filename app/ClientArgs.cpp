@@ -75,6 +75,10 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
             auto v = takeValue();
             if (!v || (*v != "text" && *v != "json")) return fail("--ui-dump needs text or json");
             out.options.uiDump = *v;
+        } else if (name == "--input") {
+            auto v = takeValue();
+            if (!v || v->empty()) return fail("--input needs a file");
+            out.options.input = *v;
         } else if (name == "--ui-dump-at") {
             auto v = takeValue();
             auto n = v ? ParseFrames(*v) : std::nullopt;
@@ -93,7 +97,7 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
 std::string ClientUsage(const std::string& program) {
     return "Usage: " + program +
            " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast]\n"
-           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--help]\n"
+           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--input FILE] [--help]\n"
            "\n"
            "Runs the game client headless: builds the first scene of the package's scene\n"
            "description (scenes.json) and runs frames until the application quits.\n"
@@ -114,6 +118,11 @@ std::string ClientUsage(const std::string& program) {
            "  --ui-dump F    print what the user interface shows (the tree under every canvas)\n"
            "                 as text or json on standard output, after the last frame.\n"
            "  --ui-dump-at N print it after frame N instead (repeatable).\n"
+           "  --input FILE   replay the input in FILE: one JSON object a line, each with the\n"
+           "                 \"frame\" it takes effect in and a \"touch\", \"mouse\", \"key\" or\n"
+           "                 \"text\" event (see src/engine/Input.h). A bad line is reported by\n"
+           "                 its number and the run does not start. Scripts also get the\n"
+           "                 test-input module Engine.TestInput.\n"
            "  --help         show this text.\n"
            "\n"
            "SIGINT and SIGTERM quit the application normally (quit callbacks run, player\n"

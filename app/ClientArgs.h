@@ -15,6 +15,7 @@ struct ClientOptions {
     bool help = false;
     std::string uiDump;             // "text" or "json": print the UI dump; empty: none
     std::vector<long> uiDumpAt;     // frames to print it after; empty: after the last frame
+    std::string input;              // a replay file of input (engine/Input.h); empty: none
 };
 
 struct ParsedArgs {

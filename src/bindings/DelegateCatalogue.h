@@ -31,6 +31,7 @@
 #include "bindings/SonraTypes.h"
 #include "engine/AudioSource.h"
 #include "engine/Debug.h"
+#include "engine/EventSystem.h"
 #include "engine/Math.h"
 #include "engine/Type.h"
 #include "engine/VideoPlayer.h"
@@ -75,8 +76,9 @@ using Image = engine::Component;
 using SkeletonRenderer = engine::Component;
 using SkeletonGraphic = engine::Component;
 using SkeletonAnimation = engine::Component;
+// Built since: an alias of the real class.
+using PointerEventData = engine::PointerEventData;
 // Classes not built yet.
-using PointerEventData = engine::Typed;
 using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
 using StringDictionary = engine::Typed;

@@ -15,6 +15,8 @@
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
+#include "bindings/EngineControlsWrap.h"
+#include "bindings/EngineInputWrap.h"
 #include "bindings/EngineUiWrap.h"
 #include "bindings/EngineAssetWrap.h"
 #include "bindings/EngineRenderWrap.h"
@@ -375,9 +377,24 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_AssetBundleManifestWrap::Register(L);
     Engine_WebRequestWrap::Register(L);
     Engine_RectTransformUtilityWrap::Register(L);
+    Engine_InputWrap::Register(L);
+    Engine_TouchWrap::Register(L);
+    Engine_TouchPhaseWrap::Register(L);
+    Engine_KeyCodeWrap::Register(L);
+    // Test-only: scripts queue input only where a test or --input turned it on.
+    if (engine::InputInjector::testInputEnabled()) Engine_TestInputWrap::Register(L);
+    Engine_AnimatorWrap::Register(L);
+    Engine_RuntimeAnimatorControllerWrap::Register(L);
+    Engine_AnimatorStateInfoWrap::Register(L);
+    Engine_AnimatorClipInfoWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
         m.Open(name);
+        if (std::strcmp(name, "EventSystems") == 0) {
+            Engine_EventSystems_EventSystemWrap::Register(L);
+            Engine_EventSystems_PointerEventDataWrap::Register(L);
+            Engine_EventSystems_RaycastResultWrap::Register(L);
+        }
         if (std::strcmp(name, "SceneManagement") == 0) {
             Engine_SceneManagement_LoadSceneModeWrap::Register(L);
             Engine_SceneManagement_SceneWrap::Register(L);
@@ -421,6 +438,14 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_UI_ContentSizeFitter_EnumsWrap::Register(L);
     Engine_UI_LayoutRebuilderWrap::Register(L);
     Engine_UI_LayoutUtilityWrap::Register(L);
+    Engine_UI_GraphicRaycasterWrap::Register(L);
+    Engine_UI_SelectableWrap::Register(L);
+    Engine_UI_ButtonWrap::Register(L);
+    Engine_UI_ToggleWrap::Register(L);
+    Engine_UI_ToggleGroupWrap::Register(L);
+    Engine_UI_SliderWrap::Register(L);
+    Engine_UI_InputFieldWrap::Register(L);
+    Engine_UI_ScrollRectWrap::Register(L);
     for (const char* name : {"InputField", "Button", "Toggle", "Slider", "ScrollRect"}) {
         m.Open(name);
         m.Constructors();

@@ -1,9 +1,11 @@
 #include "engine/Component.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Debug.h"
 #include "engine/RoutineRunner.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
@@ -92,6 +94,58 @@ void Component::DestroyRequested(bool immediate) {
     } else {
         w.RequestDestroy(*this);
     }
+}
+
+void Component::Invoke(const std::string& method, float delay) { InvokeRepeating(method, delay, -1); }
+
+void Component::InvokeRepeating(const std::string& method, float delay, float repeatRate) {
+    std::erase_if(invokes_, [](const auto& e) { return !e.second.IsRunning(); });
+    const double first = std::isfinite(delay) && delay > 0 ? delay : 0;
+    const bool repeats = repeatRate > 0 && std::isfinite(repeatRate);
+    Ref<Component> self(this);
+    auto due = std::make_shared<bool>(false);
+    RoutineHandle h = StartRoutine([self, method, first, repeats, repeatRate, due]() -> Wait {
+        if (!*due) {
+            *due = true;
+            return Wait::Seconds(first);
+        }
+        Component* c = self.Get();
+        if (c == nullptr) return Wait::Done();
+        if (const MessageHandler* handler = c->FindMessageHandler(method)) {
+            const MessageHandler call = *handler;  // the handler may unregister itself
+            call({});
+        } else {
+            Debug::LogError("Invoke: " + c->GetType().FullName() + " has no method named \"" + method + "\"");
+        }
+        return repeats ? Wait::Seconds(repeatRate) : Wait::Done();
+    });
+    if (h.IsRunning()) invokes_.emplace_back(method, h);
+}
+
+void Component::CancelInvoke(const std::string& method) {
+    for (auto& [name, h] : invokes_) {
+        if (name == method) h.Stop();
+    }
+    std::erase_if(invokes_, [](const auto& e) { return !e.second.IsRunning(); });
+}
+
+void Component::CancelInvoke() {
+    for (auto& e : invokes_) e.second.Stop();
+    invokes_.clear();
+}
+
+bool Component::IsInvoking(const std::string& method) const {
+    for (const auto& [name, h] : invokes_) {
+        if (name == method && h.IsRunning()) return true;
+    }
+    return false;
+}
+
+bool Component::IsInvoking() const {
+    for (const auto& e : invokes_) {
+        if (e.second.IsRunning()) return true;
+    }
+    return false;
 }
 
 }  // namespace engine

@@ -75,6 +75,19 @@ class Component : public Object {
     // The handler for `method`, or null.
     const MessageHandler* FindMessageHandler(std::string_view method) const;
 
+    // Delayed self-calls: the message handler registered under `method` (RegisterMessage) runs
+    // once `delay` seconds of scaled game time have passed (at the earliest in the next frame,
+    // after Update), and with InvokeRepeating again every `repeatRate` seconds (more than 0) until
+    // cancelled. The handler is looked up when the call is due; a name without a handler then logs
+    // an error. Like routines, the calls stop when the object is deactivated or the component is
+    // destroyed. CancelInvoke(method) cancels every pending call of that name, CancelInvoke() all.
+    void Invoke(const std::string& method, float delay);
+    void InvokeRepeating(const std::string& method, float delay, float repeatRate);
+    void CancelInvoke(const std::string& method);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& method) const;
+    bool IsInvoking() const;
+
     // Sets a field by name from a scene description or prefab value. Returns false for an unknown
     // field or a value of the wrong kind. Overrides handle their own fields and pass the rest to
     // their base; the base handles "enabled".
@@ -125,6 +138,7 @@ private:
     int routineCount_ = 0;  // routines running on it
     int updateSlot_ = -1;  // index in the world's update list, -1 when not in it
     std::vector<std::pair<std::string, MessageHandler>> messages_;
+    std::vector<std::pair<std::string, RoutineHandle>> invokes_;
 };
 
 }  // namespace engine

@@ -174,7 +174,7 @@ void GraphicRaycaster::Raycast(const PointerEventData& eventData, std::vector<Ra
         Graphic* g = graphics[static_cast<std::size_t>(i)];
         if (!g->Raycast(eventData.position(), cam)) continue;
         RaycastResult r;
-        r.gameObject = Ref<SceneObject>(&g->sceneObject());
+        r.sceneObject = Ref<SceneObject>(&g->sceneObject());
         r.module = Ref<GraphicRaycaster>(const_cast<GraphicRaycaster*>(this));
         r.depth = i;
         r.sortingOrder = c->sortingOrder();
@@ -323,7 +323,7 @@ void EventSystem::HandlePointerExitAndEnter(PointerEventData& p, SceneObject* ne
 }
 
 void EventSystem::ProcessPress(PointerEventData& p, bool pressed, bool released, bool touch) {
-    SceneObject* over = p.pointerCurrentRaycast_.gameObject.Get();
+    SceneObject* over = p.pointerCurrentRaycast_.sceneObject.Get();
     if (pressed) {
         p.eligibleForClick_ = true;
         p.delta_ = {};
@@ -377,7 +377,7 @@ void EventSystem::ProcessPress(PointerEventData& p, bool pressed, bool released,
     }
 }
 
-void EventSystem::ProcessMove(PointerEventData& p) { HandlePointerExitAndEnter(p, p.pointerCurrentRaycast_.gameObject.Get()); }
+void EventSystem::ProcessMove(PointerEventData& p) { HandlePointerExitAndEnter(p, p.pointerCurrentRaycast_.sceneObject.Get()); }
 
 void EventSystem::ProcessDrag(PointerEventData& p) {
     if (!p.IsPointerMoving() || !p.pointerDrag_) return;

@@ -34,7 +34,7 @@ class GraphicRaycaster;
 
 // One hit of a raycast: the object, which raycaster found it, and how it sorts.
 struct RaycastResult {
-    Ref<SceneObject> gameObject;
+    Ref<SceneObject> sceneObject;
     Ref<GraphicRaycaster> module;
     float distance = 0;
     int index = 0;         // place in the raycast-all list
@@ -42,7 +42,7 @@ struct RaycastResult {
     int sortingOrder = 0;  // of its canvas
     Vector2 screenPosition{};
 
-    bool isValid() const { return gameObject.IsAlive() && module.IsAlive(); }
+    bool isValid() const { return sceneObject.IsAlive() && module.IsAlive(); }
     void Clear() { *this = RaycastResult{}; }
 };
 

@@ -28,11 +28,12 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
     };
     const std::vector<Good> good = {
         {{}, {}},
-        {{"--package", "/p", "--data=/d", "--fast"}, {"/p", "/d", -1, -1, true, false, "", {}}},
-        {{"--frames", "0"}, {"", "", 0, -1, false, false, "", {}}},
-        {{"--seconds=2.5"}, {"", "", -1, 2.5, false, false, "", {}}},
-        {{"--help"}, {"", "", -1, -1, false, true, "", {}}},
-        {{"--ui-dump", "json", "--ui-dump-at", "2", "--ui-dump-at=5"}, {"", "", -1, -1, false, false, "json", {2, 5}}},
+        {{"--package", "/p", "--data=/d", "--fast"}, {"/p", "/d", -1, -1, true, false, "", {}, ""}},
+        {{"--frames", "0"}, {"", "", 0, -1, false, false, "", {}, ""}},
+        {{"--seconds=2.5"}, {"", "", -1, 2.5, false, false, "", {}, ""}},
+        {{"--help"}, {"", "", -1, -1, false, true, "", {}, ""}},
+        {{"--ui-dump", "json", "--ui-dump-at", "2", "--ui-dump-at=5"}, {"", "", -1, -1, false, false, "json", {2, 5}, ""}},
+        {{"--input", "taps.jsonl"}, {"", "", -1, -1, false, false, "", {}, "taps.jsonl"}},
     };
     for (const auto& row : good) {
         auto parsed = ParseClientArgs(row.args);
@@ -45,13 +46,14 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_EQ(parsed.options.help, row.expected.help);
         EXPECT_EQ(parsed.options.uiDump, row.expected.uiDump);
         EXPECT_EQ(parsed.options.uiDumpAt, row.expected.uiDumpAt);
+        EXPECT_EQ(parsed.options.input, row.expected.input);
     }
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},          {"--frames", "-1"},   {"--frames", "3x"},    {"--seconds", "0"},
         {"--seconds", "nan"},  {"--seconds", "inf"}, {"--package"},         {"--data="},
         {"--frames", "1", "--seconds", "1"},         {"--fast=yes"},        {"--bogus"},
         {"scene.json"},        {"--ui-dump", "xml"}, {"--ui-dump-at", "3"},
-        {"--ui-dump=text", "--ui-dump-at", "0"},
+        {"--ui-dump=text", "--ui-dump-at", "0"},    {"--input"},           {"--input="},
     };
     for (const auto& args : bad) {
         auto parsed = ParseClientArgs(args);
@@ -59,7 +61,7 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_FALSE(parsed.error.empty());
     }
     const std::string usage = kiv::app::ClientUsage("kiv-client");
-    for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--help"}) {
+    for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--input", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,6 +82,37 @@ TEST(UiDump, KivClientPrintsTextDumpsAtTheFramesAsked) {
     EXPECT_NE(out.find("UI dump at frame 3\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("UI dump at frame 4"), std::string::npos) << "only the frames asked";
     EXPECT_NE(out.find("      Title color=(1.0, 1.0, 1.0, 1.0) rect=(-280.0, 442.0, 560.0, 48.0)"), std::string::npos) << out;
+}
+
+// A replay file taps the sample's button (its centre is at screen point 640, 293) once the
+// bootstrap script has wired it up; the dump shows the label the script set.
+TEST(UiDump, AReplayedTapChangesTheSampleButtonsLabel) {
+    kivtest::TempDir dir;
+    const std::string replay = dir.str() + "/tap.jsonl";
+    std::ofstream(replay) << "# a tap on the button\n"
+                             "{\"frame\": 100, \"touch\": {\"action\": \"down\", \"x\": 640, \"y\": 293}}\n"
+                             "{\"frame\": 101, \"touch\": {\"action\": \"up\", \"x\": 640, \"y\": 293}}\n";
+    int status = -1;
+    const std::string out = RunCommand(std::string(KIV_BUILD_DIR) + "/app/kiv-client --fast --frames 120 --input " + replay +
+                                           " --ui-dump text --data " + dir.str() + "/data 2>&1",
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("[bootstrap] button tapped"), std::string::npos) << out;
+    EXPECT_NE(out.find("      Label color=(1.0, 1.0, 1.0, 1.0)"), std::string::npos) << out;
+    EXPECT_NE(out.find("text=\"Tapped 1 time\""), std::string::npos) << out;
+}
+
+TEST(UiDump, AMalformedReplayLineStopsTheRunBeforeItStarts) {
+    kivtest::TempDir dir;
+    const std::string replay = dir.str() + "/bad.jsonl";
+    std::ofstream(replay) << "{\"frame\": 5, \"text\": \"ok\"}\n\n{\"frame\": 6, \"touch\": {\"action\": \"press\", \"x\": 1, \"y\": 2}}\n";
+    int status = -1;
+    const std::string out = RunCommand(std::string(KIV_BUILD_DIR) + "/app/kiv-client --fast --frames 5 --input " + replay +
+                                           " --data " + dir.str() + "/data 2>&1",
+                                       status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(out.find("input line 3: touch action"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[bootstrap] started"), std::string::npos) << "the run must not start";
 }
 
 }  // namespace

@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/Animator.h"
 #include "engine/Input.h"
+#include "engine/Sprite.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "engine/RectTransform.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollRect.h"
@@ -279,6 +282,63 @@ TEST(UiControls, InertiaGlidesToRestAfterAFling) {
     const float rest = f.content->anchoredPosition().y;
     ui.Step(10);
     EXPECT_EQ(f.content->anchoredPosition().y, rest);
+}
+
+TEST(UiControls, SelectableStatesShowThroughEachTransition) {
+    using State = engine::Selectable::SelectionState;
+    using T = engine::Selectable::Transition;
+    UiScenario ui;
+    auto* rt = ui.Image("Ok", {200, 80});
+    auto* button = ui.Add<engine::Button>(rt);
+    engine::ColorBlock colors;
+    colors.fadeDuration = 0;
+    colors.highlightedColor = {1, 0, 0, 1};
+    colors.pressedColor = {0, 1, 0, 1};
+    colors.colorMultiplier = 0.5f;
+    button->SetColors(colors);
+    auto* renderer = rt->sceneObject().GetComponent<engine::CanvasRenderer>();
+    std::vector<State> states;
+    std::vector<float> reds;
+    auto look = [&] {
+        states.push_back(button->currentSelectionState());
+        reds.push_back(renderer->GetColor().r);
+    };
+    ui.Down({640, 360});
+    ui.Step(2);
+    look();
+    ui.Move({900, 360});  // slides off: no longer pressed-looking
+    ui.Step(2);
+    look();
+    ui.Up({900, 360});
+    ui.Step(2);
+    look();
+    EXPECT_EQ(states, (std::vector<State>{State::Pressed, State::Normal, State::Normal}));
+    EXPECT_EQ(reds, (std::vector<float>{0, 0.5f, 0.5f}));
+
+    // Sprite swap: the pressed sprite overrides the image's own while pressed.
+    engine::Sprite pressed;
+    button->SetTransition(T::SpriteSwap);
+    engine::SpriteState sprites;
+    sprites.pressedSprite = engine::Ref<engine::Sprite>(&pressed);
+    button->SetSpriteState(sprites);
+    auto* image = rt->sceneObject().GetComponent<engine::Image>();
+    ui.Down({640, 360});
+    ui.Step(2);
+    EXPECT_EQ(image->overrideSprite(), &pressed);
+    ui.Up({640, 360});
+    ui.Step(2);
+    EXPECT_EQ(image->overrideSprite(), nullptr);
+
+    // Animation: the state's trigger is set, the others reset.
+    auto* animator = rt->sceneObject().AddComponent<engine::Animator>();
+    engine::RuntimeAnimatorController controller;
+    controller.AddState("Normal");
+    animator->SetRuntimeAnimatorController(&controller);
+    button->SetTransition(T::Animation);
+    animator->ClearCalls();
+    button->SetInteractable(false);
+    EXPECT_EQ(animator->calls(), (std::vector<std::string>{"ResetTrigger(Normal)", "ResetTrigger(Highlighted)",
+                                                          "ResetTrigger(Pressed)", "SetTrigger(Disabled)"}));
 }
 
 }  // namespace

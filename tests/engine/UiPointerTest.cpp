@@ -150,7 +150,7 @@ TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
     std::vector<engine::RaycastResult> hits;
     ui.eventSystem->RaycastAll(at, hits);
     std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.gameObject->GetName());
+    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
     EXPECT_EQ(names, (std::vector<std::string>{"Popup", "Front", "Back"}));
     EXPECT_EQ(hits[2].index, 2);
 }

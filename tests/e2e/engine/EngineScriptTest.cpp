@@ -389,10 +389,22 @@ local calls = {
     Canvas = function() return go:AddComponent("Engine.Canvas").scaleFactor == 1 end,
     CanvasGroup = function() return go:AddComponent("Engine.CanvasGroup").alpha == 1 end,
     CanvasRenderer = function() return go:AddComponent("Engine.CanvasRenderer"):GetAlpha() == 1 end,
+    Input = function() return Engine.Input.touchCount == 0 end,
+    Touch = function() return not pcall(Engine.Input.GetTouch, 0) end,
+    TouchPhase = function() return Engine.TouchPhase.Began ~= Engine.TouchPhase.Ended end,
+    KeyCode = function() return Engine.KeyCode.LeftControl ~= nil end,
+    Animator = function() return not go:AddComponent("Engine.Animator").isInitialized end,
+    RuntimeAnimatorController = function() return Engine.RuntimeAnimatorController.New().stateCount == 0 end,
+    AnimatorStateInfo = function()
+        return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.Animator"):GetCurrentAnimatorStateInfo(0).name == "" end,
+    AnimatorClipInfo = function()
+        return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.Animator"):GetCurrentAnimatorClipInfo(0).Length == 0 end,
     ["SceneManagement.LoadSceneMode"] = function() return SM.LoadSceneMode.Additive ~= nil end,
     ["SceneManagement.Scene"] = function() return SM.SceneManager.GetActiveScene().name == "Start" end,
     ["SceneManagement.SceneManager"] = function() return SM.SceneManager.sceneCountInBuildSettings == 1 end,
 }
+-- Test input is registered only where a test or --input turned it on.
+if Engine.TestInput then calls.TestInput = function() return Engine.TestInput.pendingCount == 0 end end
 -- The registry's own class tables carry metatables; plain modules (of delegate constructors)
 -- hold none of their own members.
 local function isClass(t) return type(t) == "table" and getmetatable(t) ~= nil end

@@ -99,3 +99,15 @@ local route = Framework.CrossScenePathResult.New()
 if routes:Find(100, 300, route) then
     say("route to scene 300: " .. route:GetTeleport(0) .. " " .. route:GetTeleport(1))
 end
+
+-- The sample's button: a tap (kiv-client --input replays one) changes its label.
+local buttonObject = Engine.SceneObject.Find("Canvas/Button")
+if buttonObject then
+    local label = buttonObject.transform:Find("Label"):GetComponent("Engine.UI.Text")
+    local taps = 0
+    buttonObject:GetComponent("Engine.UI.Button").onClick:AddListener(function()
+        taps = taps + 1
+        label.text = "Tapped " .. taps .. (taps == 1 and " time" or " times")
+        say("button tapped")
+    end)
+end

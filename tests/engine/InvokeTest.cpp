@@ -1,0 +1,59 @@
+// Delayed self-calls by name: on the scaled clock, repeating, cancelled, and a missing name.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/EngineTestSupport.h"
+#include "engine/SceneObject.h"
+
+namespace {
+
+class Invokes : public kivtest::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        host = engine::SceneObject::Create("Host")->AddComponent<engine::Component>();
+        host->RegisterMessage("Ping", [this](const std::string&) { pings.push_back(engine::Time::frameCount()); });
+    }
+    engine::Component* host = nullptr;
+    std::vector<int> pings;
+};
+
+TEST_F(Invokes, RunOnTheScaledClockRepeatAndCancel) {
+    Frame();  // frame 1
+    host->Invoke("Ping", 0.09f);
+    EXPECT_TRUE(host->IsInvoking("Ping"));
+    Frames(4);  // frames 2..5: 0.08 s
+    EXPECT_TRUE(pings.empty());
+    Frame();  // frame 6: 0.1 s
+    EXPECT_EQ(pings, std::vector<int>{6});
+    EXPECT_FALSE(host->IsInvoking());
+
+    // Paused game time holds the call; then it repeats every 0.03 s until cancelled.
+    pings.clear();
+    engine::Time::SetTimeScale(0);
+    host->InvokeRepeating("Ping", 0.01f, 0.03f);
+    Frames(5);
+    EXPECT_TRUE(pings.empty());
+    engine::Time::SetTimeScale(1);
+    Frames(5);  // frames 12..16
+    EXPECT_EQ(pings, (std::vector<int>{12, 14, 16}));
+    host->CancelInvoke("Ping");
+    EXPECT_FALSE(host->IsInvoking("Ping"));
+    Frames(5);
+    EXPECT_EQ(pings.size(), 3u);
+}
+
+TEST_F(Invokes, AMissingMethodIsLoggedAndDeactivationStopsTheCalls) {
+    host->Invoke("Nope", 0);
+    Frames(2);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "no method named \"Nope\""), 1);
+    host->InvokeRepeating("Ping", 0, 0.02f);
+    host->Invoke("Ping", 0.5f);
+    host->sceneObject().SetActive(false);
+    Frames(40);
+    EXPECT_TRUE(pings.empty());
+    EXPECT_FALSE(host->IsInvoking());
+}
+
+}  // namespace
