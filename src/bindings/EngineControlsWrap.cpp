@@ -13,26 +13,15 @@
 #include "engine/ui/Text.h"
 #include "lunex/LuaRef.h"
 #include "lunex/ValueTypes.h"
+#include "bindings/WrapHelpers.h"
 #include "lunex/Wrap.h"
 
 namespace {
 
 using namespace engine;
 
-template <class E, E... Values>
-void Enum(lunex::LuaState& L, std::initializer_list<const char*> names) {
-    L.OpenEnum(lunex::EnumInfo<E>::Type());
-    const char* const* name = names.begin();
-    ((L.AddVariable(*name++, lunex::EnumValue<Values>, nullptr)), ...);
-    L.AddFunction("IntToEnum", lunex::IntToEnum<E>);
-    L.CloseEnum();
-    lunex::RegisterEnumTraits<E>();
-}
-
-void CommonObject(lunex::LuaState& L) {
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
-}
+using bindings::CommonObject;
+using bindings::Enum;
 
 // --- events --------------------------------------------------------------------------------------
 

@@ -7,37 +7,18 @@
 
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
+#include "bindings/WrapHelpers.h"
 #include "lunex/Wrap.h"
 
 namespace {
 
 using namespace engine;
 
-#define KIV_STATIC_CLASS(Tag, Name)                                                         \
-    struct Tag {                                                                            \
-        static const engine::TypeInfo& StaticType() {                                       \
-            static const engine::TypeInfo info(Name, &engine::Typed::StaticType(), nullptr); \
-            return info;                                                                    \
-        }                                                                                   \
-    };
 KIV_STATIC_CLASS(InputClass, "Engine.Input")
 KIV_STATIC_CLASS(TestInputClass, "Engine.TestInput")
-#undef KIV_STATIC_CLASS
 
-template <class E, E... Values>
-void Enum(lunex::LuaState& L, std::initializer_list<const char*> names) {
-    L.OpenEnum(lunex::EnumInfo<E>::Type());
-    const char* const* name = names.begin();
-    ((L.AddVariable(*name++, lunex::EnumValue<Values>, nullptr)), ...);
-    L.AddFunction("IntToEnum", lunex::IntToEnum<E>);
-    L.CloseEnum();
-    lunex::RegisterEnumTraits<E>();
-}
-
-void CommonObject(lunex::LuaState& L) {
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
-}
+using bindings::CommonObject;
+using bindings::Enum;
 
 // --- Input ---------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include "engine/Resources.h"
 #include "engine/Screen.h"
 #include "engine/SceneObject.h"
+#include "bindings/WrapHelpers.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -17,22 +18,12 @@ namespace {
 using engine::Scene;
 using engine::SceneManager;
 
-// Classes with class-wide members only: scripts see them as variables and functions of a class
-// table, whose type these tags name.
-#define KIV_STATIC_CLASS(Tag, Name)                                                         \
-    struct Tag {                                                                            \
-        static const engine::TypeInfo& StaticType() {                                       \
-            static const engine::TypeInfo info(Name, &engine::Typed::StaticType(), nullptr); \
-            return info;                                                                    \
-        }                                                                                   \
-    };
 KIV_STATIC_CLASS(ApplicationClass, "Engine.Application")
 KIV_STATIC_CLASS(ScreenClass, "Engine.Screen")
 KIV_STATIC_CLASS(PlayerPrefsClass, "Engine.PlayerPrefs")
 KIV_STATIC_CLASS(DebugClass, "Engine.Debug")
 KIV_STATIC_CLASS(ResourcesClass, "Engine.Resources")
 KIV_STATIC_CLASS(SceneManagerClass, "Engine.SceneManagement.SceneManager")
-#undef KIV_STATIC_CLASS
 
 // Quit() or Quit(exitCode).
 int Quit(lua_State* L) {

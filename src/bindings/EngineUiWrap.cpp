@@ -9,27 +9,15 @@
 #include "engine/ui/MeshEffect.h"
 #include "engine/ui/Text.h"
 #include "lunex/ValueTypes.h"
+#include "bindings/WrapHelpers.h"
 #include "lunex/Wrap.h"
 
 namespace {
 
 using namespace engine;
 
-// Enumerations: one value getter per member, then IntToEnum.
-template <class E, E... Values>
-void Enum(lunex::LuaState& L, std::initializer_list<const char*> names) {
-    L.OpenEnum(lunex::EnumInfo<E>::Type());
-    const char* const* name = names.begin();
-    ((L.AddVariable(*name++, lunex::EnumValue<Values>, nullptr)), ...);
-    L.AddFunction("IntToEnum", lunex::IntToEnum<E>);
-    L.CloseEnum();
-    lunex::RegisterEnumTraits<E>();
-}
-
-void CommonObject(lunex::LuaState& L) {
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
-}
+using bindings::CommonObject;
+using bindings::Enum;
 
 // --- RectTransform -----------------------------------------------------------------------------
 

@@ -95,6 +95,11 @@ void CollectGraphics(const Transform& t, const Canvas* canvas, std::vector<Graph
 
 PointerEventData::PointerEventData(EventSystem* eventSystem) : eventSystem_(eventSystem) {}
 
+std::shared_ptr<PointerEventData> PointerEventData::Share() {
+    if (auto self = weak_from_this().lock()) return self;
+    return std::make_shared<PointerEventData>(*this);
+}
+
 std::vector<SceneObject*> PointerEventData::hovered() const {
     std::vector<SceneObject*> out;
     for (const auto& h : hovered_) {
@@ -411,6 +416,8 @@ void EventSystem::ProcessTouches() {
         RaycastPointer(p);
         const bool pressed = t.phase == TouchPhase::Began;
         const bool released = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+        // A cancelled touch (taken by the system) ends like a release but is never a click.
+        if (t.phase == TouchPhase::Canceled) p.eligibleForClick_ = false;
         ProcessPress(p, pressed, released, true);
         if (!released) {
             ProcessMove(p);

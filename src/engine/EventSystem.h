@@ -7,12 +7,13 @@
 // raycast against every enabled GraphicRaycaster (one per canvas), and the events go out in this
 // order:
 //   press frame:   enter (the objects newly under the pointer), down, potential drag;
-//   moved frames:  exit / enter as the pointer crosses objects; once the pointer is more than
+//   moved frames:  exit / enter as the pointer crosses objects; once the pointer is at least
 //                  `pixelDragThreshold` (10) pixels from its press position, begin drag, then
 //                  drag in every frame it moves (a drag that starts on another object than the
 //                  pressed one sends that object its up at once and cancels its click);
 //   release frame: up, click (when released over the pressed object and no drag took over),
-//                  end drag (when dragging), exit (touches only: the finger has left).
+//                  end drag (when dragging), exit (touches only: the finger has left). A
+//                  cancelled touch ends the same way without the click.
 // Down, click and potential drag bubble: they go to the first object up the hit's ancestor line
 // that has a handler for them, to every such component on it. Enter and exit go to each object
 // of the line that the pointer entered or left. Main thread only.
@@ -49,11 +50,15 @@ struct RaycastResult {
 enum class InputButton { Left = 0, Right = 1, Middle = 2 };
 
 // The record of one pointer: where it is, where it was pressed, what it pressed, drags and is
-// over. The event system keeps one per pointer and hands it to every handler.
-class PointerEventData : public Typed {
+// over. The event system keeps one per pointer (held by a shared pointer) and hands it to every
+// handler; a handler that passes it on to scripts takes Share().
+class PointerEventData : public Typed, public std::enable_shared_from_this<PointerEventData> {
     KIV_TYPE(PointerEventData, Typed, "Engine.EventSystems.PointerEventData")
 
     explicit PointerEventData(EventSystem* eventSystem = nullptr);
+
+    // This record when a shared pointer holds it (the event system's are), else a copy.
+    std::shared_ptr<PointerEventData> Share();
 
     EventSystem* eventSystem() const { return eventSystem_.Get(); }
 

@@ -250,24 +250,31 @@ void InputInjector::Queue(long frame, InputEvent event) {
 
 long InputInjector::NextFrame() { return std::max<long>(Time::frameCount(), S().lastFrame) + 1; }
 
-long InputInjector::Touch(InputEvent::Kind kind, int fingerId, Vector2 position, float pressure) {
+namespace {
+InputEvent Event(InputEvent::Kind kind, int id, Vector2 position, float pressure = 1, std::string text = {}) {
     InputEvent e;
     e.kind = kind;
-    e.id = fingerId;
+    e.id = id;
     e.position = position;
     e.pressure = pressure;
-    const long f = NextFrame();
-    Queue(f, e);
+    e.text = std::move(text);
+    return e;
+}
+// Queues the event for the next frame; that frame.
+long QueueNext(InputEvent e) {
+    const long f = InputInjector::NextFrame();
+    InputInjector::Queue(f, std::move(e));
     return f;
+}
+}  // namespace
+
+long InputInjector::Touch(InputEvent::Kind kind, int fingerId, Vector2 position, float pressure) {
+    return QueueNext(Event(kind, fingerId, position, pressure));
 }
 
 long InputInjector::Tap(Vector2 position, int fingerId) {
     const long f = Touch(InputEvent::Kind::TouchDown, fingerId, position);
-    InputEvent up;
-    up.kind = InputEvent::Kind::TouchUp;
-    up.id = fingerId;
-    up.position = position;
-    Queue(f + 1, up);
+    Queue(f + 1, Event(InputEvent::Kind::TouchUp, fingerId, position));
     return f + 1;
 }
 
@@ -275,47 +282,22 @@ long InputInjector::Drag(Vector2 from, Vector2 to, int frames, int fingerId) {
     if (frames < 1) frames = 1;
     long f = Touch(InputEvent::Kind::TouchDown, fingerId, from);
     for (int i = 1; i <= frames; ++i) {
-        InputEvent move;
-        move.kind = InputEvent::Kind::TouchMove;
-        move.id = fingerId;
-        move.position = Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
-        Queue(++f, move);
+        const Vector2 at = Vector2::Lerp(from, to, static_cast<float>(i) / static_cast<float>(frames));
+        Queue(++f, Event(InputEvent::Kind::TouchMove, fingerId, at));
     }
-    InputEvent up;
-    up.kind = InputEvent::Kind::TouchUp;
-    up.id = fingerId;
-    up.position = to;
-    Queue(++f, up);
+    Queue(++f, Event(InputEvent::Kind::TouchUp, fingerId, to));
     return f;
 }
 
 long InputInjector::Mouse(InputEvent::Kind kind, int button, Vector2 position) {
-    InputEvent e;
-    e.kind = kind;
-    e.id = button;
-    e.position = position;
-    const long f = NextFrame();
-    Queue(f, e);
-    return f;
+    return QueueNext(Event(kind, button, position));
 }
 
 long InputInjector::Key(KeyCode key, bool down) {
-    InputEvent e;
-    e.kind = down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp;
-    e.id = static_cast<int>(key);
-    const long f = NextFrame();
-    Queue(f, e);
-    return f;
+    return QueueNext(Event(down ? InputEvent::Kind::KeyDown : InputEvent::Kind::KeyUp, static_cast<int>(key), {}));
 }
 
-long InputInjector::Type(std::string text) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::Text;
-    e.text = std::move(text);
-    const long f = NextFrame();
-    Queue(f, e);
-    return f;
-}
+long InputInjector::Type(std::string text) { return QueueNext(Event(InputEvent::Kind::Text, 0, {}, 1, std::move(text))); }
 
 long InputInjector::Scroll(float amount) {
     InputEvent e;

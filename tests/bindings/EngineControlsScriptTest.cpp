@@ -3,6 +3,7 @@
 // frame and checks the listener calls and the values.
 #include <gtest/gtest.h>
 
+#include "engine/EngineTestSupport.h"
 #include "support/UiScriptScenario.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST(EngineControlsScript, BadTestInputIsAScriptError) {
     EXPECT_NE(ui.Run("Engine.TestInput.Key('NoSuchKey', 'down')").find("unknown key"), std::string::npos);
     EXPECT_NE(ui.Run("return Engine.Input.GetAxis('Wheel')").find("not set up"), std::string::npos);
     EXPECT_NE(ui.Run("return Engine.Input.GetTouch(0)").find("out of range"), std::string::npos);
+    // A listener that fails is logged; the ones after it still run.
+    kivtest::LogCapture log;
+    EXPECT_EQ(ui.Run(R"LUA(
+        local o = Engine.SceneObject.New("Ok")
+        o.transform:SetParent(canvas.transform, false)
+        o:AddComponent("Engine.RectTransform")
+        local b = o:AddComponent("Engine.UI.Button")
+        b.onClick:AddListener(function() error("listener broke") end)
+        b.onClick:AddListener(function() reached = true end)
+        b.onClick:Invoke()
+        assert(reached, "the second listener ran")
+    )LUA"),
+              "");
+    EXPECT_EQ(log.Count(engine::LogType::Exception, "listener broke"), 1);
 }
 
 }  // namespace

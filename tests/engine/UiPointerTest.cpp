@@ -9,6 +9,8 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/Mask.h"
+#include "engine/Camera.h"
 #include "support/UiScenario.h"
 
 namespace {
@@ -26,6 +28,16 @@ class RightHalfOnly : public engine::Component, public engine::IRaycastFilter {
         return screenPoint.x >= (c[0].x + c[2].x) / 2;
     }
 };
+
+// The names of the hits at a screen point, topmost first.
+std::vector<std::string> HitNames(UiScenario& ui, Vector2 at, std::vector<engine::RaycastResult>& hits) {
+    engine::PointerEventData data(ui.eventSystem);
+    data.SetPosition(at);
+    ui.eventSystem->RaycastAll(data, hits);
+    std::vector<std::string> names;
+    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
+    return names;
+}
 
 struct Gesture {
     const char* name;
@@ -70,6 +82,13 @@ TEST(UiPointer, GesturesCallTheHandlersInTheDocumentedOrder) {
              ui.Drag({640, 360}, {1000, 360}, 1);
          },
          {"enter:A", "down:A", "exit:A", "up:A"}},
+        {"a cancelled touch ends without a click",
+         [](UiScenario& ui) {
+             ui.Probe(ui.Image("A", {200, 100}));
+             ui.TouchAt(0, K::TouchDown, {640, 360});
+             ui.TouchAt(1, K::TouchCancel, {640, 360});
+         },
+         {"enter:A", "down:A", "up:A", "exit:A"}},
         {"two fingers",
          [](UiScenario& ui) {
              ui.Probe(ui.Image("A", {200, 100}, {-300, 0}));
@@ -97,6 +116,18 @@ TEST(UiPointer, GesturesCallTheHandlersInTheDocumentedOrder) {
              ui.TouchAt(4, K::TouchUp, {700, 360});
          },
          {"enter:A", "down:A", "up:A", "click:A", "exit:A"}},
+        {"a mask clips what its children take",
+         [](UiScenario& ui) {
+             ui.Probe(ui.Image("Back", {600, 400}));
+             auto* view = ui.Rect("View", {200, 100});
+             view->sceneObject().AddComponent<engine::RectMask2D>();
+             ui.Probe(ui.Image("Item", {400, 100}, {}, view));
+             ui.Tap({800, 360});  // on the item, but outside the mask
+             ui.TouchAt(3, K::TouchDown, {700, 360});
+             ui.TouchAt(4, K::TouchUp, {700, 360});
+         },
+         {"enter:Back", "down:Back", "up:Back", "click:Back", "exit:Back", "enter:Item", "down:Item", "up:Item",
+          "click:Item", "exit:Item"}},
         {"a group that does not block lets the pointer through to what lies behind",
          [](UiScenario& ui) {
              ui.Probe(ui.Image("Back", {600, 400}));
@@ -131,6 +162,14 @@ TEST(UiPointer, ExecuteReachesOneObjectWhileExecuteHierarchyBubbles) {
     ui.ClearCalls();
     engine::ExecuteEvents::Execute(card->sceneObject(), data, engine::PointerEvent::Click);
     EXPECT_EQ(ui.calls(), (Calls{"click:Card", "click:Card"}));
+    // Records the event system keeps are shared as they are; others as copies.
+    EXPECT_NE(data.Share().get(), &data);
+    ui.Down({640, 360});
+    ui.Step(2);
+    engine::PointerEventData* kept = ui.eventSystem->GetPointerEventData(0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Share().get(), kept);
+    EXPECT_EQ(kept->pointerPress(), &card->sceneObject());
 }
 
 TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
@@ -144,14 +183,8 @@ TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {
     top->AddComponent<engine::GraphicRaycaster>();
     ui.Step();
     ui.Image("Popup", {100, 100}, {}, &top->transform());
-    // Masked away: a child outside its mask's rectangle is not hit there.
-    engine::PointerEventData at(ui.eventSystem);
-    at.SetPosition({640, 360});
     std::vector<engine::RaycastResult> hits;
-    ui.eventSystem->RaycastAll(at, hits);
-    std::vector<std::string> names;
-    for (const auto& h : hits) names.push_back(h.sceneObject->GetName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Popup", "Front", "Back"}));
+    EXPECT_EQ(HitNames(ui, {640, 360}, hits), (std::vector<std::string>{"Popup", "Front", "Back"}));
     EXPECT_EQ(hits[2].index, 2);
 }
 
@@ -164,6 +197,30 @@ TEST(UiPointer, MouseButtonsArePointersOfTheirOwn) {
     ui.StepUntilIdle();
     // The left pointer enters; the right button presses and clicks.
     EXPECT_EQ(ui.calls(), (Calls{"enter:A#-1", "down:A#-2", "up:A#-2", "click:A#-2"}));
+}
+
+TEST(UiPointer, CameraCanvasesRaycastThroughTheirCameraBelowOverlays) {
+    UiScenario ui;
+    ui.Image("Overlay", {100, 100});
+    auto* camObject = engine::SceneObject::Create("Camera");
+    auto* cam = camObject->AddComponent<engine::Camera>();
+    auto* world = engine::SceneObject::Create("CameraCanvas");
+    world->AddComponent<engine::RectTransform>();
+    auto* c = world->AddComponent<engine::Canvas>();
+    c->SetRenderMode(engine::RenderMode::ScreenSpaceCamera);
+    c->SetWorldCamera(cam);
+    c->SetSortingOrder(100);  // sorting does not lift it above an overlay
+    world->AddComponent<engine::GraphicRaycaster>();
+    ui.Step();
+    ui.Image("Far", {200, 200}, {}, &world->transform());
+    ui.Step();
+    std::vector<engine::RaycastResult> hits;
+    EXPECT_EQ(HitNames(ui, {640, 360}, hits), (std::vector<std::string>{"Overlay", "Far"}));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[1].module->eventCamera(), cam);
+    EXPECT_GT(hits[1].distance, 0);
+    // Off both graphics: nothing.
+    EXPECT_TRUE(HitNames(ui, {10, 10}, hits).empty());
 }
 
 }  // namespace
