@@ -16,6 +16,7 @@
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineControlsWrap.h"
 #include "bindings/EngineInputWrap.h"
@@ -73,10 +74,14 @@
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
+#include "world/CSAStarPathUtilWrap.h"
+#include "world/CSNavMeshUtilWrap.h"
 #include "world/CameraShakeWrap.h"
 #include "world/CurveSurfaceWrap.h"
 #include "world/CrossScenePathFinderWrap.h"
+#include "world/LateUpdateCompWrap.h"
 #include "world/MapDataWrap.h"
+#include "world/TriggerParamWrap.h"
 
 namespace {
 
@@ -155,7 +160,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleAdapterExWrap::Register(L);
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
-    // CSNavMeshUtilWrap::Register(L);
+    CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
@@ -166,7 +171,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
-    // LateUpdateCompWrap::Register(L);
+    LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
     m.Constructors();
@@ -221,7 +226,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
-    // Framework_TriggerParamWrap::Register(L);
+    Framework_TriggerParamWrap::Register(L);
     Framework_MapDataWrap::Register(L);
     Framework_AStarPathResultWrap::Register(L);
     Framework_AStarPathPointWrap::Register(L);
@@ -336,6 +341,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ObjectWrap::Register(L);
     Engine_ComponentWrap::Register(L);
     Engine_TransformWrap::Register(L);
+    Engine_SpaceWrap::Register(L);
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
@@ -468,7 +474,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     m.Close();
     m.Open("AI");
-    m.Open("NavMesh");
+    Engine_AI_NavMeshWrap::Register(L);
+    Engine_AI_NavMeshPathWrap::Register(L);
+    Engine_AI_NavMeshPathStatusWrap::Register(L);
+    m.Open("NavMesh");  // the class table
     m.Constructors();
     m.Close();
     m.Close();
@@ -534,7 +543,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     // Kiv_CSTweenUtilsWrap::Register(L);
-    // Kiv_CSAStarPathUtilWrap::Register(L);
+    Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);
