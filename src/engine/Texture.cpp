@@ -8,6 +8,8 @@
 
 #include "engine/AssetStore.h"
 #include "engine/Debug.h"
+#include "engine/RenderTexture.h"
+#include "engine/ScreenBuffer.h"
 
 namespace engine {
 
@@ -197,6 +199,38 @@ bool Texture2D::LoadRawTextureData(std::span<const std::uint8_t> rgba) {
         for (std::size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
     }
     return true;
+}
+
+void Texture2D::ReadPixels(Rect source, int destX, int destY) {
+    auto whole = [](float v) {
+        // Clamped in float first: a huge or non-finite coordinate must not overflow the conversion.
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
+    };
+    const int sx = whole(source.x), sy = whole(source.y), sw = whole(source.width), sh = whole(source.height);
+    if (sw <= 0 || sh <= 0) return;
+    RenderTexture* target = RenderTexture::active();
+    const PixelBuffer& from = target != nullptr ? target->pixels() : ScreenBuffer::pixels();
+    const long long fromRight = static_cast<long long>(sx) + sw, fromTop = static_cast<long long>(sy) + sh;
+    if (sx < 0 || sy < 0 || fromRight > from.width() || fromTop > from.height()) {
+        Debug::LogWarning("ReadPixels: the rectangle (" + std::to_string(sx) + ", " + std::to_string(sy) + ", " +
+                          std::to_string(sw) + ", " + std::to_string(sh) + ") reaches outside the " +
+                          (target != nullptr ? "render target" : "screen") + " of " + std::to_string(from.width()) + "x" +
+                          std::to_string(from.height()) + "; only the overlap is read");
+    }
+    // Only the overlap of the rectangle with the source and with this texture is visited.
+    const long long i0 = std::max({0LL, -static_cast<long long>(sx), -static_cast<long long>(destX)});
+    const long long j0 = std::max({0LL, -static_cast<long long>(sy), -static_cast<long long>(destY)});
+    const long long i1 = std::min({static_cast<long long>(sw), from.width() - static_cast<long long>(sx),
+                                   static_cast<long long>(width_) - destX});
+    const long long j1 = std::min({static_cast<long long>(sh), from.height() - static_cast<long long>(sy),
+                                   static_cast<long long>(height_) - destY});
+    for (long long j = j0; j < j1; ++j) {
+        for (long long i = i0; i < i1; ++i) {
+            const int x = static_cast<int>(i), y = static_cast<int>(j);
+            Store(Offset(destX + x, destY + y), from.Get(sx + x, sy + y));
+        }
+    }
 }
 
 std::vector<std::uint8_t> Texture2D::TopRowFirst() const {
