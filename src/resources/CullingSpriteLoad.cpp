@@ -4,6 +4,7 @@
 
 #include "core/SceneNodeUtil.h"
 #include "core/UIEventUtil.h"
+#include "lunex/Stack.h"
 #include "resources/CullingSpriteCache.h"
 
 CullingSpriteLoad* CullingSpriteLoad::GetFrom(engine::SceneObject* container, const std::optional<std::string>& offspringPath) {

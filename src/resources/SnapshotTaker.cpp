@@ -13,6 +13,7 @@
 #include "engine/RenderTexture.h"
 #include "engine/Routine.h"
 #include "engine/Screen.h"
+#include "lunex/Stack.h"
 
 namespace Framework {
 
