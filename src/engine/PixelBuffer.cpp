@@ -5,13 +5,15 @@
 
 namespace engine {
 
-namespace {
-std::uint8_t ToByte(float v) {
+std::uint8_t detail::ChannelByte(float v) {
     if (!(v > 0.0f)) return 0;  // NaN reads as 0
     if (v >= 1.0f) return 255;
     return static_cast<std::uint8_t>(std::lround(v * 255.0f));
 }
-float ToFloat(std::uint8_t b) { return static_cast<float>(b) / 255.0f; }
+
+namespace {
+using detail::ChannelByte;
+using detail::ChannelFloat;
 }  // namespace
 
 void PixelBuffer::Resize(int width, int height, Color fill) {
@@ -27,7 +29,7 @@ void PixelBuffer::Resize(int width, int height, Color fill) {
 }
 
 void PixelBuffer::Fill(Color c) {
-    const std::uint8_t bytes[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
+    const std::uint8_t bytes[4] = {ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b), ChannelByte(c.a)};
     for (std::size_t i = 0; i < pixels_.size(); i += 4) std::copy_n(bytes, 4, pixels_.data() + i);
 }
 
@@ -44,16 +46,16 @@ void PixelBuffer::FillRect(int x, int y, int width, int height, Color color) {
 Color PixelBuffer::Get(int x, int y) const {
     if (!Contains(x, y)) return Color::Clear();
     const std::uint8_t* p = pixels_.data() + Offset(x, y);
-    return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
+    return {ChannelFloat(p[0]), ChannelFloat(p[1]), ChannelFloat(p[2]), ChannelFloat(p[3])};
 }
 
 void PixelBuffer::Set(int x, int y, Color c) {
     if (!Contains(x, y)) return;
     std::uint8_t* p = pixels_.data() + Offset(x, y);
-    p[0] = ToByte(c.r);
-    p[1] = ToByte(c.g);
-    p[2] = ToByte(c.b);
-    p[3] = ToByte(c.a);
+    p[0] = ChannelByte(c.r);
+    p[1] = ChannelByte(c.g);
+    p[2] = ChannelByte(c.b);
+    p[3] = ChannelByte(c.a);
 }
 
 }  // namespace engine

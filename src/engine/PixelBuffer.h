@@ -11,6 +11,12 @@
 
 namespace engine {
 
+namespace detail {
+// One colour channel as a byte (rounded, clamped; NaN reads as 0) and back.
+std::uint8_t ChannelByte(float v);
+inline float ChannelFloat(std::uint8_t b) { return static_cast<float>(b) / 255.0f; }
+}  // namespace detail
+
 class PixelBuffer {
 public:
     PixelBuffer() = default;

@@ -8,6 +8,7 @@
 
 #include "engine/AssetStore.h"
 #include "engine/Debug.h"
+#include "engine/PixelBuffer.h"
 #include "engine/RenderTexture.h"
 #include "engine/ScreenBuffer.h"
 
@@ -15,13 +16,8 @@ namespace engine {
 
 namespace {
 
-std::uint8_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;  // NaN reads as 0
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
-}
-
-float ToFloat(std::uint8_t b) { return static_cast<float>(b) / 255.0f; }
+using detail::ChannelByte;
+using detail::ChannelFloat;
 
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
@@ -143,15 +139,15 @@ Color Texture2D::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = pixels_.data() + Offset(x, y);
-    return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
+    return {ChannelFloat(p[0]), ChannelFloat(p[1]), ChannelFloat(p[2]), ChannelFloat(p[3])};
 }
 
 void Texture2D::Store(std::size_t offset, Color c) {
     std::uint8_t* p = pixels_.data() + offset;
-    p[0] = ToByte(c.r);
-    p[1] = ToByte(c.g);
-    p[2] = ToByte(c.b);
-    p[3] = format_ == TextureFormat::RGB24 ? 255 : ToByte(c.a);
+    p[0] = ChannelByte(c.r);
+    p[1] = ChannelByte(c.g);
+    p[2] = ChannelByte(c.b);
+    p[3] = format_ == TextureFormat::RGB24 ? 255 : ChannelByte(c.a);
 }
 
 void Texture2D::SetPixel(int x, int y, Color color) {
@@ -181,7 +177,7 @@ std::vector<Color> Texture2D::GetPixels() const {
     std::vector<Color> out;
     out.reserve(pixels_.size() / 4);
     for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        out.push_back({ToFloat(pixels_[i]), ToFloat(pixels_[i + 1]), ToFloat(pixels_[i + 2]), ToFloat(pixels_[i + 3])});
+        out.push_back({ChannelFloat(pixels_[i]), ChannelFloat(pixels_[i + 1]), ChannelFloat(pixels_[i + 2]), ChannelFloat(pixels_[i + 3])});
     }
     return out;
 }

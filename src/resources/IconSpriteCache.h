@@ -52,6 +52,13 @@ public:
     // Completion handler given to the registry.
     void OnIconResLoaded(std::shared_ptr<Resource> res);
 
+    // Forgets every entry without touching resources or sprites (between in-process runs, whose
+    // registry and assets are reset too).
+    void ResetForTesting() {
+        _resDict.clear();
+        _useFlags.clear();
+        _reqCallbacks.clear();
+    }
     // Test access.
     std::size_t EntryCount() const { return _resDict.size(); }
     const Entry* FindEntry(const std::string& url) const {

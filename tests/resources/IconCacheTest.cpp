@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeWebLayer.h"
-#include "ResTestSupport.h"
+#include "IconTestSupport.h"
 #include "engine/AssetStore.h"
 #include "engine/Image.h"
 #include "engine/RectTransform.h"
@@ -18,7 +17,6 @@
 #include "resources/CullingSpriteCache.h"
 #include "resources/CullingSpriteLoad.h"
 #include "resources/DynImageCache.h"
-#include "resources/FileUtils.h"
 
 namespace {
 
@@ -26,42 +24,12 @@ using Framework::DynImageCache;
 using Framework::ResourceCache;
 using engine::Image;
 
-// A one-texture icon bundle of w x h pixels.
-std::vector<kivpack::AssetInput> IconAssets(const std::string& path, int w, int h) {
-    engine::Texture2D picture(w, h);
-    picture.SetPixel(0, 0, {1, 0, 0, 1});
-    return {{"assets/gameassets/" + path + ".png", "texture", picture.EncodeToPNG(), nullptr}};
-}
-
-class IconCaches : public restest::ResourceTest {
+class IconCaches : public restest::IconBundleTest {
 protected:
-    void SetUp() override {
-        ResourceTest::SetUp();
-        web = std::make_shared<restest::FakeWebLayer>();
-        Framework::IBundleWebLayer::SetCurrent(web);
-        SetMode(Framework::ResourceLoadMode::AssetBundle);
-    }
     void TearDown() override {
         // The shared culling cache outlives a test run in one process: let it drop what it showed.
         CullingSpriteCache::Instance().ReleaseAllUnused();
-        Framework::IBundleWebLayer::SetCurrent(nullptr);
-        ResourceTest::TearDown();
-    }
-    // Serves the bundle of `path` (an icon unless other assets are given); returns its address.
-    std::string Serve(const std::string& path, int w = 16, int h = 8, std::vector<kivpack::AssetInput> assets = {}) {
-        if (assets.empty()) assets = IconAssets(path, w, h);
-        const std::string url = Framework::FileUtils::FullPathForFile(path);
-        web->bodies[url] = restest::ReadBytes(MakeBundle(path + ".data", std::move(assets)));
-        return url;
-    }
-    std::string Url(const std::string& path) const { return Framework::FileUtils::FullPathForFile(path); }
-    // Lets the loaders run, finishing each fetch as it starts.
-    void Pump(int frames = 3) {
-        for (int i = 0; i < frames; ++i) {
-            Frame();
-            web->FinishAll();
-        }
-        Frames(2);
+        IconBundleTest::TearDown();
     }
     Image* NewImage(const std::string& name) {
         auto* image = engine::SceneObject::Create(name)->AddComponent<Image>();
@@ -75,7 +43,6 @@ protected:
         };
     }
 
-    std::shared_ptr<restest::FakeWebLayer> web;
     std::vector<std::string> calls;
     DynImageCache cache;  // a separate instance per test
 };

@@ -15,21 +15,17 @@
 #include "resources/CullingSprite.h"
 #include "resources/CullingSpriteCache.h"
 #include "resources/DynImageCache.h"
-#include "resources/FakeWebLayer.h"
-#include "resources/ResTestSupport.h"
+#include "resources/IconTestSupport.h"
 #include "resources/SnapshotTaker.h"
 #include "startup/GameDevice.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {
 
-class IconScripts : public restest::ResourceTest {
+class IconScripts : public restest::IconBundleTest {
 protected:
     void SetUp() override {
-        ResourceTest::SetUp();
-        web = std::make_shared<restest::FakeWebLayer>();
-        Framework::IBundleWebLayer::SetCurrent(web);
-        SetMode(Framework::ResourceLoadMode::AssetBundle);
+        IconBundleTest::SetUp();
         engine::Screen::SetResolution(6, 4);
         engine::ScreenBuffer::Reset();
         L = bindings_test::NewBoundState();
@@ -41,21 +37,7 @@ protected:
         Framework::GameDevice::isRunning = false;
         engine::ScreenBuffer::Reset();
         engine::Screen::SetResolution(1280, 720);
-        Framework::IBundleWebLayer::SetCurrent(nullptr);
-        ResourceTest::TearDown();
-    }
-    void Serve(const std::string& path, int w, int h) {
-        engine::Texture2D picture(w, h);
-        const std::string url = Framework::FileUtils::FullPathForFile(path);
-        web->bodies[url] = restest::ReadBytes(
-            MakeBundle(path + ".data", {{"assets/gameassets/" + path + ".png", "texture", picture.EncodeToPNG(), nullptr}}));
-    }
-    void Pump() {
-        for (int i = 0; i < 3; ++i) {
-            Frame();
-            web->FinishAll();
-        }
-        Frames(2);
+        IconBundleTest::TearDown();
     }
     std::string Error(const std::string& code) { return kivtest::ScriptError(*L, code); }
     std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
@@ -64,7 +46,6 @@ protected:
         lua_setglobal(L->L(), name);
     }
 
-    std::shared_ptr<restest::FakeWebLayer> web;
     std::unique_ptr<lunex::LuaState> L;
 };
 

@@ -99,3 +99,17 @@ local route = Framework.CrossScenePathResult.New()
 if routes:Find(100, 300, route) then
     say("route to scene 300: " .. route:GetTeleport(0) .. " " .. route:GetTeleport(1))
 end
+
+-- An icon of a small icon bundle, shown in an image through the icon cache, which tells its size.
+local iconImage = Engine.SceneObject.New("Icon"):AddComponent("Engine.UI.Image")
+Framework.DynImageCache.Instance:SetImage(iconImage, "icons/coin", function(width, height)
+    say("icon shown: " .. width .. "x" .. height)
+end)
+
+-- A snapshot of the screen at the end of this frame, saved as a JPEG into the data folder.
+Framework.SnapshotTaker.Instance:TakeSnapshot(function(texture)
+    local size = texture.width .. "x" .. texture.height
+    local path = Engine.Application.persistentDataPath .. "/snapshot.jpg"
+    Framework.TextureUtil.SaveTextureToPath(texture, path)
+    say("snapshot " .. size .. " saved to snapshot.jpg")
+end)
