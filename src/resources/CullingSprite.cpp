@@ -4,6 +4,17 @@
 
 CullingSprite::CullingSprite() { SetRaycastTarget(false); }
 
+void CullingSprite::CopyFields(const CullingSprite& source) {
+    SetColor(source.color());
+    SetRaycastTarget(source.raycastTarget());
+    SetMaskable(source.maskable());
+    if (engine::Material* m = source.material(); m != nullptr && m != defaultGraphicMaterial()) SetMaterial(m);
+    sprite_ = source.sprite_;
+    center_ = source.center_;
+    fScale_ = source.fScale_;
+    SetAllDirty();
+}
+
 void CullingSprite::SetSprite(engine::Sprite* sprite) {
     sprite_ = engine::Ref<engine::Sprite>(sprite);
     SetAllDirty();

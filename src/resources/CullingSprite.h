@@ -18,6 +18,7 @@
 
 class CullingSprite : public engine::MaskableGraphic {
     KIV_TYPE(CullingSprite, engine::MaskableGraphic, "CullingSprite")
+    KIV_COPYABLE(CullingSprite)
 
     CullingSprite();
 
@@ -27,6 +28,9 @@ class CullingSprite : public engine::MaskableGraphic {
     void SetCenter(engine::Vector2 center);
     float fScale() const { return fScale_; }
     void SetScale(float scale);
+
+    // The graphic's colour and material, the sprite, centre and scale.
+    void CopyFields(const CullingSprite& source);
 
     // The sprite's texture, or the plain white texture without a sprite.
     engine::Texture* mainTexture() const override;

@@ -18,6 +18,7 @@
 
 class CullingSpriteLoad : public engine::Component {
     KIV_TYPE(CullingSpriteLoad, engine::Component, "CullingSpriteLoad")
+    KIV_COPYABLE(CullingSpriteLoad)
 
     using SizeCallback = std::function<void(float, float)>;
 
@@ -50,6 +51,10 @@ class CullingSpriteLoad : public engine::Component {
     void OnResourceLoaded(float width, float height);
 
     bool isDirty() const { return isDirty_; }
+
+    // A copy starts empty: its path, callbacks and load state belong to the original, and a copied
+    // path would make the same path on the copy look already set.
+    void CopyFields(const CullingSpriteLoad&) {}
 
     void OnEnable() override;
     void OnDestroy() override;

@@ -239,6 +239,26 @@ TEST_F(IconCaches, CullingSpriteShowsTheWindowOfItsPicture) {
     plain->Rebuild();
     EXPECT_EQ(plain->canvasRenderer()->GetMesh().vertexCount(), 4);
     EXPECT_EQ(plain->mainTexture(), engine::Graphic::whiteTexture());
+
+    // A copy of the object keeps the window; its loader starts empty.
+    auto* original = engine::SceneObject::Create("original");
+    original->AddComponent<engine::RectTransform>();
+    auto* source = original->AddComponent<CullingSprite>();
+    source->SetSprite(sprite.get());
+    source->SetCenter({3, 4});
+    source->SetScale(0.5f);
+    CullingSpriteLoad::Get(original)->SetBgUrl("bg/plain");
+    auto* copy = dynamic_cast<engine::SceneObject*>(engine::Object::Instantiate(original));
+    ASSERT_NE(copy, nullptr);
+    auto* copied = copy->GetComponent<CullingSprite>();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->sprite(), sprite.get());
+    EXPECT_EQ(copied->center().y, 4);
+    EXPECT_EQ(copied->fScale(), 0.5f);
+    EXPECT_FALSE(copied->raycastTarget());
+    ASSERT_NE(copy->GetComponent<CullingSpriteLoad>(), nullptr);
+    EXPECT_FALSE(copy->GetComponent<CullingSpriteLoad>()->bgUrl());
+    EXPECT_EQ(log->Errors(), 0);
 }
 
 TEST_F(IconCaches, CullingSpriteLoadLoadsOnceEnabledAndCallsEachCallbackOnce) {
