@@ -40,7 +40,9 @@
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
+#include "platform/MemoryWarningWrap.h"
 #include "platform/OmrinAgentWrap.h"
+#include "platform/QDataMasterWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -490,7 +492,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_GuideHighlightMaskWrap::Register(L);
     // Kiv_ThreeDTouchTriggerWrap::Register(L);
     // Kiv_MultiClickTriggerWrap::Register(L);
-    // Kiv_MemoryWarningWrap::Register(L);
+    Kiv_MemoryWarningWrap::Register(L);
     // Kiv_FoldableMenuWrap::Register(L);
     // Kiv_AudioMixerContainerWrap::Register(L);
     // Kiv_DynamicGraphicWrap::Register(L);
@@ -562,8 +564,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 11. QDM.
     m.Open("QDM");
-    // QDM_IQDataMasterWrap::Register(L);
-    // QDM_QLogPriorityWrap::Register(L);
+    QDM_IQDataMasterWrap::Register(L);
+    QDM_QLogPriorityWrap::Register(L);
     m.Close();
 
     // 12. QuorrelMobileGaming.

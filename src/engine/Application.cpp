@@ -6,6 +6,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "engine/Event.h"
 #include "engine/LogHub.h"
 
 namespace engine {
@@ -133,9 +134,25 @@ int Application::exitCode() { return S().exitCode.load(); }
 Application::HandlerId Application::AddLogHandler(LogHandler handler) { return detail::LogHub::Add(std::move(handler)); }
 void Application::RemoveLogHandler(HandlerId id) { detail::LogHub::Remove(id); }
 
+namespace {
+
+engine::Event<>& LowMemory() {
+    static engine::Event<> event;
+    return event;
+}
+
+}  // namespace
+
+Application::HandlerId Application::AddLowMemoryHandler(LowMemoryHandler handler) {
+    return LowMemory().Add(std::move(handler));
+}
+void Application::RemoveLowMemoryHandler(HandlerId id) { LowMemory().Remove(id); }
+void Application::RaiseLowMemory() { LowMemory().Invoke(); }
+
 void Application::Reset() {
     S().Defaults();
     detail::LogHub::Clear();
+    LowMemory().Clear();
 }
 
 }  // namespace engine

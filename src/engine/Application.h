@@ -77,8 +77,16 @@ public:
     static HandlerId AddLogHandler(LogHandler handler);
     static void RemoveLogHandler(HandlerId id);
 
+    // The operating system's low-memory warning, on the main thread. Handlers run in the order
+    // added; a handler's exception reaches the code that raised the warning.
+    using LowMemoryHandler = std::function<void()>;
+    static HandlerId AddLowMemoryHandler(LowMemoryHandler handler);
+    static void RemoveLowMemoryHandler(HandlerId id);
+    // What the phone does when memory runs low (tests and the player raise it).
+    static void RaiseLowMemory();
+
     // Back to the defaults above (between tests): flags, folders, rates and quit request; the log
-    // handlers are dropped.
+    // and low-memory handlers are dropped.
     static void Reset();
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/OmrinAgent.h"
 #include "platform/OmrinInit.h"
+#include "platform/QDataMaster.h"
 
 namespace Framework {
 
@@ -9,6 +10,11 @@ void RegisterPlatformTypes() {
     engine::RegisterType<OmrinAgent>();
     engine::RegisterType<OmrinInit>();
     engine::RegisterType<::CSOmrinCrashTest>();
+    engine::RegisterType<QDM::QBufferBase>();
+    engine::RegisterType<QDM::UserInfo>();
+    engine::RegisterType<QDM::CustomInfo>();
+    engine::RegisterType<QDM::IQDataMaster>();
+    engine::RegisterType<QDM::QDataMaster>();
 }
 
 }  // namespace Framework

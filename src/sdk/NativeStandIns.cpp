@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "sdk/CloudServiceStandIns.h"
+#include "sdk/QDataMasterApi.h"
+#include "sdk/QDataMasterStandIn.h"
 
 namespace sdk {
 
@@ -104,6 +106,22 @@ const Entry kEntries[] = {
     {"halvane", "halvane_none_account_initialize", Address(&halvane_none_account_initialize)},
     {"halvane", "halvane_set_account_info", Address(&halvane_set_account_info)},
     {"halvane", "halvane_custom_account_adapter_install", Address(&halvane_custom_account_adapter_install)},
+    // "QDataMaster": analytics reports.
+    {"QDataMaster", "qdm_get_uid", Address(&qdm_get_uid)},
+    {"QDataMaster", "qdm_initialize", Address(&qdm_initialize)},
+    {"QDataMaster", "qdm_enable_report", Address(&qdm_enable_report)},
+    {"QDataMaster", "qdm_set_log", Address(&qdm_set_log)},
+    {"QDataMaster", "qdm_set_user", Address(&qdm_set_user)},
+    {"QDataMaster", "qdm_report_event", Address(&qdm_report_event)},
+    {"QDataMaster", "qdm_report_login", Address(&qdm_report_login)},
+    {"QDataMaster", "qdm_report_logout", Address(&qdm_report_logout)},
+    {"QDataMaster", "qdm_report_pay", Address(&qdm_report_pay)},
+    {"QDataMaster", "qdm_report_buy", Address(&qdm_report_buy)},
+    {"QDataMaster", "qdm_report_consume", Address(&qdm_report_consume)},
+    {"QDataMaster", "qdm_report_reward", Address(&qdm_report_reward)},
+    {"QDataMaster", "qdm_report_upgrade", Address(&qdm_report_upgrade)},
+    {"QDataMaster", "qdm_task_begin", Address(&qdm_task_begin)},
+    {"QDataMaster", "qdm_task_end", Address(&qdm_task_end)},
 };
 
 struct State {
@@ -179,6 +197,7 @@ void NativeStandIns::Reset() {
     ConnectorStandIn::Reset();
     LockStepStandIn::Reset();
     AccountStandIn::Reset();
+    QDataMasterStandIn::Reset();
 }
 
 }  // namespace sdk
