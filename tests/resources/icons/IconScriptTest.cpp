@@ -150,6 +150,12 @@ TEST_F(IconScripts, CullingSpriteLoadFromScripts) {
         assert(load:GetSprite() ~= nil)
         load:SetImage('bg/hall', function() told[#told + 1] = 'again' end)
         assert(#told == 1)
+        -- the graphic the loader hands out goes back into the cache as itself
+        local seen
+        CullingSpriteCache.Instance:ClearCullingSprite(load.cullingSprite)
+        assert(load:GetSprite() == nil)
+        CullingSpriteCache.Instance:SetImage(load.cullingSprite, 'bg/hall', function(w, h) seen = w end)
+        assert(seen == 40 and load:GetSprite() ~= nil, tostring(seen))  -- cached: told at once
         -- a second path whose script function is still waiting when the object goes
         load:SetImage('bg/never', function() end, nil, Vector2.New(0, 0), 1)
     )"), "");
