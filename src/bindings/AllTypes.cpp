@@ -1,5 +1,6 @@
 #include "bindings/AllTypes.h"
 
+#include "activity/ActivityTypes.h"
 #include "cloud/CloudTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
@@ -28,6 +29,7 @@ void RegisterAllTypes() {
     RegisterWorldTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
+    com::quorrel::tessaly::RegisterActivityTypes();
 }
 
 }  // namespace Framework

@@ -7,6 +7,7 @@
 //   Start       once, at the start of the first frame in which it is enabled on an active object,
 //               before its first FixedUpdate/Update;
 //   FixedUpdate each fixed step, Update and LateUpdate each frame, while enabled and active;
+//   OnGUI       each frame after the user-interface phase, while enabled and active;
 //   OnDisable   each time it stops being enabled or active, and before OnDestroy;
 //   OnDestroy   once, when it is destroyed (at the end of the frame of Object::Destroy, at once with
 //               DestroyImmediate), if it was ever awake.
@@ -99,6 +100,13 @@ class Component : public Object {
     virtual void FixedUpdate() {}
     virtual void Update() {}
     virtual void LateUpdate() {}
+    // The immediate-mode interface pass, once a frame after the user-interface phase
+    // (engine/gui/Gui.h).
+    virtual void OnGUI() {}
+    // Whether the component asks for the automatic GUI layout; the headless pass lays out and
+    // records in one go, so the switch is only kept.
+    bool useGUILayout() const { return useGUILayout_; }
+    void SetUseGUILayout(bool value) { useGUILayout_ = value; }
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}
@@ -116,6 +124,7 @@ private:
 
     SceneObject* owner_ = nullptr;  // the owning object; it outlives its components
     bool enabled_ = true;
+    bool useGUILayout_ = true;
     bool awake_ = false;
     bool started_ = false;
     bool enableCalled_ = false;  // between OnEnable and OnDisable

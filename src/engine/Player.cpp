@@ -13,6 +13,7 @@
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
 #include "engine/World.h"
+#include "engine/gui/Gui.h"
 #include "engine/ui/CanvasUpdate.h"
 
 namespace engine {
@@ -36,6 +37,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
     CanvasUpdate::Reset();
+    GuiTestControl::Reset();
     Time::SetClock(clock_);
     Time::Reset();
     detail::ClearQuitRequest();
@@ -79,6 +81,10 @@ void Player::Step(double dt) {
     w.RunLateUpdate();
     // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
     detail::SafeCall([] { CanvasUpdate::Run(); });
+    // The immediate-mode interface pass (engine/gui/Gui.h).
+    GUI::BeginPass();
+    w.RunGUI();
+    GUI::EndPass();
 
     routines.Resume(RoutineRunner::Phase::EndOfFrame);
     w.RunDestroys();

@@ -255,6 +255,13 @@ void World::RunLateUpdate() {
     }
 }
 
+void World::RunGUI() {
+    const size_t n = update_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (Component* c = update_[i]) SafeCall([c] { c->OnGUI(); });
+    }
+}
+
 void World::RequestDestroy(Object& object) {
     if (auto* o = dynamic_cast<SceneObject*>(&object)) {
         if (o->destroyPending_ || o->dying_) return;

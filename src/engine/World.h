@@ -65,6 +65,7 @@ public:
     void RunFixedUpdate();
     void RunUpdate();
     void RunLateUpdate();
+    void RunGUI();
     void RunDestroys();  // also compacts the update list
     void CompactUpdateList();
     void ProcessSceneLoads();

@@ -13,6 +13,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/World.h"
+#include "engine/gui/Gui.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 
@@ -141,7 +142,19 @@ json UiDump::Json() {
     for (const auto& scene : detail::World::Get().scenes) {
         for (const SceneObject* root : scene.roots) FindCanvases(root->transform(), canvases);
     }
-    return {{"frame", Time::frameCount()}, {"canvases", std::move(canvases)}};
+    json gui = json::array();
+    for (const GuiControl& c : GuiTestControl::LastPass()) {
+        json node = {{"kind", c.kind},
+                     {"text", c.text},
+                     {"rect", json::array({Round(c.rect.x), Round(c.rect.y), Round(c.rect.width), Round(c.rect.height)})}};
+        if (c.windowId != 0) node["window"] = c.windowId;
+        if (c.kind == "Toggle") node["on"] = c.value;
+        gui.push_back(std::move(node));
+    }
+    json dump = {{"frame", Time::frameCount()}, {"canvases", std::move(canvases)}};
+    // The immediate-mode pass, when it drew anything.
+    if (!gui.empty()) dump["gui"] = std::move(gui);
+    return dump;
 }
 
 std::string UiDump::Write(Format format) {
@@ -150,6 +163,7 @@ std::string UiDump::Write(Format format) {
     if (format == Format::Json) return dump.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     std::string out = "UI dump at frame " + std::to_string(dump["frame"].get<int>()) + "\n";
     for (const json& canvas : dump["canvases"]) WriteText(canvas, 1, out);
+    out += GuiTestControl::Dump();
     return out;
 }
 

@@ -5,7 +5,9 @@
 //   {"frame": 3, "canvases": [{"name": "Canvas", "activeSelf": true, "active": true,
 //     "rect": [x, y, w, h], "screen": [x, y, w, h], "canvas": {"renderMode": 0, "scaleFactor": 1},
 //     "color": [r, g, b, a], "sprite": "icon", "text": "Hello", "children": [...]}]}
-// or as text, one indented line an object. Numbers are rounded to two decimals. Main thread only.
+// or as text, one indented line an object. When the last immediate-mode GUI pass drew controls,
+// they follow ("gui": [{"kind": "Button", "text": "Close", "rect": [x, y, w, h]}], or the lines of
+// GuiTestControl::Dump). Numbers are rounded to two decimals. Main thread only.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,57 @@
+#include "activity/ErrorCode.h"
+
+namespace com::quorrel::tessaly {
+
+int ErrorCode::ASSET_PARSE_FAILED = 0;
+int ErrorCode::MD5_VALIDATE_FAILED = 0;
+int ErrorCode::FILE_WRITE_FAILED = 0;
+int ErrorCode::ASSET_LOAD_FAILED = 0;
+int ErrorCode::META_READ_FAILED = 0;
+int ErrorCode::META_WRITE_FAILED = 0;
+int ErrorCode::CGI_TIMEOUT = 0;
+int ErrorCode::GAME_2_TESSALY_EXCEPTION = 0;
+int ErrorCode::EXECUTE_LUA_CALLBACK_EXCEPTION = 0;
+int ErrorCode::LUA_SCRIPT_EXCEPTION = 0;
+int ErrorCode::LUA_DO_FILE_EXCEPTION = 0;
+int ErrorCode::EXECUTE_ENTRY_LUA = 0;
+int ErrorCode::TESSALY_2_GAME_EXCEPTION = 0;
+int ErrorCode::SAME_PANEL_EXISTS = 0;
+int ErrorCode::PANEL_PARENT_INEXISTS = 0;
+int ErrorCode::COOKIE_WRITE_FAILED = 0;
+int ErrorCode::COOKIE_READ_FAILED = 0;
+int ErrorCode::DELETE_FILE_FAILED = 0;
+int ErrorCode::START_RELOAD = 0;
+int ErrorCode::CGI_CONTENT_ERROR = 0;
+int ErrorCode::LUA_SCRIPT_EXCEPTION_DETAIL = 0;
+int ErrorCode::CGI_TIMEOUT_DETAIL = 0;
+int ErrorCode::TESSALY_2_GAME_EXCEPTION_DETAIL = 0;
+int ErrorCode::CGI_CONTENT_ERROR_DETAIL = 0;
+
+void ErrorCodeConfig::Initialize() {
+    ErrorCode::ASSET_PARSE_FAILED = 1355988;
+    ErrorCode::MD5_VALIDATE_FAILED = 1355989;
+    ErrorCode::FILE_WRITE_FAILED = 1355990;
+    ErrorCode::ASSET_LOAD_FAILED = 1355992;
+    ErrorCode::META_READ_FAILED = 1355993;
+    ErrorCode::META_WRITE_FAILED = 1355994;
+    ErrorCode::CGI_TIMEOUT = 1355996;
+    ErrorCode::GAME_2_TESSALY_EXCEPTION = 1355998;
+    ErrorCode::EXECUTE_LUA_CALLBACK_EXCEPTION = 1355999;
+    ErrorCode::LUA_SCRIPT_EXCEPTION = 1356000;
+    ErrorCode::LUA_DO_FILE_EXCEPTION = 1356001;
+    ErrorCode::EXECUTE_ENTRY_LUA = 1356002;
+    ErrorCode::TESSALY_2_GAME_EXCEPTION = 1356003;
+    ErrorCode::SAME_PANEL_EXISTS = 1356004;
+    ErrorCode::PANEL_PARENT_INEXISTS = 1356005;
+    ErrorCode::COOKIE_WRITE_FAILED = 1356006;
+    ErrorCode::COOKIE_READ_FAILED = 1356007;
+    ErrorCode::DELETE_FILE_FAILED = 1356008;
+    ErrorCode::START_RELOAD = 1356009;
+    ErrorCode::CGI_CONTENT_ERROR = 1356010;
+    ErrorCode::LUA_SCRIPT_EXCEPTION_DETAIL = 1356011;
+    ErrorCode::CGI_TIMEOUT_DETAIL = 1356012;
+    ErrorCode::TESSALY_2_GAME_EXCEPTION_DETAIL = 1356013;
+    ErrorCode::CGI_CONTENT_ERROR_DETAIL = 1356014;
+}
+
+}  // namespace com::quorrel::tessaly
