@@ -1,6 +1,7 @@
 #include "bindings/AllTypes.h"
 
 #include "activity/ActivityTypes.h"
+#include "audio/AudioTypes.h"
 #include "cloud/CloudTypes.h"
 #include "core/CoreTypes.h"
 #include "engine/EngineTypes.h"
@@ -12,6 +13,7 @@
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "update/UpdateTypes.h"
+#include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
 
 namespace Framework {
@@ -29,6 +31,8 @@ void RegisterAllTypes() {
     RegisterWorldTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
+    Kiv::RegisterSoundTypes();
+    QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
 }
 

@@ -37,6 +37,7 @@
 #include "lunex/Delegate.h"
 #include "lunex/Value.h"
 #include "lunex/ValueTypes.h"
+#include "platform/RekkonTypes.h"
 
 namespace engine {
 class AsyncOperation;
@@ -87,9 +88,9 @@ using TrackEntry = engine::Typed;
 using SkeletalEvent = engine::Typed;
 using MeshInstruction = engine::Typed;
 // Enumerations and records not built yet.
-enum class SDKFeature : int {};
-enum class RecordingStartStatus : int {};
-enum class VideoShareType : int {};
+using SDKFeature = RekkonAPI::SDKFeature;
+using RecordingStartStatus = RekkonAPI::RecordingStartStatus;
+using VideoShareType = RekkonAPI::VideoShareType;
 using SonraResult = mw::audio::Result;
 using SonraEventCallbackType = mw::audio::studio::EventCallbackType;
 enum class SonraControlType : int {};
@@ -102,9 +103,6 @@ namespace P = Pending;
 }  // namespace Delegates
 
 LUNEX_ENUM(engine::LogType, "Engine.LogType");
-LUNEX_ENUM(Delegates::Pending::SDKFeature, "RekkonAPI.SDKFeature");
-LUNEX_ENUM(Delegates::Pending::RecordingStartStatus, "RekkonAPI.RecordingStartStatus");
-LUNEX_ENUM(Delegates::Pending::VideoShareType, "RekkonAPI.VideoShareType");
 LUNEX_ENUM(Delegates::Pending::SonraControlType, "Sonra.ChannelControlType");
 LUNEX_ENUM(Delegates::Pending::SonraControlCallbackType, "Sonra.ChannelControlCallbackType");
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/SonraAudioMgrWrap.h"
+#include "audio/SonraAudioUtilsWrap.h"
+#include "audio/SonraLanguageMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineUiWrap.h"
@@ -43,6 +46,7 @@
 #include "platform/MemoryWarningWrap.h"
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
+#include "platform/RekkonWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -60,8 +64,12 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/VersionMgrWrap.h"
+#include "update/ZorvatMobileVersionWrap.h"
+#include "voice/ZavErrorWrap.h"
+#include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CameraShakeWrap.h"
@@ -154,8 +162,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // BrivexDateImpWrap::Register(L);
     QDirMgrWrap::Register(L);
     // VmxManagerWrap::Register(L);
-    // RekkonWrap::Register(L);
-    // RekkonHelperWrap::Register(L);
+    RekkonWrap::Register(L);
+    RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
     // LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
@@ -277,8 +285,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
     Framework_SingletonScenelet_QDirMgrWrap::Register(L);
     // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
-    // Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
-    // Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
+    Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
+    Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
     m.Open("HotUpdate");
     // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
@@ -506,9 +514,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);
-    // Kiv_SonraAudioMgrWrap::Register(L);
-    // Kiv_SonraLanguageMgrWrap::Register(L);
-    // Kiv_SonraAudioUtilsWrap::Register(L);
+    Kiv_SonraAudioMgrWrap::Register(L);
+    Kiv_SonraLanguageMgrWrap::Register(L);
+    Kiv_SonraAudioUtilsWrap::Register(L);
     // Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
     // Kiv_Bloom_OptionsWrap::Register(L);
@@ -550,9 +558,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Halvane_DrovelBufferBaseWrap::Register(L);
     Halvane_TreeNodeBaseWrap::Register(L);
     m.Open("Brivex");
-    // Halvane_Brivex_NewVersionInfoWrap::Register(L);
-    // Halvane_Brivex_MessageBoxTypeWrap::Register(L);
-    // Halvane_Brivex_UpdateTypeWrap::Register(L);
+    Halvane_Brivex_NewVersionInfoWrap::Register(L);
+    Halvane_Brivex_MessageBoxTypeWrap::Register(L);
+    Halvane_Brivex_UpdateTypeWrap::Register(L);
     m.Close();
     m.Open("HRobot");
     Halvane_HRobot_HRobotEngineWrap::Register(L);
@@ -580,8 +588,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // QuorrelMobileGaming_ZavAudioEffectCtrlWrap::Register(L);
     // QuorrelMobileGaming_ZavAuthBufferWrap::Register(L);
     // QuorrelMobileGaming_ZavContextWrap::Register(L);
-    // QuorrelMobileGaming_ZavErrorWrap::Register(L);
-    // QuorrelMobileGaming_ZavNativeWrap::Register(L);
+    QuorrelMobileGaming_ZavErrorWrap::Register(L);
+    QuorrelMobileGaming_ZavNativeWrap::Register(L);
     // QuorrelMobileGaming_ZavPTTWrap::Register(L);
     // QuorrelMobileGaming_ZavRoomWrap::Register(L);
     // QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
@@ -590,18 +598,18 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 13. RekkonAPI.
     m.Open("RekkonAPI");
-    // RekkonAPI_EventIDWrap::Register(L);
-    // RekkonAPI_EventRouterWrap::Register(L);
-    // RekkonAPI_SDKFeatureWrap::Register(L);
-    // RekkonAPI_LoginPlatformWrap::Register(L);
-    // RekkonAPI_VideoQualityWrap::Register(L);
-    // RekkonAPI_RecordingStartStatusWrap::Register(L);
-    // RekkonAPI_VideoShareTypeWrap::Register(L);
-    // RekkonAPI_SDKConfigWrap::Register(L);
-    // RekkonAPI_TimeStampPriorityWrap::Register(L);
-    // RekkonAPI_TimeStampWrap::Register(L);
-    // RekkonAPI_Singleton_RekkonWrap::Register(L);
-    // RekkonAPI_Singleton_RekkonAPI_EventRouterWrap::Register(L);
+    RekkonAPI_EventIDWrap::Register(L);
+    RekkonAPI_EventRouterWrap::Register(L);
+    RekkonAPI_SDKFeatureWrap::Register(L);
+    RekkonAPI_LoginPlatformWrap::Register(L);
+    RekkonAPI_VideoQualityWrap::Register(L);
+    RekkonAPI_RecordingStartStatusWrap::Register(L);
+    RekkonAPI_VideoShareTypeWrap::Register(L);
+    RekkonAPI_SDKConfigWrap::Register(L);
+    RekkonAPI_TimeStampPriorityWrap::Register(L);
+    RekkonAPI_TimeStampWrap::Register(L);
+    RekkonAPI_Singleton_RekkonWrap::Register(L);
+    RekkonAPI_Singleton_RekkonAPI_EventRouterWrap::Register(L);
     m.Close();
 
     // 14. com.quorrel.tessaly.
@@ -645,7 +653,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 16. ZorvatMobile.
     m.Open("ZorvatMobile");
     m.Open("ZorvatMobileVersionCallBack");
-    // ZorvatMobile_ZorvatMobileVersionCallBack_VERSIONSTAGEWrap::Register(L);
+    ZorvatMobile_ZorvatMobileVersionCallBack_VERSIONSTAGEWrap::Register(L);
     m.Close();
     m.Close();
 

@@ -3,7 +3,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "audio/SonraBankRegistry.h"
 #include "bindings/DelegateCatalogue.h"
 #include "core/MainThreadRunner.h"
 #include "lunex/Wrap.h"
@@ -39,6 +41,19 @@ EventInstance CreateInstance(const std::string& path) { return RuntimeManager::C
 bool HasBankLoaded(const std::string& name) { return RuntimeManager::HasBankLoaded(name); }
 void WaitForAllSampleLoading() { RuntimeManager::WaitForAllSampleLoading(); }
 std::string DefaultBankPath(const std::string& name) { return RuntimeManager::DefaultBankPath(name); }
+
+// The bank operations the sound manager adds to the runtime manager.
+using Kiv::SonraBankRegistry;
+void LoadBank1(const std::string& name) { SonraBankRegistry::LoadBank(name); }
+void LoadBank3(const std::string& name, bool loadSamples, LoadBankFlags flags) {
+    SonraBankRegistry::LoadBank(name, loadSamples, flags);
+}
+void UnloadAllBanks(const lunex::ArrayPtr<std::string>& excluded) {
+    SonraBankRegistry::UnloadAllBanks(excluded ? *excluded : std::vector<std::string>{});
+}
+bool AnyBankSelfLoading() { return SonraBankRegistry::AnyBankSelfLoading(); }
+SonraBankRegistry::GetBankPath GetBankPathHook() { return SonraBankRegistry::getBankPath; }
+void SetBankPathHook(SonraBankRegistry::GetBankPath hook) { SonraBankRegistry::getBankPath = std::move(hook); }
 
 // --- Instances -----------------------------------------------------------------------------------
 
@@ -79,10 +94,14 @@ void SonraIntegration_RuntimeManagerWrap::Register(lunex::LuaState& L) {
     L.AddFunction("HasBankLoaded", lunex::Fn<&HasBankLoaded>);
     L.AddFunction("WaitForAllSampleLoading", lunex::Fn<&WaitForAllSampleLoading>);
     L.AddFunction("DefaultBankPath", lunex::Fn<&DefaultBankPath>);
+    L.AddFunction("LoadBank", lunex::Overloads<RuntimeManager, "LoadBank", &LoadBank1, &LoadBank3>);
+    L.AddFunction("UnloadAllBanks", lunex::Fn<&UnloadAllBanks>);
+    L.AddFunction("AnyBankSelfLoading", lunex::Fn<&AnyBankSelfLoading>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("StudioSystem", lunex::Getter<&StudioSystem>, nullptr);
     L.AddVariable("IsInitialized", lunex::Getter<&IsInitialized>, nullptr);
+    L.AddVariable("getBankPath", lunex::Getter<&GetBankPathHook>, lunex::Setter<&SetBankPathHook>);
     L.CloseClass();
 }
 

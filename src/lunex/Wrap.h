@@ -413,6 +413,7 @@ struct FreeSig : SigBase<R, P...> {
         bool ok = true;
         int k = 1;
         ((ok = ok && (k < from || Arg<P>::Test(L, k)), ++k), ...);
+        (void)L;  // a function without parameters tests nothing
         return ok;
     }
     template <auto F, std::size_t... I>

@@ -6,8 +6,10 @@
 #include <utility>
 
 #include "sdk/CloudServiceStandIns.h"
+#include "sdk/FennicStandIn.h"
 #include "sdk/QDataMasterApi.h"
 #include "sdk/QDataMasterStandIn.h"
+#include "sdk/VersionManagerStandIn.h"
 
 namespace sdk {
 
@@ -106,6 +108,34 @@ const Entry kEntries[] = {
     {"halvane", "halvane_none_account_initialize", Address(&halvane_none_account_initialize)},
     {"halvane", "halvane_set_account_info", Address(&halvane_set_account_info)},
     {"halvane", "halvane_custom_account_adapter_install", Address(&halvane_custom_account_adapter_install)},
+    // "halvane": the update version manager.
+    {"halvane", "CreateVersionManager", Address(&CreateVersionManager)},
+    {"halvane", "InitVersionMgr", Address(&InitVersionMgr)},
+    {"halvane", "CheckAppUpdate", Address(&CheckAppUpdate)},
+    {"halvane", "PoolVersionManager", Address(&PoolVersionManager)},
+    {"halvane", "SetNextStage", Address(&SetNextStage)},
+    {"halvane", "CancelUpdate", Address(&CancelUpdate)},
+    {"halvane", "UnitVersionMgr", Address(&UnitVersionMgr)},
+    {"halvane", "ReleaseVersionManager", Address(&ReleaseVersionManager)},
+    {"halvane", "GetVersionMgrLastError", Address(&GetVersionMgrLastError)},
+    {"halvane", "GetCurDataVersion", Address(&GetCurDataVersion)},
+    {"halvane", "GetMemorySize", Address(&GetMemorySize)},
+    {"halvane", "GetActionDownloadSpeed", Address(&GetActionDownloadSpeed)},
+    {"halvane", "CreateVersionInfoCallBack", Address(&CreateVersionInfoCallBack)},
+    {"halvane", "DestroyVersionInfoCallBack", Address(&DestroyVersionInfoCallBack)},
+    {"halvane", "GetCallBackGCHandle", Address(&GetCallBackGCHandle)},
+    // "fennicbrannoc": the performance-monitoring SDK.
+    {"fennicbrannoc", "qapmNativePostFrame", Address(&qapmNativePostFrame)},
+    {"fennicbrannoc", "qapmNativePostCoordinate", Address(&qapmNativePostCoordinate)},
+    {"fennicbrannoc", "qapmNativePostV1F", Address(&qapmNativePostV1F)},
+    {"fennicbrannoc", "qapmNativePostV2F", Address(&qapmNativePostV2F)},
+    {"fennicbrannoc", "qapmNativePostV3F", Address(&qapmNativePostV3F)},
+    {"fennicbrannoc", "qapmNativePostV1I", Address(&qapmNativePostV1I)},
+    {"fennicbrannoc", "qapmNativePostV2I", Address(&qapmNativePostV2I)},
+    {"fennicbrannoc", "qapmNativePostV3I", Address(&qapmNativePostV3I)},
+    {"fennicbrannoc", "qapmNativePostV1S", Address(&qapmNativePostV1S)},
+    {"fennicbrannoc", "qapmNativeBeginTupleWrap", Address(&qapmNativeBeginTupleWrap)},
+    {"fennicbrannoc", "qapmNativeEndTupleWrap", Address(&qapmNativeEndTupleWrap)},
     // "QDataMaster": analytics reports.
     {"QDataMaster", "qdm_get_uid", Address(&qdm_get_uid)},
     {"QDataMaster", "qdm_initialize", Address(&qdm_initialize)},
@@ -197,6 +227,7 @@ void NativeStandIns::Reset() {
     ConnectorStandIn::Reset();
     LockStepStandIn::Reset();
     AccountStandIn::Reset();
+    VersionManagerStandIn::Reset();
     QDataMasterStandIn::Reset();
 }
 

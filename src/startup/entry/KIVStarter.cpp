@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "audio/SonraAudioMgr.h"
 #include "cloud/QDirMgr.h"
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
@@ -44,6 +45,7 @@ void KIVStarter::Awake() {
     engine::SceneObject& go = sceneObject();
     Framework::SceneNodeUtil::AddComponentOnce<Framework::WWWImageCache>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<Framework::NativeMgr>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<SonraAudioMgr>(&go);
 
     // The voice audio of the current language, for in-game downloads: needs the local root that
     // FileUtils::Init set above. The update manager that takes it is added by its own subsystem.

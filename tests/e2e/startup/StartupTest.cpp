@@ -158,8 +158,8 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
     const std::vector<std::string> expected = {
         "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
         "Framework.WWWImageCache",
-        "Framework.NativeMgr",     "Framework.GameDevice",         "Framework.SnapshotTaker",
-        "Framework.HttpConnection",
+        "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
+        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
         "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
