@@ -1,6 +1,7 @@
 #include "ui/widgets/UIGraphicTextWrap.h"
 
 #include "lunex/Wrap.h"
+#include "ui/widgets/LayoutPropertiesWrap.h"
 #include "ui/widgets/UIGraphicText.h"
 
 namespace {
@@ -54,12 +55,6 @@ void SetLineColor(T& self, std::string v) {
 }
 float Interval(const T& self) { return self.DynamicTagSwitchInterval; }
 void SetInterval(T& self, float v) { self.DynamicTagSwitchInterval = v; }
-float PreferredWidth(const T& self) { return self.preferredWidth(); }
-float PreferredHeight(const T& self) { return self.preferredHeight(); }
-float FlexibleWidth(const T& self) { return self.flexibleWidth(); }
-float FlexibleHeight(const T& self) { return self.flexibleHeight(); }
-float MinWidth(const T& self) { return self.minWidth(); }
-float MinHeight(const T& self) { return self.minHeight(); }
 
 }  // namespace
 
@@ -77,11 +72,6 @@ void UIGraphicTextWrap::Register(lunex::LuaState& L) {
     L.AddVariable("HyperLinkTextColor", lunex::Getter<&LinkColor>, lunex::Setter<&SetLinkColor>);
     L.AddVariable("UnderlineColor", lunex::Getter<&LineColor>, lunex::Setter<&SetLineColor>);
     L.AddVariable("DynamicTagSwitchInterval", lunex::Getter<&Interval>, lunex::Setter<&SetInterval>);
-    L.AddVariable("preferredWidth", lunex::Getter<&PreferredWidth>, nullptr);
-    L.AddVariable("preferredHeight", lunex::Getter<&PreferredHeight>, nullptr);
-    L.AddVariable("flexibleWidth", lunex::Getter<&FlexibleWidth>, nullptr);
-    L.AddVariable("flexibleHeight", lunex::Getter<&FlexibleHeight>, nullptr);
-    L.AddVariable("minWidth", lunex::Getter<&MinWidth>, nullptr);
-    L.AddVariable("minHeight", lunex::Getter<&MinHeight>, nullptr);
+    Kiv::detail::AddLayoutProperties<T>(L);
     L.CloseClass();
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/UiDump.h"
 #include "ui/widgets/TextLocalization.h"
 #include "ui/widgets/UIGraphicText.h"
+#include "ui/widgets/UISpriteAsset.h"
 
 namespace Kiv {
 
@@ -14,6 +15,8 @@ void RegisterWidgetTypes() {
     engine::RegisterType<TextLocalization>();
     engine::RegisterType<LocalizableText>();
     engine::RegisterType<TextGeneratorUtil>();
+    engine::RegisterType<Framework::UISpriteAsset>();
+    engine::RegisterType<Framework::UISpriteAnimation>();
     // The dump shows what a rich text lays out: links rewritten into colour markup.
     static const bool described = [] {
         engine::UiDump::AddDescriber(UIGraphicText::StaticType(), [](const engine::Component& c, nlohmann::json& node) {
