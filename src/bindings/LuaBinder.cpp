@@ -69,6 +69,7 @@
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/TextLocalizationWrap.h"
 #include "ui/widgets/UIGraphicTextWrap.h"
+#include "ui/widgets/UISpriteAssetWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -222,7 +223,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ImageBigBGWrap::Register(L);
     // Framework_ImageDynIconWrap::Register(L);
     // Framework_ImagePolygonWrap::Register(L);
-    // Framework_UISpriteAnimationWrap::Register(L);
+    Framework_UISpriteAnimationWrap::Register(L);
     Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);
     // Framework_AudioMgrWrap::Register(L);
@@ -250,7 +251,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_OSDefWrap::Register(L);
     Framework_EGameConfigUrlTypeWrap::Register(L);
     Framework_CopyFileFromObbProcessorWrap::Register(L);
-    // Framework_UISpriteAssetWrap::Register(L);
+    Framework_UISpriteAssetWrap::Register(L);
     Framework_ShakeModeWrap::Register(L);
     // Framework_IrregularLoopWrap::Register(L);
     // Framework_IrregularInfoWrap::Register(L);
@@ -542,7 +543,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_FoldableMenuWrap::Register(L);
     // Kiv_AudioMixerContainerWrap::Register(L);
     // Kiv_DynamicGraphicWrap::Register(L);
-    // Kiv_TextImageWrap::Register(L);
+    Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
     // Kiv_BloomWrap::Register(L);
     Kiv_LocalizableTextWrap::Register(L);

@@ -11,6 +11,7 @@
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/Component.h"
+#include "engine/DataAsset.h"
 #include "engine/EventSystem.h"
 #include "engine/Font.h"
 #include "engine/Image.h"
@@ -38,6 +39,7 @@ namespace engine {
 void RegisterEngineTypes() {
     RegisterUiTypes();
     RegisterType<Object>();
+    RegisterType<DataAsset>();
     RegisterType<Component>();
     RegisterType<SceneObject>();
     RegisterType<Transform>();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,8 @@
 #include "engine/RectTransform.h"
 #include "engine/RectTransformUtility.h"
 #include "engine/SceneObject.h"
+#include "engine/Time.h"
+#include "engine/ui/CanvasRenderer.h"
 #include "ui/widgets/TextLocalization.h"
 
 namespace Kiv {
@@ -200,12 +203,24 @@ void UIGraphicText::RunTagPass() {
         const float w = ReadTagNumber(m.group[2], whole);
         std::vector<SpriteTagInfor> frames;
         std::string_view names = m.group[0];
+        const EmojiSpriteAsset* atlas = m_spriteGraphic ? m_spriteGraphic->spriteAsset() : nullptr;
         while (true) {
             const std::size_t hash = names.find('#');
+            const std::string_view part = names.substr(0, hash);
             SpriteTagInfor rec;
-            // Without an emoji atlas nothing resolves: the raw part is the name and it is empty.
-            rec.name = std::string(names.substr(0, hash));
+            // The first atlas entry whose name contains the part; an empty part is in every name.
+            // Without a hit, or without an atlas, the raw part is the name and the frame is empty.
+            rec.name = std::string(part);
             rec.isEmptySprite = true;
+            if (atlas != nullptr) {
+                for (const EmojiSpriteInfo& e : atlas->listSpriteInfor) {
+                    if (e.name.find(part) == std::string::npos) continue;
+                    rec.name = e.name;
+                    m_nameToSpriteDict[e.name] = e.sprite;
+                    rec.isEmptySprite = false;
+                    break;
+                }
+            }
             rec.index = index;
             rec.size = {s * w, s};
             rec.Length = Utf16Length(whole);
@@ -255,8 +270,141 @@ void UIGraphicText::OnPopulateMesh(engine::VertexBuffer& buffer) {
         quad[i & 3] = v;
         if ((i & 3) == 3) buffer.AddUIVertexQuad(quad);
     }
+    CalcQuadTag(buffer.vertices());
+    DrawSprite();
     BuildLinkBoxes(buffer);
     AddUnderlines(buffer);
+}
+
+InlineSpriteInfor UIGraphicText::PlaceSprite(const SpriteTagInfor& rec, engine::Vector3 corner, bool withAtlas) {
+    InlineSpriteInfor info;
+    info.textpos = corner;
+    info.vertices = {corner, corner + engine::Vector3{rec.size.x, rec.size.y, 0}, corner + engine::Vector3{rec.size.x, 0, 0},
+                     corner + engine::Vector3{0, rec.size.y, 0}};
+    if (!withAtlas || rec.isEmptySprite) return info;
+    const auto found = m_nameToSpriteDict.find(rec.name);
+    engine::Sprite* sprite = found != m_nameToSpriteDict.end() ? found->second.Get() : nullptr;
+    // A sprite gone with its atlas, or one without a texture, draws like an empty box.
+    if (sprite == nullptr || !sprite->texture()) return info;
+    engine::Texture2D* tex = sprite->texture().Get();
+    if (m_spriteGraphic) m_spriteGraphic->SetMainTexture(tex);
+    const engine::Rect r = sprite->rect();
+    const float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
+    info.uv = std::array<engine::Vector2, 4>{engine::Vector2{r.x / w, r.y / h}, engine::Vector2{(r.x + r.width) / w, (r.y + r.height) / h},
+                                             engine::Vector2{(r.x + r.width) / w, r.y / h}, engine::Vector2{r.x / w, (r.y + r.height) / h}};
+    info.triangles = std::array<int, 6>{};
+    info.sprite = engine::Ref<engine::Sprite>(sprite);
+    return info;
+}
+
+void UIGraphicText::CalcQuadTag(const std::vector<engine::UIVertex>& vertices) {
+    listSprite_.emplace();
+    m_AnimSpriteInfo.clear();
+    const long n = static_cast<long>(vertices.size());
+    const bool withAtlas = m_spriteGraphic && m_spriteGraphic->spriteAsset() != nullptr;
+    for (std::size_t i = 0; i < listTagInfor_.size(); ++i) {
+        SpriteTagInfor& rec = listTagInfor_[i];
+        // Tags beyond the laid-out text stay unplaced, and so do all later ones.
+        if (4L * rec.index + 3 >= n) break;
+        const engine::Vector3 corner = vertices[static_cast<std::size_t>(4 * rec.index + 3)].position;
+        InlineSpriteInfor placed = PlaceSprite(rec, corner, withAtlas);
+        if (rec.isButton) {
+            const engine::Vector3 a = placed.vertices[0], b = placed.vertices[1];
+            rec.boxe = engine::Rect::MinMax(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y));
+        }
+        listSprite_->push_back(std::move(placed));
+        if (!withAtlas) continue;
+        std::vector<InlineSpriteInfor> frames;
+        for (const SpriteTagInfor& frame : m_AnimSpriteTag[static_cast<int>(i)]) frames.push_back(PlaceSprite(frame, corner, true));
+        m_AnimSpriteInfo[static_cast<int>(i)] = std::move(frames);
+    }
+    // The child keeps the texture of the last sprite placed: one atlas draws from one texture.
+}
+
+void UIGraphicText::DrawSprite() {
+    UIGraphicTextSprites* child = m_spriteGraphic.Get();
+    if (listSprite_ && child != nullptr) {
+        if (!m_spriteCanvasRenderer) m_spriteCanvasRenderer = engine::Ref<engine::CanvasRenderer>(child->canvasRenderer());
+    }
+    if (listSprite_ && child != nullptr && m_spriteCanvasRenderer) {
+        if (!m_spriteMesh) m_spriteMesh = std::make_unique<engine::Mesh>("UIGraphicText sprites");
+        drawSpriteVertices.clear();
+        drawSpriteUv.clear();
+        drawSpriteTriangles.clear();
+        const bool recordsCover = listTagInfor_.size() >= listSprite_->size();
+        for (std::size_t i = 0; i < listSprite_->size(); ++i) {
+            const InlineSpriteInfor& e = (*listSprite_)[i];
+            if (recordsCover && listTagInfor_[i].isEmptySprite) continue;
+            // A frame that resolved no sprite has vertices only: it draws nothing while shown.
+            if (!e.uv) continue;
+            const int a = static_cast<int>(drawSpriteVertices.size());
+            for (int k = 0; k < 4; ++k) {
+                drawSpriteVertices.push_back(e.vertices[static_cast<std::size_t>(k)]);
+                const engine::Vector2 uv = (*e.uv)[static_cast<std::size_t>(k)];
+                drawSpriteUv.push_back({uv.x, uv.y, 0, 0});
+            }
+            for (int t : {a, a + 1, a + 2, a + 1, a, a + 3}) drawSpriteTriangles.push_back(t);
+        }
+        const int v = static_cast<int>(drawSpriteVertices.size());
+        const int current = m_spriteMesh->vertexCount();
+        auto fill = [](engine::Mesh& mesh, const auto& vertices, const auto& uvs, const auto& triangles) {
+            mesh.vertices.assign(vertices.begin(), vertices.end());
+            mesh.uv0.assign(uvs.begin(), uvs.end());
+            mesh.triangles.assign(triangles.begin(), triangles.end());
+        };
+        if (v >= current) {
+            fill(*m_spriteMesh, drawSpriteVertices, drawSpriteUv, drawSpriteTriangles);
+        } else if (current == 4) {
+            // The placeholder quad, all its corners off the element.
+            static const engine::Vector3 kZeroVertices[4] = {{-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}, {-1, -1, 0}};
+            static const engine::Vector4 kZeroUVs[4] = {{0, 1, 0, 0}, {1, 1, 0, 0}, {1, 0, 0, 0}, {0, 0, 0, 0}};
+            static const int kZeroTriangles[6] = {0, 1, 2, 2, 3, 0};
+            fill(*m_spriteMesh, std::span(kZeroVertices), std::span(kZeroUVs), std::span(kZeroTriangles));
+        } else {
+            m_spriteMesh = std::make_unique<engine::Mesh>("UIGraphicText sprites");
+            fill(*m_spriteMesh, drawSpriteVertices, drawSpriteUv, drawSpriteTriangles);
+        }
+        m_spriteCanvasRenderer->SetMesh(*m_spriteMesh);
+        child->UpdateMaterial();
+    }
+    callOnDrawSprite();
+}
+
+void UIGraphicText::callOnDrawSprite() {
+    emptySizes.clear();
+    emptyPoses.clear();
+    if (listSprite_) {
+        for (std::size_t i = 0; i < listTagInfor_.size() && i < listSprite_->size(); ++i) {
+            if (!listTagInfor_[i].isEmptySprite) continue;
+            const auto& c = (*listSprite_)[i].vertices;
+            const engine::Vector2 size{c[1].x - c[0].x, c[1].y - c[0].y};
+            emptySizes.push_back(size);
+            emptyPoses.push_back(engine::Vector2{c[0].x, c[0].y} + size / 2);
+        }
+    }
+    if (!drawSpriteListener_) return;
+    // Copied first: the listener may replace itself or change the text.
+    DrawSpriteListener listener = drawSpriteListener_;
+    const std::vector<engine::Vector2> centres = emptyPoses, sizes = emptySizes;
+    listener(centres, sizes);
+}
+
+void UIGraphicText::Update() {
+    if (!listSprite_) return;
+    fTime += static_cast<float>(engine::Time::deltaTime());
+    if (fTime < DynamicTagSwitchInterval) return;
+    if (!listTagInfor_.empty()) {
+        const auto frames = m_AnimSpriteInfo.find(0);
+        // Nothing to animate yet: the test repeats next frame.
+        if (frames == m_AnimSpriteInfo.end() || frames->second.empty() || listSprite_->empty()) return;
+        int& step = m_AnimSpriteStep[0];
+        step = (step + 1) % static_cast<int>(frames->second.size());
+        const InlineSpriteInfor& shown = frames->second[static_cast<std::size_t>(step)];
+        (*listSprite_)[0] = shown;
+        if (shown.sprite && m_spriteGraphic) m_spriteGraphic->SetMainTexture(shown.sprite->texture().Get());
+    }
+    DrawSprite();
+    fTime = 0;
 }
 
 void UIGraphicText::BuildLinkBoxes(const engine::VertexBuffer& buffer) {
@@ -387,15 +535,36 @@ bool UIGraphicText::SetField(std::string_view name, const nlohmann::json& value)
     return engine::Text::SetField(name, value);
 }
 
+namespace {
+
+// The first sprite layer on the object or its active descendants, depth first.
+UIGraphicTextSprites* FindSpriteLayer(engine::SceneObject& o) {
+    if (auto* g = o.GetComponent<UIGraphicTextSprites>()) return g;
+    const engine::Transform& t = o.transform();
+    for (int i = 0; i < t.childCount(); ++i) {
+        engine::SceneObject& child = t.GetChild(i)->sceneObject();
+        if (!child.activeInHierarchy()) continue;
+        if (auto* g = FindSpriteLayer(child)) return g;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void UIGraphicText::OnEnable() {
     engine::Text::OnEnable();
     SetAlignByGeometry(true);
+    if (!m_spriteGraphic) m_spriteGraphic = engine::Ref<UIGraphicTextSprites>(FindSpriteLayer(sceneObject()));
+    if (m_spriteGraphic && !m_spriteCanvasRenderer) {
+        m_spriteCanvasRenderer = engine::Ref<engine::CanvasRenderer>(m_spriteGraphic->canvasRenderer());
+    }
     RunTagPass();
 }
 
 void UIGraphicText::OnDestroy() {
     if (clickListener_) Framework::UIEventUtil::LogErrorGOPath("UIGraphicText.click", &sceneObject());
     if (drawSpriteListener_) Framework::UIEventUtil::LogErrorGOPath("UIGraphicText.onDrawSprite", &sceneObject());
+    m_spriteMesh.reset();
     clickListener_ = nullptr;
     drawSpriteListener_ = nullptr;
     engine::Text::OnDestroy();

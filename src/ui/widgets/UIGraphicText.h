@@ -7,15 +7,18 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "ui/widgets/UIGraphicTextSprites.h"
 
 namespace engine {
-class Sprite;
+class CanvasRenderer;
 }
 
 namespace Kiv {
@@ -87,6 +90,17 @@ class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
     const std::vector<int>& animIndex() const { return m_AnimIndex; }
     const std::map<int, std::vector<SpriteTagInfor>>& animSpriteTag() const { return m_AnimSpriteTag; }
     const std::map<int, int>& animSpriteStep() const { return m_AnimSpriteStep; }
+    // Placed sprites, one per placed tag: none before the first mesh pass.
+    const std::optional<std::vector<InlineSpriteInfor>>& listSprite() const { return listSprite_; }
+    const std::map<int, std::vector<InlineSpriteInfor>>& animSpriteInfo() const { return m_AnimSpriteInfo; }
+    UIGraphicTextSprites* spriteGraphic() const { return m_spriteGraphic.Get(); }
+    const engine::Mesh* spriteMesh() const { return m_spriteMesh.get(); }
+
+    // The sprite layer: places the sprites over the mesh pass's processed vertices, builds the
+    // sprite mesh for the child's renderer, and reports the empty boxes to the listener.
+    void CalcQuadTag(const std::vector<engine::UIVertex>& vertices);
+    void DrawSprite();
+    void callOnDrawSprite();
 
     // Each runs the font initialisation first (a TextLocalization next to the element loads the
     // font), then measures the output text.
@@ -103,10 +117,12 @@ class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
 protected:
     void OnEnable() override;
     void OnDestroy() override;
+    void Update() override;
     void OnPopulateMesh(engine::VertexBuffer& buffer) override;
 
 private:
     void RunTagPass();
+    InlineSpriteInfor PlaceSprite(const SpriteTagInfor& rec, engine::Vector3 corner, bool withAtlas);
     void BuildLinkBoxes(const engine::VertexBuffer& buffer);
     void AddUnderlines(engine::VertexBuffer& buffer);
 
@@ -116,6 +132,20 @@ private:
     std::map<int, std::vector<SpriteTagInfor>> m_AnimSpriteTag;
     std::map<int, int> m_AnimSpriteStep;
     std::vector<HrefInfo> m_HrefInfos;
+    std::optional<std::vector<InlineSpriteInfor>> listSprite_;
+    std::map<int, std::vector<InlineSpriteInfor>> m_AnimSpriteInfo;
+    engine::Ref<UIGraphicTextSprites> m_spriteGraphic;
+    engine::Ref<engine::CanvasRenderer> m_spriteCanvasRenderer;
+    std::unique_ptr<engine::Mesh> m_spriteMesh;
+    // Resolved sprites by full name; lives as long as the element.
+    std::map<std::string, engine::Ref<engine::Sprite>, std::less<>> m_nameToSpriteDict;
+    std::vector<std::string> setVerticesDirtyListName;
+    std::vector<bool> setVerticesDirtyListIsEmpty;
+    std::vector<engine::Vector3> drawSpriteVertices;
+    std::vector<engine::Vector4> drawSpriteUv;
+    std::vector<int> drawSpriteTriangles;
+    std::vector<engine::Vector2> emptySizes, emptyPoses;
+    float fTime = 0;
     ClickListener clickListener_;
     DrawSpriteListener drawSpriteListener_;
     engine::TextGenerator underlineGenerator_;

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "core/CLogger.h"
+#include "core/UIEventUtil.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "resources/Resource.h"
+#include "resources/ResourceCache.h"
 
 namespace Framework {
 
@@ -23,6 +28,137 @@ engine::Sprite* UISpriteAsset::Get(std::string_view name) const {
     CLogger::LogError("SpriteAsset中找不到目标Sprite，目标name为：" + std::string(name) + "。");
     return nullptr;
 }
+
+bool UISpriteAsset::ReadFields(const nlohmann::json& fields, const Resolver& resolve, std::string& error) {
+    sprites.clear();
+    const auto list = fields.find("sprites");
+    if (list == fields.end()) return true;
+    if (!list->is_array()) return error = "\"sprites\" is not a list", false;
+    for (const auto& e : *list) {
+        if (e.is_null()) {
+            sprites.emplace_back();  // a missing entry
+            continue;
+        }
+        if (!e.is_string()) return error = "an entry of \"sprites\" is no sprite name", false;
+        auto sprite = resolve(e.get<std::string>(), engine::Sprite::StaticType()).As<engine::Sprite>();
+        if (!sprite) CLogger::LogError("UISpriteAsset '" + GetName() + "': no atlas has the sprite '" + e.get<std::string>() + "'");
+        sprites.push_back(std::move(sprite));
+    }
+    return true;
+}
+
+}  // namespace Framework
+
+namespace Kiv {
+
+namespace {
+
+Framework::ResourceCache::CompleteHandler Handler(TextImage* self) {
+    return Framework::ResourceCache::CompleteHandler(self, &TextImage::OnResLoaded);
+}
+
+int SpriteId(const engine::Sprite* s) { return s != nullptr ? s->GetInstanceID() : 0; }
+
+}  // namespace
+
+std::string TextImage::spriteAssetPath = "ui/allimagetext/imagetext.asset";
+
+TextImage::TextImage() = default;
+
+TextImage::~TextImage() {
+    // A handler still registered would call into a freed component.
+    RemovePendingHandler();
+    ReleaseHeld();
+}
+
+void TextImage::OnEnable() {
+    engine::Image::OnEnable();
+    const bool before = _isEnabledNow;
+    _isEnabledNow = true;
+    // The first enable of an image the scene gave a sprite keeps that sprite and loads nothing.
+    if (before || sprite() == nullptr) {
+        CheckLoad();
+    } else {
+        _isResDirty = false;
+    }
+}
+
+void TextImage::SetSprite(std::string name) {
+    _spriteName = std::move(name);
+    _isResDirty = true;
+    CheckLoad();
+}
+
+void TextImage::CheckLoad() {
+    if (!_isResDirty || !_isEnabledNow) return;
+    _isResDirty = false;
+    // Any request under way is dropped: its answer belongs to an earlier name.
+    RemovePendingHandler();
+    if (!Framework::ResourceCache::Exists() || _spriteName.empty()) {
+        ReleaseHeld();
+        engine::Image::SetSprite(nullptr);
+        return;
+    }
+    _loadingPath = spriteAssetPath;
+    _spriteIdBeforeLoad = SpriteId(sprite());
+    // Runs the handler before returning when the list is already loaded.
+    Framework::ResourceCache::Instance().GetResource(spriteAssetPath, Handler(this), Framework::ResourceType::ASSET_BUNDLE, false);
+}
+
+void TextImage::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
+    _loadingPath.reset();
+    ReleaseHeld();
+    // Something else changed the image while the list loaded: that change stays.
+    if (SpriteId(sprite()) != _spriteIdBeforeLoad) return;
+    engine::Sprite* found = nullptr;
+    if (res && res->IsSuccess()) {
+        res->Retain();
+        _res = res;
+        if (auto* list = dynamic_cast<Framework::UISpriteAsset*>(res->GetMainAsset().Get())) {
+            found = list->Get(_spriteName);
+            if (found == nullptr) Framework::CLogger::LogError("丢图的节点路径为： " + Framework::UIEventUtil::GetGOPath(&sceneObject()));
+        }
+    }
+    engine::Image::SetSprite(found);
+}
+
+void TextImage::RemovePendingHandler() {
+    if (_loadingPath && Framework::ResourceCache::Exists()) {
+        Framework::ResourceCache::Instance().RemoveListener(*_loadingPath, Handler(this));
+    }
+    _loadingPath.reset();
+}
+
+void TextImage::ReleaseHeld() {
+    if (_res) _res->Release();
+    _res.reset();
+}
+
+void TextImage::Clear() {
+    ReleaseHeld();
+    RemovePendingHandler();
+    _isResDirty = false;
+}
+
+void TextImage::OnDestroy() {
+    _isEnabledNow = false;
+    Clear();
+    engine::Image::OnDestroy();
+}
+
+bool TextImage::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "_spriteName") {
+        if (!value.is_string()) return false;
+        _spriteName = value.get<std::string>();
+        _isResDirty = true;
+        return true;
+    }
+    return engine::Image::SetField(name, value);
+}
+
+}  // namespace Kiv
+
+namespace Framework {
 
 UISpriteAnimation* UISpriteAnimation::Get(engine::SceneObject* object) {
     if (object == nullptr) return nullptr;

@@ -1,23 +1,29 @@
 // Sprite lists shown in image elements. UISpriteAsset is a data asset holding sprites in atlas
-// order, searched by the sprite's own name; UISpriteAnimation flips the image on its object
-// through a list of sprites at a fixed frame rate. Main thread only.
+// order, searched by the sprite's own name ("sprites": a list of sprite names, null for a missing
+// entry); TextImage shows one sprite of the shared image-text list by name; UISpriteAnimation
+// flips the image on its object through a list of sprites at a fixed frame rate. Main thread only.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/Component.h"
+#include "engine/DataAsset.h"
 #include "engine/Image.h"
 #include "engine/Sprite.h"
 
 namespace Framework {
 
-class UISpriteAsset : public engine::Object {
-    KIV_TYPE(UISpriteAsset, engine::Object, "Framework.UISpriteAsset")
+class Resource;
+
+class UISpriteAsset : public engine::DataAsset {
+    KIV_TYPE(UISpriteAsset, engine::DataAsset, "Framework.UISpriteAsset")
 
     UISpriteAsset() = default;
-    explicit UISpriteAsset(std::string name) : engine::Object(std::move(name)) {}
+    explicit UISpriteAsset(std::string name) : engine::DataAsset(std::move(name)) {}
 
     // Entries may read as destroyed (a sprite that went or was never set).
     std::vector<engine::Ref<engine::Sprite>> sprites;
@@ -27,7 +33,57 @@ class UISpriteAsset : public engine::Object {
     void Set(std::string_view name, engine::Sprite* sprite);
     // The first sprite with exactly this name; missing entries and a name no sprite has are logged.
     engine::Sprite* Get(std::string_view name) const;
+
+    bool ReadFields(const nlohmann::json& fields, const Resolver& resolve, std::string& error) override;
 };
+
+}  // namespace Framework
+
+namespace Kiv {
+
+class TextImage : public engine::Image {
+    KIV_TYPE(TextImage, engine::Image, "Kiv.TextImage")
+
+    TextImage();
+    ~TextImage() override;
+
+    // Resource path of the image-text list, shared by every text image.
+    static std::string spriteAssetPath;
+
+    // Shows the named sprite of the image-text list (loaded at once once the image has been
+    // enabled; before that the first enable loads it).
+    void SetSprite(std::string name);
+    using engine::Image::SetSprite;
+    // Cancels a load under way and gives up the held list; the sprite shown stays.
+    void Clear();
+    const std::string& spriteName() const { return _spriteName; }
+    bool isLoading() const { return _loadingPath.has_value(); }
+
+    void OnResLoaded(std::shared_ptr<Framework::Resource> res);
+
+    // "_spriteName" (string); the rest goes to the image.
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
+
+protected:
+    void OnEnable() override;
+    void OnDestroy() override;
+
+private:
+    void CheckLoad();
+    void RemovePendingHandler();
+    void ReleaseHeld();
+
+    std::string _spriteName;
+    bool _isEnabledNow = false;
+    bool _isResDirty = true;
+    int _spriteIdBeforeLoad = 0;
+    std::optional<std::string> _loadingPath;
+    std::shared_ptr<Framework::Resource> _res;
+};
+
+}  // namespace Kiv
+
+namespace Framework {
 
 class UISpriteAnimation : public engine::Component {
     KIV_TYPE(UISpriteAnimation, engine::Component, "Framework.UISpriteAnimation")
