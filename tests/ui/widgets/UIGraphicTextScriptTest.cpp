@@ -41,6 +41,13 @@ StepUntilIdle()
 expect(#got == 2, "a tap beside the link")
 expect(chat.HyperLinkTextColor == "#FF0000" and chat.preferredHeight > 0, "properties")
 chat:RemoveClickListener()
+-- No emoji atlas here: both boxes are empty and reported to the script, 20 x 20 each.
+local drawn
+chat:AddDrawSpriteListener(function(self, centres, sizes) drawn = {self, centres.Length, sizes[0].x, sizes[1].y} end, owner)
+chat:SetVerticesDirty()
+Step()
+expect(drawn and drawn[1] == owner and drawn[2] == 2 and drawn[3] == 20 and drawn[4] == 20, "empty boxes reported")
+chat:RemoveDrawSpriteListener()
 )LUA"),
               "");
     EXPECT_NE(engine::UiDump::Write(engine::UiDump::Format::Text).find("<color=#FF0000>Sword</color> for <quad name=smile"),
