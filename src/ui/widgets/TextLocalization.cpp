@@ -39,50 +39,34 @@ void TextLocalization::DoLoad() {
     if (!_text || !_isResDirty || !_hasEnabled) return;
     _isResDirty = false;
     if (Framework::ResourceCache::Exists() && !_fontName.empty()) {
-        RemovePendingHandler();
-        _loadingPath = _fontName;
         engine::Font* current = _text->font();
         _fontIdBeforeLoad = current != nullptr ? current->GetInstanceID() : 0;
-        // Runs the handler before returning when the font is already loaded.
-        Framework::ResourceCache::Instance().GetResource(_fontName, Handler(this), Framework::ResourceType::ASSET_BUNDLE, false);
+        _load.Request(_fontName, Handler(this));
     } else {
-        ReleaseHeld();
-        _loadingPath.reset();
+        _load.Release();
+        _load.CancelPending(Handler(this));
     }
 }
 
 void TextLocalization::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
-    _loadingPath.reset();
-    ReleaseHeld();
+    _load.Completed();
+    _load.Release();
     if (!_text) return;
     engine::Font* current = _text->font();
     // Something else set a font while this request was under way: it stays.
     if ((current != nullptr ? current->GetInstanceID() : 0) != _fontIdBeforeLoad) return;
     if (!res || !res->IsSuccess()) return;
-    res->Retain();
-    _res = res;
+    _load.Hold(res);
     engine::Ref<engine::Object> asset = res->GetMainAsset();
     if (auto* font = dynamic_cast<engine::Font*>(asset.Get())) _text->SetFont(font);
-}
-
-void TextLocalization::RemovePendingHandler() {
-    if (_loadingPath && Framework::ResourceCache::Exists()) {
-        Framework::ResourceCache::Instance().RemoveListener(*_loadingPath, Handler(this));
-    }
-}
-
-void TextLocalization::ReleaseHeld() {
-    if (_res) _res->Release();
-    _res.reset();
 }
 
 void TextLocalization::Clear() { DoClear(); }
 
 void TextLocalization::DoClear() {
-    ReleaseHeld();
-    RemovePendingHandler();
+    _load.Release();
+    _load.CancelPending(Handler(this));
     _isResDirty = false;
-    _loadingPath.reset();
 }
 
 void TextLocalization::OnDestroy() {

@@ -12,6 +12,7 @@
 
 #include "engine/Object.h"
 #include "engine/ui/Text.h"
+#include "ui/widgets/ResourceHold.h"
 
 namespace Framework {
 class Resource;
@@ -33,7 +34,7 @@ class TextLocalization : public engine::Component {
     void DoClear();
 
     bool hasEnabled() const { return _hasEnabled; }
-    bool isLoading() const { return _loadingPath.has_value(); }
+    bool isLoading() const { return _load.isLoading(); }
 
     // "_fontName" (string).
     bool SetField(std::string_view name, const nlohmann::json& value) override;
@@ -43,16 +44,12 @@ protected:
     void OnDestroy() override;
 
 private:
-    void RemovePendingHandler();
-    void ReleaseHeld();
-
     std::string _fontName;
     bool _hasEnabled = false;
     engine::Ref<engine::Text> _text;
     int _fontIdBeforeLoad = 0;
     bool _isResDirty = true;
-    std::optional<std::string> _loadingPath;
-    std::shared_ptr<Framework::Resource> _res;
+    ResourceHold _load;  // the request under way and the font resource held
 };
 
 // Runs a text element's font initialisation once: when it has no font and its object carries a

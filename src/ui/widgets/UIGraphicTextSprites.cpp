@@ -55,8 +55,8 @@ UIGraphicTextSprites::UIGraphicTextSprites() = default;
 
 UIGraphicTextSprites::~UIGraphicTextSprites() {
     // A handler still registered would call into a freed component.
-    RemovePendingHandler();
-    ReleaseHeld();
+    _res.CancelPending(Handler(this));
+    _res.Release();
 }
 
 engine::Texture* UIGraphicTextSprites::mainTexture() const {
@@ -78,27 +78,22 @@ void UIGraphicTextSprites::SetAllDirty() {
 
 void UIGraphicTextSprites::Load() {
     if (Framework::ResourceCache::Exists() && !EmojiSpriteAssetPath.empty()) {
-        RemovePendingHandler();
-        _loadingPath = EmojiSpriteAssetPath;
-        // Runs the handler before returning when the atlas is already loaded.
-        Framework::ResourceCache::Instance().GetResource(EmojiSpriteAssetPath, Handler(this), Framework::ResourceType::ASSET_BUNDLE,
-                                                         false);
+        _res.Request(EmojiSpriteAssetPath, Handler(this));
     } else {
-        ReleaseHeld();
+        _res.Release();
         m_spriteAsset = nullptr;
     }
 }
 
 void UIGraphicTextSprites::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
-    _loadingPath.reset();
-    ReleaseHeld();
+    _res.Completed();
+    _res.Release();
     if (!res) return;
     if (!res->IsSuccess()) {
         Framework::CLogger::LogError("!res.IsSuccess, res.ResPath:" + res->ResPath());
         return;
     }
-    res->Retain();
-    _res = res;
+    _res.Hold(res);
     auto* atlas = dynamic_cast<EmojiSpriteAsset*>(res->GetMainAsset().Get());
     if (atlas == nullptr) {
         Framework::CLogger::LogError("null == asset, res.ResPath:" + res->ResPath());
@@ -114,23 +109,11 @@ void UIGraphicTextSprites::OnResLoaded(std::shared_ptr<Framework::Resource> res)
     text->SetVerticesDirty();
 }
 
-void UIGraphicTextSprites::RemovePendingHandler() {
-    // The path of the request under way: the path field may have changed since.
-    if (_loadingPath && Framework::ResourceCache::Exists()) {
-        Framework::ResourceCache::Instance().RemoveListener(*_loadingPath, Handler(this));
-    }
-    _loadingPath.reset();
-}
-
-void UIGraphicTextSprites::ReleaseHeld() {
-    if (_res) _res->Release();
-    _res.reset();
-}
-
 void UIGraphicTextSprites::DoClear() {
-    ReleaseHeld();
+    _res.Release();
     m_spriteAsset = nullptr;
-    RemovePendingHandler();
+    // The request under way, by its own path: the path field may have changed since.
+    _res.CancelPending(Handler(this));
 }
 
 void UIGraphicTextSprites::OnEnable() { Load(); }

@@ -15,10 +15,7 @@
 #include "engine/DataAsset.h"
 #include "engine/Sprite.h"
 #include "engine/ui/Graphic.h"
-
-namespace Framework {
-class Resource;
-}
+#include "ui/widgets/ResourceHold.h"
 
 namespace Kiv {
 
@@ -61,7 +58,7 @@ class UIGraphicTextSprites : public engine::MaskableGraphic {
     std::string EmojiSpriteAssetPath;
 
     EmojiSpriteAsset* spriteAsset() const { return m_spriteAsset.Get(); }
-    bool isLoading() const { return _loadingPath.has_value(); }
+    bool isLoading() const { return _res.isLoading(); }
     engine::Texture* mainTexture() const override;
     void SetMainTexture(engine::Texture* texture) { m_textSource = engine::Ref<engine::Texture>(texture); }
 
@@ -87,11 +84,7 @@ protected:
     void UpdateGeometry() override {}
 
 private:
-    void RemovePendingHandler();
-    void ReleaseHeld();
-
-    std::shared_ptr<Framework::Resource> _res;
-    std::optional<std::string> _loadingPath;
+    ResourceHold _res;  // the request under way and the atlas resource held
     engine::Ref<EmojiSpriteAsset> m_spriteAsset;
     engine::Ref<engine::Texture> m_textSource;
 };

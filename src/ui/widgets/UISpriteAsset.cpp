@@ -67,8 +67,8 @@ TextImage::TextImage() = default;
 
 TextImage::~TextImage() {
     // A handler still registered would call into a freed component.
-    RemovePendingHandler();
-    ReleaseHeld();
+    _res.CancelPending(Handler(this));
+    _res.Release();
 }
 
 void TextImage::OnEnable() {
@@ -93,27 +93,24 @@ void TextImage::CheckLoad() {
     if (!_isResDirty || !_isEnabledNow) return;
     _isResDirty = false;
     // Any request under way is dropped: its answer belongs to an earlier name.
-    RemovePendingHandler();
+    _res.CancelPending(Handler(this));
     if (!Framework::ResourceCache::Exists() || _spriteName.empty()) {
-        ReleaseHeld();
+        _res.Release();
         engine::Image::SetSprite(nullptr);
         return;
     }
-    _loadingPath = spriteAssetPath;
     _spriteIdBeforeLoad = SpriteId(sprite());
-    // Runs the handler before returning when the list is already loaded.
-    Framework::ResourceCache::Instance().GetResource(spriteAssetPath, Handler(this), Framework::ResourceType::ASSET_BUNDLE, false);
+    _res.Request(spriteAssetPath, Handler(this));
 }
 
 void TextImage::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
-    _loadingPath.reset();
-    ReleaseHeld();
+    _res.Completed();
+    _res.Release();
     // Something else changed the image while the list loaded: that change stays.
     if (SpriteId(sprite()) != _spriteIdBeforeLoad) return;
     engine::Sprite* found = nullptr;
     if (res && res->IsSuccess()) {
-        res->Retain();
-        _res = res;
+        _res.Hold(res);
         if (auto* list = dynamic_cast<Framework::UISpriteAsset*>(res->GetMainAsset().Get())) {
             found = list->Get(_spriteName);
             if (found == nullptr) Framework::CLogger::LogError("丢图的节点路径为： " + Framework::UIEventUtil::GetGOPath(&sceneObject()));
@@ -122,21 +119,9 @@ void TextImage::OnResLoaded(std::shared_ptr<Framework::Resource> res) {
     engine::Image::SetSprite(found);
 }
 
-void TextImage::RemovePendingHandler() {
-    if (_loadingPath && Framework::ResourceCache::Exists()) {
-        Framework::ResourceCache::Instance().RemoveListener(*_loadingPath, Handler(this));
-    }
-    _loadingPath.reset();
-}
-
-void TextImage::ReleaseHeld() {
-    if (_res) _res->Release();
-    _res.reset();
-}
-
 void TextImage::Clear() {
-    ReleaseHeld();
-    RemovePendingHandler();
+    _res.Release();
+    _res.CancelPending(Handler(this));
     _isResDirty = false;
 }
 

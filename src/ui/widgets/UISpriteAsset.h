@@ -14,10 +14,9 @@
 #include "engine/DataAsset.h"
 #include "engine/Image.h"
 #include "engine/Sprite.h"
+#include "ui/widgets/ResourceHold.h"
 
 namespace Framework {
-
-class Resource;
 
 class UISpriteAsset : public engine::DataAsset {
     KIV_TYPE(UISpriteAsset, engine::DataAsset, "Framework.UISpriteAsset")
@@ -57,7 +56,7 @@ class TextImage : public engine::Image {
     // Cancels a load under way and gives up the held list; the sprite shown stays.
     void Clear();
     const std::string& spriteName() const { return _spriteName; }
-    bool isLoading() const { return _loadingPath.has_value(); }
+    bool isLoading() const { return _res.isLoading(); }
 
     void OnResLoaded(std::shared_ptr<Framework::Resource> res);
 
@@ -70,15 +69,12 @@ protected:
 
 private:
     void CheckLoad();
-    void RemovePendingHandler();
-    void ReleaseHeld();
 
     std::string _spriteName;
     bool _isEnabledNow = false;
     bool _isResDirty = true;
     int _spriteIdBeforeLoad = 0;
-    std::optional<std::string> _loadingPath;
-    std::shared_ptr<Framework::Resource> _res;
+    ResourceHold _res;  // the request under way and the list resource held
 };
 
 }  // namespace Kiv

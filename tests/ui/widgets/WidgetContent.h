@@ -9,6 +9,7 @@
 #include "engine/Canvas.h"
 #include "engine/RectTransform.h"
 #include "engine/Texture.h"
+#include "engine/UiTestSupport.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/FakeWebLayer.h"
 #include "resources/ResTestSupport.h"
@@ -66,11 +67,7 @@ protected:
         Frames(2);
     }
     engine::RectTransform* Rect(const char* name, engine::Vector2 size, engine::Transform* parent = nullptr) {
-        auto* o = engine::SceneObject::Create(name);
-        o->transform().SetParent(parent != nullptr ? parent : canvasRect, false);
-        auto* rt = o->AddComponent<engine::RectTransform>();
-        rt->SetSizeDelta(size);
-        return rt;
+        return kivtest::AddRect(name, size, parent != nullptr ? parent : canvasRect);
     }
 
     std::shared_ptr<restest::FakeWebLayer> web;
