@@ -151,6 +151,32 @@ UISpriteAnimation* UISpriteAnimation::Get(engine::SceneObject* object) {
     return object->AddComponent<UISpriteAnimation>();
 }
 
+bool UISpriteAnimation::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "fps" || name == "startIndex" || name == "endIndex") {
+        if (!value.is_number_integer()) return false;
+        (name == "fps" ? fps : name == "startIndex" ? startIndex : endIndex) = value.get<int>();
+        return true;
+    }
+    if (name == "autoPlay" || name == "isLoop") {
+        if (!value.is_boolean()) return false;
+        (name == "autoPlay" ? autoPlay : isLoop) = value.get<bool>();
+        return true;
+    }
+    if (name == "spriteList") {
+        if (!value.is_array()) return false;
+        const auto loaded = engine::AssetStore::FindAll<engine::Sprite>();
+        std::vector<engine::Ref<engine::Sprite>> list;
+        for (const auto& n : value) {
+            if (!n.is_string()) return false;
+            const auto found = std::find_if(loaded.begin(), loaded.end(), [&](const auto& s) { return s && s->GetName() == n.get<std::string>(); });
+            list.push_back(found != loaded.end() ? *found : engine::Ref<engine::Sprite>());
+        }
+        spriteList = std::move(list);
+        return true;
+    }
+    return engine::Component::SetField(name, value);
+}
+
 void UISpriteAnimation::Start() {
     if (autoPlay) Load();
 }

@@ -104,6 +104,10 @@ class UISpriteAnimation : public engine::Component {
     bool isPlaying() const { return _isPlaying; }
     int curIndex() const { return _curIndex; }
 
+    // "fps", "startIndex", "endIndex" (integers), "autoPlay", "isLoop" (booleans) and
+    // "spriteList" (names of loaded sprites; a name no sprite has gives a missing frame).
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
+
 protected:
     void Start() override;
     void Update() override;

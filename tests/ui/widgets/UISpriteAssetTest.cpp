@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/AssetStore.h"
 #include "engine/UiTestSupport.h"
 #include "ui/widgets/UISpriteAsset.h"
@@ -74,6 +76,20 @@ TEST_F(SpriteListTest, FramesFlipAtTheFrameRate) {
     anim->fps = 0;
     anim->Play(0, 5);
     EXPECT_EQ(Shown(image, 2), (std::vector<std::string>{"f4", "f4"}));
+}
+
+TEST_F(SpriteListTest, ASceneSetsTheAnimation) {
+    auto frames = Frames6();
+    auto* image = Add<engine::Image>(Rect("icon", {10, 10}));
+    image->sceneObject().SetActive(false);
+    auto* anim = image->sceneObject().AddComponent<UISpriteAnimation>();
+    EXPECT_TRUE(anim->SetField("spriteList", nlohmann::json::array({"f3", "nope", "f5"})));
+    EXPECT_TRUE(anim->SetField("isLoop", false));
+    EXPECT_TRUE(anim->SetField("startIndex", 1));
+    EXPECT_FALSE(anim->SetField("fps", "fast")) << "a value of the wrong kind";
+    image->sceneObject().SetActive(true);
+    EXPECT_EQ(Shown(image, 3), (std::vector<std::string>{"f3", "-", "f5"})) << "a missing frame shows no sprite";
+    EXPECT_FALSE(anim->isPlaying());
 }
 
 }  // namespace
