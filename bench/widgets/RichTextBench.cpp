@@ -21,8 +21,8 @@ namespace {
 std::string ChatText() {
     std::string t;
     for (int i = 0; i < 25; ++i) {
-        t += "words before the link <a href=item:" + std::to_string(i) + ">item " + std::to_string(i) + "</a> ";
-        t += "<quad name=emoji_" + std::to_string(i % 8) + "#emoji_x size=24 width=1 des=" + std::to_string(i % 2) + " /> ";
+        t += "see <a href=i:" + std::to_string(i) + ">item" + std::to_string(i) + "</a> ";
+        t += "<quad name=e_" + std::to_string(i % 8) + "#e_x size=24 width=1 des=" + std::to_string(i % 2) + " /> ";
     }
     while (t.size() < 2000) t += "padding text ";
     t.resize(2000);
@@ -44,12 +44,20 @@ void BM_RichTextTagAndMeshPass(benchmark::State& state) {
     text->SetFont(engine::Text::BuiltinFont());
     text->SetFontSize(20);
     text->SetText(ChatText());
+    // The sprite layer on its child: placement, the sprite mesh and the empty-box report run too.
+    auto* layer = engine::SceneObject::Create("sprites");
+    layer->transform().SetParent(&o->transform(), false);
+    layer->AddComponent<engine::RectTransform>()->SetSizeDelta({600, 2000});
+    layer->AddComponent<Kiv::UIGraphicTextSprites>();
+    o->SetActive(false);
+    o->SetActive(true);
     for (auto _ : state) {
         text->SetVerticesDirty();
         text->Rebuild();
         benchmark::DoNotOptimize(text->listTagInfor().data());
     }
     state.counters["tags"] = static_cast<double>(text->listTagInfor().size() + text->hrefInfos().size());
+    state.counters["placed"] = static_cast<double>(text->listSprite() ? text->listSprite()->size() : 0);
 }
 
 // The raw reference: one pass that finds every '<' and copies the text.
