@@ -231,4 +231,31 @@ TEST_F(InlineSpriteTest, LinkBeatsButtonAndButtonsAnswerWithTheirValue) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"h", "outer"}));
 }
 
+TEST_F(InlineSpriteTest, MalformedListFilesAreRejected) {
+    auto none = [](std::string_view, const engine::TypeInfo&) { return engine::Ref<engine::Object>(); };
+    struct Case {
+        std::string json;
+        bool loads;
+    };
+    const Case cases[] = {
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": 3}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"ID": 1}]}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"ID": "one", "name": "a"}]}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"name": "a", "pivot": "middle"}]}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"name": "a", "rect": [1, 2]}]}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"name": "a", "sprite": 5}]}})", false},
+        {R"({"type": "Framework.UISpriteAsset", "fields": {"sprites": {"a": 1}}})", false},
+        {R"({"type": "Framework.UISpriteAsset", "fields": {"sprites": [1]}})", false},
+        {R"({"type": "Kiv.EmojiSpriteAsset", "fields": {"listSpriteInfor": [{"name": "a", "sprite": "gone"}]}})", true},
+        {R"({"type": "Framework.UISpriteAsset", "fields": {"sprites": ["gone", null]}})", true},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        const auto asset = engine::DataAsset::FromJson("list", c.json, none, error);
+        EXPECT_EQ(asset != nullptr, c.loads) << c.json;
+        EXPECT_EQ(error.empty(), c.loads) << c.json << ": " << error;
+    }
+    EXPECT_EQ(log->Errors("no atlas has the sprite 'gone'"), 2) << "a sprite no atlas has is logged and left out";
+}
+
 }  // namespace
