@@ -3,6 +3,7 @@
 #include <charconv>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <span>
 
 #include <nlohmann/json.hpp>
@@ -305,8 +306,9 @@ void UIGraphicText::CalcQuadTag(const std::vector<engine::UIVertex>& vertices) {
     for (std::size_t i = 0; i < listTagInfor_.size(); ++i) {
         SpriteTagInfor& rec = listTagInfor_[i];
         // Tags beyond the laid-out text stay unplaced, and so do all later ones.
-        if (4L * rec.index + 3 >= n) break;
-        const engine::Vector3 corner = vertices[static_cast<std::size_t>(4 * rec.index + 3)].position;
+        const long last = 4L * rec.index + 3;
+        if (last >= n) break;
+        const engine::Vector3 corner = vertices[static_cast<std::size_t>(last)].position;
         InlineSpriteInfor placed = PlaceSprite(rec, corner, withAtlas);
         if (rec.isButton) {
             const engine::Vector3 a = placed.vertices[0], b = placed.vertices[1];
@@ -386,7 +388,12 @@ void UIGraphicText::callOnDrawSprite() {
     // Copied first: the listener may replace itself or change the text.
     DrawSpriteListener listener = drawSpriteListener_;
     const std::vector<engine::Vector2> centres = emptyPoses, sizes = emptySizes;
-    listener(centres, sizes);
+    // Reported from inside the mesh pass: a failing listener must not cost the text its mesh.
+    try {
+        listener(centres, sizes);
+    } catch (const std::exception& e) {
+        Framework::CLogger::LogError(std::string("UIGraphicText.onDrawSprite: ") + e.what());
+    }
 }
 
 void UIGraphicText::Update() {

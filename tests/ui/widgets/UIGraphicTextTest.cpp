@@ -1,5 +1,6 @@
 // Links and sprite tags of the rich-text element: the markup passes, link boxes, underlines,
 // click dispatch and the listeners' life.
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,19 @@ TEST_F(GraphicTextTest, ListenersStillBoundAtDestroyAreReported) {
     Framework::GameDevice::isRunning = false;
     EXPECT_EQ(log->Count(engine::LogType::Error, "UIGraphicText.click    Canvas/chat    Need lua Exec Unbind"), 1);
     EXPECT_EQ(log->Count(engine::LogType::Error, "UIGraphicText.onDrawSprite    Canvas/chat"), 1);
+}
+
+TEST_F(GraphicTextTest, AFailingDrawSpriteListenerLeavesTheTextItsMesh) {
+    const std::string text = "<a href=x>hi</a> <quad name=a size=10 width=1 des=0 />";
+    UIGraphicText* calm = Make({200, 20}, text);
+    UIGraphicText* t = Make({200, 20}, text);
+    t->AddDrawSpriteListener([](const auto&, const auto&) { throw std::runtime_error("the listener broke"); });
+    Frame();
+    ASSERT_GT(calm->canvasRenderer()->vertexCount(), 0);
+    EXPECT_EQ(t->canvasRenderer()->vertexCount(), calm->canvasRenderer()->vertexCount()) << "text and underline";
+    EXPECT_EQ(t->hrefInfos()[0].boxes.size(), 1u);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "UIGraphicText.onDrawSprite: the listener broke"), 1);
+    t->RemoveDrawSpriteListener();
 }
 
 }  // namespace
