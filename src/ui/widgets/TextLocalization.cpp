@@ -91,36 +91,32 @@ void InitLocalizedFont(engine::Text& text, bool& tried) {
     if (auto* loc = text.sceneObject().GetComponent<TextLocalization>()) loc->CheckFont();
 }
 
-void LocalizableText::TryInitFont() const {
-    InitLocalizedFont(const_cast<LocalizableText&>(*this), _hasInit);
-}
-
 void LocalizableText::OnEnable() {
     TryInitFont();
     engine::Text::OnEnable();
 }
 
-float LocalizableText::minWidth() const {
+float FontInitText::minWidth() const {
     TryInitFont();
     return engine::Text::minWidth();
 }
-float LocalizableText::preferredWidth() const {
+float FontInitText::preferredWidth() const {
     TryInitFont();
     return engine::Text::preferredWidth();
 }
-float LocalizableText::flexibleWidth() const {
+float FontInitText::flexibleWidth() const {
     TryInitFont();
     return engine::Text::flexibleWidth();
 }
-float LocalizableText::minHeight() const {
+float FontInitText::minHeight() const {
     TryInitFont();
     return engine::Text::minHeight();
 }
-float LocalizableText::preferredHeight() const {
+float FontInitText::preferredHeight() const {
     TryInitFont();
     return engine::Text::preferredHeight();
 }
-float LocalizableText::flexibleHeight() const {
+float FontInitText::flexibleHeight() const {
     TryInitFont();
     return engine::Text::flexibleHeight();
 }

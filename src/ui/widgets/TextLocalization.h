@@ -56,22 +56,27 @@ private:
 // TextLocalization, that component is marked enabled and starts its load.
 void InitLocalizedFont(engine::Text& text, bool& tried);
 
-class LocalizableText : public engine::Text {
-    KIV_TYPE(LocalizableText, engine::Text, "Kiv.LocalizableText")
-
+// A text element whose measuring first runs the font initialisation, so that a run-time font
+// already loaded is what the layout measures with.
+class FontInitText : public engine::Text {
+public:
     float minWidth() const override;
     float preferredWidth() const override;
     float flexibleWidth() const override;
     float minHeight() const override;
     float preferredHeight() const override;
     float flexibleHeight() const override;
+    void TryInitFont() const { InitLocalizedFont(const_cast<FontInitText&>(*this), _hasInit); }
+
+private:
+    mutable bool _hasInit = false;
+};
+
+class LocalizableText : public FontInitText {
+    KIV_TYPE(LocalizableText, engine::Text, "Kiv.LocalizableText")
 
 protected:
     void OnEnable() override;
-
-private:
-    void TryInitFont() const;
-    mutable bool _hasInit = false;
 };
 
 class TextGeneratorUtil : public engine::Typed {

@@ -496,25 +496,6 @@ void UIGraphicText::DispatchClick(engine::Vector2 p) {
     }
 }
 
-void UIGraphicText::TryInitFont() const { InitLocalizedFont(const_cast<UIGraphicText&>(*this), _hasInit); }
-
-float UIGraphicText::minWidth() const {
-    TryInitFont();
-    return engine::Text::minWidth();
-}
-float UIGraphicText::flexibleWidth() const {
-    TryInitFont();
-    return engine::Text::flexibleWidth();
-}
-float UIGraphicText::minHeight() const {
-    TryInitFont();
-    return engine::Text::minHeight();
-}
-float UIGraphicText::flexibleHeight() const {
-    TryInitFont();
-    return engine::Text::flexibleHeight();
-}
-
 float UIGraphicText::preferredWidth() const {
     TryInitFont();
     auto settings = GetGenerationSettings({0, 0});

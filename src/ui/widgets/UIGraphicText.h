@@ -15,6 +15,7 @@
 
 #include "engine/EventSystem.h"
 #include "engine/ui/Text.h"
+#include "ui/widgets/TextLocalization.h"
 #include "ui/widgets/UIGraphicTextSprites.h"
 
 namespace engine {
@@ -47,7 +48,7 @@ struct MarkupMatch {
 std::vector<MarkupMatch> MatchSpriteTags(std::string_view text);
 std::vector<MarkupMatch> MatchLinks(std::string_view text);
 
-class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
+class UIGraphicText : public FontInitText, public engine::IPointerClickHandler {
     KIV_TYPE(UIGraphicText, engine::Text, "UIGraphicText")
 
     struct HrefInfo {
@@ -102,15 +103,10 @@ class UIGraphicText : public engine::Text, public engine::IPointerClickHandler {
     void DrawSprite();
     void callOnDrawSprite();
 
-    // Each runs the font initialisation first (a TextLocalization next to the element loads the
-    // font), then measures the output text.
-    float minWidth() const override;
+    // Each layout property runs the font initialisation first (a TextLocalization next to the
+    // element loads the font); the preferred sizes measure the output text.
     float preferredWidth() const override;
-    float flexibleWidth() const override;
-    float minHeight() const override;
     float preferredHeight() const override;
-    float flexibleHeight() const override;
-    void TryInitFont() const;
 
     bool SetField(std::string_view name, const nlohmann::json& value) override;
 
@@ -150,7 +146,6 @@ private:
     DrawSpriteListener drawSpriteListener_;
     engine::TextGenerator underlineGenerator_;
     mutable engine::TextGenerator layoutGenerator_;
-    mutable bool _hasInit = false;
 };
 
 }  // namespace Kiv
