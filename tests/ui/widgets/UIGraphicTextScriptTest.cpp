@@ -14,6 +14,8 @@ TEST(GraphicTextScript, AChatLineLinkAnswersATap) {
     Kiv::RegisterWidgetTypes();
     // 300 x 40 at the screen's centre: local (-150, 20) is its upper-left corner, at screen (490, 380).
     engine::RectTransform* rt = ui.Rect("ChatLine", {300, 40});
+    // The sprite layer lies over the text (no atlas here): taps pass through it to the text.
+    ui.Rect("Emoji", {300, 40}, {}, rt)->sceneObject().AddComponent<Kiv::UIGraphicTextSprites>();
     auto* chat = rt->sceneObject().AddComponent<Kiv::UIGraphicText>();
     chat->SetFont(engine::Text::BuiltinFont());
     chat->SetFontSize(20);
