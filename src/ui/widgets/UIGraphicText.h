@@ -135,8 +135,6 @@ private:
     std::unique_ptr<engine::Mesh> m_spriteMesh;
     // Resolved sprites by full name; lives as long as the element.
     std::map<std::string, engine::Ref<engine::Sprite>, std::less<>> m_nameToSpriteDict;
-    std::vector<std::string> setVerticesDirtyListName;
-    std::vector<bool> setVerticesDirtyListIsEmpty;
     std::vector<engine::Vector3> drawSpriteVertices;
     std::vector<engine::Vector4> drawSpriteUv;
     std::vector<int> drawSpriteTriangles;
