@@ -88,10 +88,13 @@ public:
         server_.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.body.size()), "text/plain");
         });
-        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the handler answers: the logger runs only after the answer is sent, by
+        // when the client may already have looked.
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             hits_.push_back(req.path);
             lastRange_ = req.get_header_value("Range");
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = kivtest::StartHttpServer(server_, thread_);
     }
