@@ -470,6 +470,27 @@ TEST_F(WebRequestTest, ProgressNeverDecreasesAndEndsAtOne) {
     EXPECT_EQ(upSeen.back(), 1.0f);
 }
 
+// Local reads can be waited for off the main thread: the outcome is then delivered by the very
+// next service tick. An injected delay is not waited for.
+TEST_F(WebRequestTest, LocalFileReadsCanBeAwaitedAndDeliverOnTheNextTick) {
+    WriteFile(dir_ / "local.txt", "on disk");
+    auto r = WebRequest::Get("file://" + (dir_ / "local.txt").string());
+    r->SendWebRequest();
+    ASSERT_TRUE(WebRequest::WaitForLocalFiles(10));
+    engine::ServiceLoop::Tick();
+    ASSERT_TRUE(r->isDone());
+    EXPECT_EQ(r->result(), Result::Success);
+    EXPECT_EQ(r->data(), "on disk");
+
+    engine::WebRequestTestControl::Inject({.urlPattern = "file://*", .delaySeconds = 30});
+    auto slow = WebRequest::Get("file://" + (dir_ / "local.txt").string());
+    slow->SendWebRequest();
+    EXPECT_TRUE(WebRequest::WaitForLocalFiles(10));
+    EXPECT_FALSE(slow->isDone());
+    slow->Abort();
+    ASSERT_TRUE(Finish(slow));
+}
+
 TEST_F(WebRequestTest, InjectedFailuresAndDelaysNeedNoNetwork) {
     using engine::WebRequestTestControl;
     // A failure: the server is never asked.
