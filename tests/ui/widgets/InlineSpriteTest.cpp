@@ -142,6 +142,16 @@ TEST_F(InlineSpriteTest, OnlyTheFirstTagAnimates) {
     EXPECT_TRUE(reports.back().centres.empty());
     Frame(0.1);
     EXPECT_EQ(reports.size(), before + 4) << "not before the interval";
+
+    // A frame whose name resolved nothing draws nothing while it is shown.
+    t->SetText(Tag("smile#zzz"));
+    Pump(1);
+    std::vector<int> drawn;
+    for (int i = 0; i < 3; ++i) {
+        Frame(0.2);
+        drawn.push_back(t->spriteMesh()->vertexCount() == 4 && t->spriteMesh()->vertices[0].x >= 0 ? 1 : 0);
+    }
+    EXPECT_EQ(drawn, (std::vector<int>{0, 1, 0}));
 }
 
 TEST_F(InlineSpriteTest, ShrinkingToNoSpriteKeepsThePlaceholderOrMakesANewMesh) {
