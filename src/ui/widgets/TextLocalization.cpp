@@ -18,6 +18,13 @@ Framework::ResourceCache::CompleteHandler Handler(TextLocalization* self) {
 
 }  // namespace
 
+TextLocalization::~TextLocalization() {
+    // A text element can start the load before this component ever woke; a component that never
+    // woke gets no OnDestroy, and a handler still registered would call into freed memory.
+    _load.CancelPending(Handler(this));
+    _load.Release();
+}
+
 void TextLocalization::OnEnable() {
     CheckFont();
 }

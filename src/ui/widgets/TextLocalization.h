@@ -23,6 +23,9 @@ namespace Kiv {
 class TextLocalization : public engine::Component {
     KIV_TYPE(TextLocalization, engine::Component, "Kiv.TextLocalization")
 
+    TextLocalization() = default;
+    ~TextLocalization() override;
+
     const std::string& fontName() const { return _fontName; }
     // Stores the name and loads it at once (once the component has been enabled or checked).
     void SetFont(std::string name);

@@ -97,6 +97,19 @@ TEST_F(LocalizedFont, ATextWithAFontNeverAsks) {
     EXPECT_FALSE(loc->hasEnabled()) << "the text's own check asks nothing";
 }
 
+TEST_F(LocalizedFont, AnInactiveTextMeasuredAndDestroyedLeavesNoHandlerBehind) {
+    ServeFont("fonts/main");
+    LocalizableText* text = MakeText("fonts/main", false);
+    (void)text->preferredWidth();  // the component never woke, yet its load is under way
+    auto* loc = text->sceneObject().GetComponent<TextLocalization>();
+    ASSERT_TRUE(loc->isLoading());
+    engine::Object::DestroyImmediate(&text->sceneObject());
+    auto& cache = ResourceCache::Instance();
+    EXPECT_EQ(cache.ListenerCount(cache.GetResourceNoLoadIfNotExists("fonts/main")), 0u);
+    Pump();  // the completion reaches nothing freed
+    EXPECT_TRUE(cache.GetResourceNoLoadIfNotExists("fonts/main")->IsDone());
+}
+
 TEST_F(LocalizedFont, MeasuringUsesTheElementsSettings) {
     LocalizableText* text = MakeText("", true);
     text->SetFont(engine::Text::BuiltinFont());
