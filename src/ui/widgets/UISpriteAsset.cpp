@@ -178,7 +178,10 @@ bool UISpriteAnimation::SetField(std::string_view name, const nlohmann::json& va
 }
 
 void UISpriteAnimation::Start() {
-    if (autoPlay) Load();
+    if (!autoPlay) return;
+    Load();
+    // A range set in the scene plays like Play(start, end): from its first frame.
+    _curIndex = std::max(startIndex, 0);
 }
 
 void UISpriteAnimation::Play() {

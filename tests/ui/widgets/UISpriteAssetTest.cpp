@@ -88,7 +88,7 @@ TEST_F(SpriteListTest, ASceneSetsTheAnimation) {
     EXPECT_TRUE(anim->SetField("startIndex", 1));
     EXPECT_FALSE(anim->SetField("fps", "fast")) << "a value of the wrong kind";
     image->sceneObject().SetActive(true);
-    EXPECT_EQ(Shown(image, 3), (std::vector<std::string>{"f3", "-", "f5"})) << "a missing frame shows no sprite";
+    EXPECT_EQ(Shown(image, 3), (std::vector<std::string>{"-", "f5", "f5"})) << "from the range's first frame; a missing one shows no sprite";
     EXPECT_FALSE(anim->isPlaying());
 }
 
