@@ -12,6 +12,7 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
@@ -26,6 +27,7 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();
+    RegisterWidgetTypes();
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
