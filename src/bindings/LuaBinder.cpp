@@ -63,6 +63,10 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/widgets/UIClickTriggerWrap.h"
+#include "ui/widgets/UIDragTriggerWrap.h"
+#include "ui/widgets/UIGlobalTouchTriggerWrap.h"
+#include "ui/widgets/UILongPressTriggerWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/VersionMgrWrap.h"
@@ -189,9 +193,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_ResourceLoadModeWrap::Register(L);
     Framework_ResourceWrap::Register(L);
     Framework_ResourceCacheWrap::Register(L);
-    // Framework_UIClickTriggerWrap::Register(L);
-    // Framework_UIDragTriggerWrap::Register(L);
-    // Framework_UILongPressTriggerWrap::Register(L);
+    Framework_UIClickTriggerWrap::Register(L);
+    Framework_UIDragTriggerWrap::Register(L);
+    Framework_UILongPressTriggerWrap::Register(L);
     // Framework_UITabGroupWrap::Register(L);
     // Framework_UIMaskProgressBarWrap::Register(L);
     // Framework_UITimerProgressBarWrap::Register(L);
@@ -200,7 +204,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ButtonAdapterWrap::Register(L);
     // Framework_InputFieldAdapterWrap::Register(L);
     // Framework_SliderAdapterWrap::Register(L);
-    // Framework_UIGlobalTouchTriggerWrap::Register(L);
+    Framework_UIGlobalTouchTriggerWrap::Register(L);
     // Framework_ContentSizeImmediateWrap::Register(L);
     // Framework_ScrollRectAdapterWrap::Register(L);
     // Framework_ScrollRectLoopWrap::Register(L);
