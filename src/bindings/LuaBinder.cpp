@@ -16,6 +16,7 @@
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineControlsWrap.h"
 #include "bindings/EngineInputWrap.h"
@@ -69,16 +70,22 @@
 #include "ui/widgets/UILongPressTriggerWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
+#include "update/GameUpdateHelperWrap.h"
+#include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
+#include "world/CSAStarPathUtilWrap.h"
+#include "world/CSNavMeshUtilWrap.h"
 #include "world/CameraShakeWrap.h"
 #include "world/CurveSurfaceWrap.h"
 #include "world/CrossScenePathFinderWrap.h"
+#include "world/LateUpdateCompWrap.h"
 #include "world/MapDataWrap.h"
+#include "world/TriggerParamWrap.h"
 
 namespace {
 
@@ -157,7 +164,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // ToggleAdapterExWrap::Register(L);
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
-    // CSNavMeshUtilWrap::Register(L);
+    CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
@@ -168,7 +175,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
-    // LateUpdateCompWrap::Register(L);
+    LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
     m.Constructors();
@@ -223,7 +230,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
-    // Framework_TriggerParamWrap::Register(L);
+    Framework_TriggerParamWrap::Register(L);
     Framework_MapDataWrap::Register(L);
     Framework_AStarPathResultWrap::Register(L);
     Framework_AStarPathPointWrap::Register(L);
@@ -276,7 +283,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
     // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
@@ -292,10 +299,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
     m.Open("HotUpdate");
-    // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
+    Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
     Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
-    // Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
+    Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
     Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
@@ -338,6 +345,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ObjectWrap::Register(L);
     Engine_ComponentWrap::Register(L);
     Engine_TransformWrap::Register(L);
+    Engine_SpaceWrap::Register(L);
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
@@ -470,7 +478,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     m.Close();
     m.Open("AI");
-    m.Open("NavMesh");
+    Engine_AI_NavMeshWrap::Register(L);
+    Engine_AI_NavMeshPathWrap::Register(L);
+    Engine_AI_NavMeshPathStatusWrap::Register(L);
+    m.Open("NavMesh");  // the class table
     m.Constructors();
     m.Close();
     m.Close();
@@ -536,7 +547,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     // Kiv_CSTweenUtilsWrap::Register(L);
-    // Kiv_CSAStarPathUtilWrap::Register(L);
+    Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);

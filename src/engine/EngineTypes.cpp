@@ -15,6 +15,7 @@
 #include "engine/Font.h"
 #include "engine/Image.h"
 #include "engine/Material.h"
+#include "engine/NavMesh.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
@@ -48,6 +49,8 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
+    RegisterType<NavMesh>();
+    RegisterType<NavMeshPath>();
     RegisterType<PointerEventData>();
     RegisterType<GraphicRaycaster>();
     RegisterType<Animator>();
