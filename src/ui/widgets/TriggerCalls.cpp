@@ -37,4 +37,11 @@ void CallScript(std::string_view where, const lunex::LuaFunctionPtr& fn, const l
     }
 }
 
+void FirePointer(const std::optional<PointerEntry>& slot, engine::PointerEventData& eventData, std::string_view where) {
+    if (!slot) return;
+    PointerEntry e = *slot;  // the listener may replace or remove its own entry
+    if (e.handler) e.handler(eventData, e.param);
+    CallScript(where, e.luaHandler, e.luaHandlerTarget, false, {lunex::Value(eventData.Share()), e.param});
+}
+
 }  // namespace Framework::trigger

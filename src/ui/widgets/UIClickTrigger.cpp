@@ -44,31 +44,22 @@ bool UIClickTrigger::PastInterval() const {
     return engine::Time::time() > lastClickTime_ + static_cast<double>(clickInterval_);
 }
 
-void UIClickTrigger::Fire(const std::optional<ClickEntry>& slot, engine::PointerEventData& eventData,
-                          const char* where) {
-    if (!slot) return;
-    // The listener may replace or remove its own entry: call from a copy.
-    ClickEntry e = *slot;
-    if (e.handler) e.handler(eventData, e.param);
-    trigger::CallScript(where, e.luaHandler, e.luaHandlerTarget, false, {lunex::Value(eventData.Share()), e.param});
-}
-
 void UIClickTrigger::OnPointerClick(engine::PointerEventData& eventData) {
     if (!PastInterval() || !trigger::SingleTouch()) return;
     lastClickTime_ = engine::Time::time();
-    Fire(clickHandler, eventData, "UIClickTrigger.click");
+    trigger::FirePointer(clickHandler, eventData, "UIClickTrigger.click");
 }
 
 void UIClickTrigger::OnPointerDown(engine::PointerEventData& eventData) {
     if (!PastInterval() || !trigger::SingleTouch()) return;
     isClickDown_ = true;
-    Fire(clickDownHandler, eventData, "UIClickTrigger.clickDown");
+    trigger::FirePointer(clickDownHandler, eventData, "UIClickTrigger.clickDown");
 }
 
 void UIClickTrigger::OnPointerUp(engine::PointerEventData& eventData) {
     if (!PastInterval() || !(trigger::SingleTouch() || isClickDown_)) return;
     isClickDown_ = false;
-    Fire(clickUpHandler, eventData, "UIClickTrigger.clickUp");
+    trigger::FirePointer(clickUpHandler, eventData, "UIClickTrigger.clickUp");
 }
 
 void UIClickTrigger::OnDestroy() {

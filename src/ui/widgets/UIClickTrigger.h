@@ -6,13 +6,13 @@
 // first, then the script function (with its table first when one was given). Main thread only.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "engine/Component.h"
 #include "engine/EventSystem.h"
 #include "lunex/LuaRef.h"
 #include "lunex/Value.h"
+#include "ui/widgets/TriggerCalls.h"
 
 namespace Framework {
 
@@ -22,13 +22,8 @@ class UIClickTrigger : public engine::Component,
                        public engine::IPointerUpHandler {
     KIV_TYPE(UIClickTrigger, engine::Component, "Framework.UIClickTrigger")
 
-    using ClickHandler = std::function<void(engine::PointerEventData&, const lunex::Value&)>;
-    struct ClickEntry {
-        ClickHandler handler;
-        lunex::Value param;
-        lunex::LuaFunctionPtr luaHandler;
-        lunex::LuaTablePtr luaHandlerTarget;
-    };
+    using ClickHandler = trigger::PointerHandler;
+    using ClickEntry = trigger::PointerEntry;
 
     // The object's trigger, added when missing; null for a missing object.
     static UIClickTrigger* Get(engine::SceneObject* go);
@@ -62,7 +57,6 @@ class UIClickTrigger : public engine::Component,
 private:
     static ClickEntry& Reuse(std::optional<ClickEntry>& slot);
     bool PastInterval() const;
-    void Fire(const std::optional<ClickEntry>& slot, engine::PointerEventData& eventData, const char* where);
 
     // Kept in the clock's own precision: a narrower copy could compare below the same frame's
     // clock and let a second click through.

@@ -25,20 +25,14 @@ KIV_DRAG_ADD(AddBeginDragListener, beginDragHandler)
 KIV_DRAG_ADD(AddEndDragListener, endDragHandler)
 #undef KIV_DRAG_ADD
 
-void UIDragTrigger::Fire(const std::optional<DragEntry>& slot, engine::PointerEventData& eventData,
-                         const char* where) {
-    if (!slot) return;
-    DragEntry e = *slot;  // the listener may replace its own entry
-    if (e.handler) e.handler(eventData, e.param);
-    trigger::CallScript(where, e.luaHandler, e.luaHandlerTarget, false, {lunex::Value(eventData.Share()), e.param});
-}
-
 void UIDragTrigger::OnBeginDrag(engine::PointerEventData& eventData) {
-    Fire(beginDragHandler, eventData, "UIDragTrigger.beginDrag");
+    trigger::FirePointer(beginDragHandler, eventData, "UIDragTrigger.beginDrag");
 }
-void UIDragTrigger::OnDrag(engine::PointerEventData& eventData) { Fire(dragHandler, eventData, "UIDragTrigger.drag"); }
+void UIDragTrigger::OnDrag(engine::PointerEventData& eventData) {
+    trigger::FirePointer(dragHandler, eventData, "UIDragTrigger.drag");
+}
 void UIDragTrigger::OnEndDrag(engine::PointerEventData& eventData) {
-    Fire(endDragHandler, eventData, "UIDragTrigger.endDrag");
+    trigger::FirePointer(endDragHandler, eventData, "UIDragTrigger.endDrag");
 }
 
 void UIDragTrigger::OnDestroy() {

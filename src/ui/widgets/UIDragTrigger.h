@@ -3,13 +3,13 @@
 // one was given). Main thread only.
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include "engine/Component.h"
 #include "engine/EventSystem.h"
 #include "lunex/LuaRef.h"
 #include "lunex/Value.h"
+#include "ui/widgets/TriggerCalls.h"
 
 namespace Framework {
 
@@ -19,13 +19,8 @@ class UIDragTrigger : public engine::Component,
                       public engine::IEndDragHandler {
     KIV_TYPE(UIDragTrigger, engine::Component, "Framework.UIDragTrigger")
 
-    using DragHandler = std::function<void(engine::PointerEventData&, const lunex::Value&)>;
-    struct DragEntry {
-        DragHandler handler;
-        lunex::Value param;
-        lunex::LuaFunctionPtr luaHandler;
-        lunex::LuaTablePtr luaHandlerTarget;
-    };
+    using DragHandler = trigger::PointerHandler;
+    using DragEntry = trigger::PointerEntry;
 
     // The object's trigger, added when missing; null for a missing object.
     static UIDragTrigger* Get(engine::SceneObject* go);
@@ -49,9 +44,6 @@ class UIDragTrigger : public engine::Component,
     std::optional<DragEntry> dragHandler;
     std::optional<DragEntry> beginDragHandler;
     std::optional<DragEntry> endDragHandler;
-
-private:
-    static void Fire(const std::optional<DragEntry>& slot, engine::PointerEventData& eventData, const char* where);
 };
 
 }  // namespace Framework
