@@ -57,6 +57,9 @@
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
 #include "resources/UnzipStatusWrap.h"
+#include "resources/IconCacheWrap.h"
+#include "resources/SnapshotTakerWrap.h"
+#include "resources/TextureUtilWrap.h"
 #include "resources/WWWImageCacheWrap.h"
 #include "startup/CSGameUtilsWrap.h"
 #include "startup/GameConstWrap.h"
@@ -155,10 +158,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     LookAtCameraForFocusWrap::Register(L);
     SkyRotationWrap::Register(L);
     // VirtualJoystickWrap::Register(L);
-    // CullingSpriteLoadWrap::Register(L);
+    CullingSpriteLoadWrap::Register(L);
     // TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);
-    // CullingSpriteCacheWrap::Register(L);
+    CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
     // ScrollFocusWrap::Register(L);
     // ToggleAdapterExWrap::Register(L);
@@ -185,17 +188,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CLoggerWrap::Register(L);
     Framework_NativeMgrWrap::Register(L);
     Framework_ColorUtilWrap::Register(L);
-    // Framework_TextureUtilWrap::Register(L);
+    Framework_TextureUtilWrap::Register(L);
     Framework_SceneNodeUtilWrap::Register(L);
     Framework_GeometryUtilWrap::Register(L);
     Framework_TransformUtilWrap::Register(L);
     Framework_LayerUtilWrap::Register(L);
     // Framework_FogSetterWrap::Register(L);
-    // Framework_ShaderCacheWrap::Register(L);
+    Framework_ShaderCacheWrap::Register(L);
     // Framework_AutoDestroyDurationWrap::Register(L);
     // Framework_AnimationEventListenerWrap::Register(L);
     // Framework_AnimationEventListenerIncludingChildrenWrap::Register(L);
-    // Framework_SnapshotTakerWrap::Register(L);
+    Framework_SnapshotTakerWrap::Register(L);
     Framework_FileUtilsWrap::Register(L);
     Framework_ResourceLoadModeWrap::Register(L);
     Framework_ResourceWrap::Register(L);
@@ -222,7 +225,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ImageDynIconWrap::Register(L);
     // Framework_ImagePolygonWrap::Register(L);
     // Framework_UISpriteAnimationWrap::Register(L);
-    // Framework_DynImageCacheWrap::Register(L);
+    Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
@@ -270,11 +273,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SortTypeWrap::Register(L);
     // Framework_ScrollRotateDirWrap::Register(L);
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
+    Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
     Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
     // Framework_TreeNodeInfoWrap::Register(L);
-    // Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
+    Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
@@ -286,7 +289,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
-    // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
+    Framework_Singleton_CullingSpriteCacheWrap::Register(L);
     // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
     // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);

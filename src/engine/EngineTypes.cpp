@@ -20,6 +20,7 @@
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
+#include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "engine/Shader.h"
@@ -42,6 +43,7 @@ void RegisterEngineTypes() {
     RegisterType<Transform>();
     RegisterType<RectTransform>();
     RegisterType<Camera>();
+    RegisterType<RenderTexture>();
     RegisterType<Canvas>();
     RegisterType<Image>();
     RegisterType<EventSystem>();

@@ -186,3 +186,16 @@ if buttonObject then
         say("button tapped")
     end)
 end
+-- An icon of a small icon bundle, shown in an image through the icon cache, which tells its size.
+local iconImage = Engine.SceneObject.New("Icon"):AddComponent("Engine.UI.Image")
+Framework.DynImageCache.Instance:SetImage(iconImage, "icons/coin", function(width, height)
+    say("icon shown: " .. width .. "x" .. height)
+end)
+
+-- A snapshot of the screen at the end of this frame, saved as a JPEG into the data folder.
+Framework.SnapshotTaker.Instance:TakeSnapshot(function(texture)
+    local size = texture.width .. "x" .. texture.height
+    local path = Engine.Application.persistentDataPath .. "/snapshot.jpg"
+    Framework.TextureUtil.SaveTextureToPath(texture, path)
+    say("snapshot " .. size .. " saved to snapshot.jpg")
+end)
