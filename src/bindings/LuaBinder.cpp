@@ -67,6 +67,11 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/widgets/ButtonAdapterWrap.h"
+#include "ui/widgets/ContentSizeImmediateWrap.h"
+#include "ui/widgets/InputFieldAdapterWrap.h"
+#include "ui/widgets/ScrollRectAdapterWrap.h"
+#include "ui/widgets/SliderAdapterWrap.h"
 #include "ui/widgets/UIClickTriggerWrap.h"
 #include "ui/widgets/UIDragTriggerWrap.h"
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
@@ -211,12 +216,12 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_UITimerProgressBarWrap::Register(L);
     // Framework_UISwitchWrap::Register(L);
     // Framework_UIMirrorWrap::Register(L);
-    // Framework_ButtonAdapterWrap::Register(L);
-    // Framework_InputFieldAdapterWrap::Register(L);
-    // Framework_SliderAdapterWrap::Register(L);
+    Framework_ButtonAdapterWrap::Register(L);
+    Framework_InputFieldAdapterWrap::Register(L);
+    Framework_SliderAdapterWrap::Register(L);
     Framework_UIGlobalTouchTriggerWrap::Register(L);
-    // Framework_ContentSizeImmediateWrap::Register(L);
-    // Framework_ScrollRectAdapterWrap::Register(L);
+    Framework_ContentSizeImmediateWrap::Register(L);
+    Framework_ScrollRectAdapterWrap::Register(L);
     // Framework_ScrollRectLoopWrap::Register(L);
     // Framework_TreeLoopWrap::Register(L);
     // Framework_TreeRootInfoWrap::Register(L);

@@ -1,6 +1,12 @@
 #include "ui/widgets/WidgetTypes.h"
 
 #include "engine/Type.h"
+#include "ui/widgets/ButtonAdapter.h"
+#include "ui/widgets/ContentSizeImmediate.h"
+#include "ui/widgets/InputFieldAdapter.h"
+#include "ui/widgets/ScrollRectAdapter.h"
+#include "ui/widgets/SliderAdapter.h"
+#include "ui/widgets/ToggleAdapter.h"
 #include "ui/widgets/UIClickTrigger.h"
 #include "ui/widgets/UIDragTrigger.h"
 #include "ui/widgets/UIGlobalTouchTrigger.h"
@@ -13,6 +19,12 @@ void RegisterWidgetTypes() {
     engine::RegisterType<UIDragTrigger>();
     engine::RegisterType<UILongPressTrigger>();
     engine::RegisterType<UIGlobalTouchTrigger>();
+    engine::RegisterType<ButtonAdapter>();
+    engine::RegisterType<ScrollRectAdapter>();
+    engine::RegisterType<SliderAdapter>();
+    engine::RegisterType<ToggleAdapter>();
+    engine::RegisterType<InputFieldAdapter>();
+    engine::RegisterType<ContentSizeImmediate>();
 }
 
 }  // namespace Framework

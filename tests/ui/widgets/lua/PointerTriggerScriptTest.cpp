@@ -5,25 +5,12 @@
 
 #include "engine/EngineTestSupport.h"
 #include "support/UiScriptScenario.h"
+#include "ui/widgets/lua/WidgetScriptHelpers.h"
 #include "ui/widgets/UIGlobalTouchTrigger.h"
 
 namespace {
 
-const char* kHelpers = R"LUA(
-TestInput = Engine.TestInput
-calls = {}
-function note(s) calls[#calls + 1] = s end
-function expect(cond, what) if not cond then error(what .. ": " .. table.concat(calls, ","), 2) end end
-function ui(name, size, pos)
-    local o = Engine.SceneObject.New(name)
-    o.transform:SetParent(canvas.transform, false)
-    local r = o:AddComponent("Engine.RectTransform")
-    r.sizeDelta = size
-    r.anchoredPosition = pos or Vector2.zero
-    o:AddComponent("Engine.UI.Image")
-    return o, r
-end
-)LUA";
+
 
 TEST(PointerTriggerScript, ClickListenersGetTheTableOnlyWhenGivenAndTheParameterBack) {
     kivtest::UiScriptScenario ui;
