@@ -72,6 +72,8 @@
 #include "ui/widgets/InputFieldAdapterWrap.h"
 #include "ui/widgets/ScrollRectAdapterWrap.h"
 #include "ui/widgets/SliderAdapterWrap.h"
+#include "ui/widgets/ToggleAdapterExWrap.h"
+#include "ui/widgets/ToggleExWrap.h"
 #include "ui/widgets/UIClickTriggerWrap.h"
 #include "ui/widgets/UIDragTriggerWrap.h"
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
@@ -169,8 +171,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
     // ScrollFocusWrap::Register(L);
-    // ToggleAdapterExWrap::Register(L);
-    // ToggleExWrap::Register(L);
+    ToggleAdapterExWrap::Register(L);
+    ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
     CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);

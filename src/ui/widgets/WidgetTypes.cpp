@@ -7,6 +7,8 @@
 #include "ui/widgets/ScrollRectAdapter.h"
 #include "ui/widgets/SliderAdapter.h"
 #include "ui/widgets/ToggleAdapter.h"
+#include "ui/widgets/ToggleAdapterEx.h"
+#include "ui/widgets/ToggleEx.h"
 #include "ui/widgets/UIClickTrigger.h"
 #include "ui/widgets/UIDragTrigger.h"
 #include "ui/widgets/UIGlobalTouchTrigger.h"
@@ -25,6 +27,8 @@ void RegisterWidgetTypes() {
     engine::RegisterType<ToggleAdapter>();
     engine::RegisterType<InputFieldAdapter>();
     engine::RegisterType<ContentSizeImmediate>();
+    engine::RegisterType<ToggleEx>();
+    engine::RegisterType<ToggleAdapterEx>();
 }
 
 }  // namespace Framework
