@@ -78,6 +78,8 @@
 #include "ui/widgets/UIDragTriggerWrap.h"
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
 #include "ui/widgets/UILongPressTriggerWrap.h"
+#include "ui/widgets/UISwitchWrap.h"
+#include "ui/widgets/UITabGroupWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -213,10 +215,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_UIClickTriggerWrap::Register(L);
     Framework_UIDragTriggerWrap::Register(L);
     Framework_UILongPressTriggerWrap::Register(L);
-    // Framework_UITabGroupWrap::Register(L);
+    Framework_UITabGroupWrap::Register(L);
     // Framework_UIMaskProgressBarWrap::Register(L);
     // Framework_UITimerProgressBarWrap::Register(L);
-    // Framework_UISwitchWrap::Register(L);
+    Framework_UISwitchWrap::Register(L);
     // Framework_UIMirrorWrap::Register(L);
     Framework_ButtonAdapterWrap::Register(L);
     Framework_InputFieldAdapterWrap::Register(L);

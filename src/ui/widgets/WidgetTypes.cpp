@@ -13,6 +13,8 @@
 #include "ui/widgets/UIDragTrigger.h"
 #include "ui/widgets/UIGlobalTouchTrigger.h"
 #include "ui/widgets/UILongPressTrigger.h"
+#include "ui/widgets/UISwitch.h"
+#include "ui/widgets/UITabGroup.h"
 
 namespace Framework {
 
@@ -29,6 +31,8 @@ void RegisterWidgetTypes() {
     engine::RegisterType<ContentSizeImmediate>();
     engine::RegisterType<ToggleEx>();
     engine::RegisterType<ToggleAdapterEx>();
+    engine::RegisterType<UISwitch>();
+    engine::RegisterType<UITabGroup>();
 }
 
 }  // namespace Framework

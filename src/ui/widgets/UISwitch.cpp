@@ -1,0 +1,71 @@
+#include "ui/widgets/UISwitch.h"
+
+#include <utility>
+
+#include "core/CLogger.h"
+#include "core/SceneNodeUtil.h"
+#include "core/UIEventUtil.h"
+#include "ui/widgets/ControlAdapters.h"
+#include "ui/widgets/UIClickTrigger.h"
+
+namespace Framework {
+
+UISwitch* UISwitch::Get(engine::SceneObject* go) {
+    if (go == nullptr || go->IsDestroyed()) return nullptr;
+    return SceneNodeUtil::AddComponentOnce<UISwitch>(go);
+}
+
+UISwitch* UISwitch::GetFrom(engine::SceneObject* root, const std::optional<std::string>& path) {
+    return adapter::GetFrom<UISwitch>(root, path);
+}
+
+void UISwitch::Awake() {
+    engine::SceneObject* self = &sceneObject();
+    handleGo_ = engine::Ref<engine::SceneObject>(SceneNodeUtil::FindOffspring(self, std::string("Handle Slide Area/Handle")));
+    slider_ = engine::Ref<engine::Slider>(GetComponent<engine::Slider>());
+    if (slider_) {
+        AttachForwarder();
+    } else {
+        CLogger::LogError("UISwitch: no slider on " + UIEventUtil::GetGOPath(self));
+    }
+    if (engine::SceneObject* h = handleGo_.Get()) {
+        UIClickTrigger::Get(h)->AddClickListener([s = engine::Ref<UISwitch>(this)](engine::PointerEventData&, const lunex::Value&) {
+            if (s) s->FlipFromHandle();
+        });
+    } else {
+        CLogger::LogError("UISwitch: no handle at \"Handle Slide Area/Handle\" under " + UIEventUtil::GetGOPath(self));
+    }
+}
+
+void UISwitch::AttachForwarder() {
+    adapter::AttachOnce(slider_->onValueChanged(), forwarder_, [s = engine::Ref<UISwitch>(this)](float value) {
+        if (!s) return;
+        const auto fn = s->luaHandler_;
+        const auto table = s->luaHandlerTarget_;
+        adapter::Call(fn, table, value);
+    });
+}
+
+void UISwitch::FlipFromHandle() {
+    if (engine::Slider* s = slider_.Get()) s->SetValue(1 - s->value());
+}
+
+float UISwitch::GetValue() const {
+    const engine::Slider* s = slider_.Get();
+    return s != nullptr ? s->value() : 0.0f;
+}
+
+void UISwitch::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
+    luaHandler_ = std::move(fn);
+    luaHandlerTarget_ = std::move(table);
+    if (slider_) AttachForwarder();
+}
+
+void UISwitch::RemoveOnValueChanged() {
+    luaHandler_.reset();
+    luaHandlerTarget_.reset();
+    if (slider_) slider_->onValueChanged().RemoveAllListeners();
+    forwarder_ = 0;
+}
+
+}  // namespace Framework

@@ -1,0 +1,23 @@
+#include "ui/widgets/UISwitchWrap.h"
+
+#include "ui/widgets/AdapterWrapForms.h"
+#include "ui/widgets/UISwitch.h"
+
+namespace {
+
+using Framework::UISwitch;
+KIV_ADAPTER_ADD_FORMS(UISwitch, AddOnValueChanged)
+
+}  // namespace
+
+void Framework_UISwitchWrap::Register(lunex::LuaState& L) {
+    using T = UISwitch;
+    L.OpenClass(T::StaticType(), &engine::Component::StaticType());
+    KIV_ADAPTER_FINDERS(T);
+    L.AddFunction("GetValue", lunex::CheckedOverloads<T, "GetValue", &T::GetValue>);
+    KIV_ADD_ADAPTER_FORMS(T, AddOnValueChanged);
+    L.AddFunction("RemoveOnValueChanged", lunex::CheckedOverloads<T, "RemoveOnValueChanged", &T::RemoveOnValueChanged>);
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.CloseClass();
+}
