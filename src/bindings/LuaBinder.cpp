@@ -68,6 +68,7 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/ButtonAdapterWrap.h"
+#include "ui/widgets/ButtonWithChildWrap.h"
 #include "ui/widgets/ContentSizeImmediateWrap.h"
 #include "ui/widgets/InputFieldAdapterWrap.h"
 #include "ui/widgets/ScrollRectAdapterWrap.h"
@@ -574,7 +575,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 8. Core.
     m.Open("Core");
-    // Core_ButtonWithChildWrap::Register(L);
+    Core_ButtonWithChildWrap::Register(L);
     m.Close();
 
     // 9. The skeletal-animation runtime.

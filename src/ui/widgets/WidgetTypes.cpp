@@ -2,6 +2,7 @@
 
 #include "engine/Type.h"
 #include "ui/widgets/ButtonAdapter.h"
+#include "ui/widgets/ButtonWithChild.h"
 #include "ui/widgets/ContentSizeImmediate.h"
 #include "ui/widgets/InputFieldAdapter.h"
 #include "ui/widgets/ScrollRectAdapter.h"
@@ -33,6 +34,7 @@ void RegisterWidgetTypes() {
     engine::RegisterType<ToggleAdapterEx>();
     engine::RegisterType<UISwitch>();
     engine::RegisterType<UITabGroup>();
+    engine::RegisterType<Core::ButtonWithChild>();
 }
 
 }  // namespace Framework
