@@ -1,6 +1,10 @@
 #include "ui/widgets/WidgetTypes.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Type.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/UiDump.h"
 #include "ui/widgets/ButtonAdapter.h"
 #include "ui/widgets/ButtonWithChild.h"
 #include "ui/widgets/ContentSizeImmediate.h"
@@ -19,6 +23,22 @@
 
 namespace Framework {
 
+void RegisterWidgetDescribers() {
+    static const bool once = [] {
+        engine::UiDump::AddDescriber(engine::Toggle::StaticType(), [](const engine::Component& c, nlohmann::json& node) {
+            node["on"] = static_cast<const engine::Toggle&>(c).isOn();
+        });
+        engine::UiDump::AddDescriber(UISwitch::StaticType(), [](const engine::Component& c, nlohmann::json& node) {
+            node["switch"] = static_cast<const UISwitch&>(c).GetValue();
+        });
+        engine::UiDump::AddDescriber(UITabGroup::StaticType(), [](const engine::Component& c, nlohmann::json& node) {
+            node["selected"] = static_cast<const UITabGroup&>(c).CurSelectIndex();
+        });
+        return true;
+    }();
+    (void)once;
+}
+
 void RegisterWidgetTypes() {
     engine::RegisterType<UIClickTrigger>();
     engine::RegisterType<UIDragTrigger>();
@@ -35,6 +55,7 @@ void RegisterWidgetTypes() {
     engine::RegisterType<UISwitch>();
     engine::RegisterType<UITabGroup>();
     engine::RegisterType<Core::ButtonWithChild>();
+    RegisterWidgetDescribers();
 }
 
 }  // namespace Framework

@@ -3,6 +3,10 @@
 
 namespace Framework {
 
+// Also adds what the UI dump shows of toggles ("on"), switches ("switch") and tab rows
+// ("selected").
 void RegisterWidgetTypes();
+// The UI dump's part alone (once per process, however often called).
+void RegisterWidgetDescribers();
 
 }  // namespace Framework
