@@ -21,3 +21,12 @@
 #define KIV_ADAPTER_FINDERS(Class)                                                          \
     L.AddFunction("Get", lunex::CheckedOverloads<Class, "Get", &Class::Get>);                      \
     L.AddFunction("GetFrom", lunex::CheckedOverloads<Class, "GetFrom", &Class::GetFrom>)
+
+// What every adapter of a value change registers: Get, GetFrom, AddOnValueChanged (both forms),
+// RemoveOnValueChanged, equality and its text.
+#define KIV_VALUE_CHANGE_ADAPTER(Class)                                                                          \
+    KIV_ADAPTER_FINDERS(Class);                                                                                  \
+    KIV_ADD_ADAPTER_FORMS(Class, AddOnValueChanged);                                                             \
+    L.AddFunction("RemoveOnValueChanged", lunex::CheckedOverloads<Class, "RemoveOnValueChanged", &Class::RemoveOnValueChanged>); \
+    L.AddFunction("__eq", lunex::ObjectEq);                                                                      \
+    L.AddFunction("__tostring", lunex::ToString)

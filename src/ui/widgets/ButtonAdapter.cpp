@@ -15,40 +15,27 @@ ButtonAdapter* ButtonAdapter::GetFrom(engine::SceneObject* root, const std::opti
     return adapter::GetFrom<ButtonAdapter>(root, path);
 }
 
-engine::Button* ButtonAdapter::btn() {
-    if (!btn_) btn_ = engine::Ref<engine::Button>(GetComponent<engine::Button>());
-    return btn_.Get();
-}
+engine::Button* ButtonAdapter::btn() { return adapter::Cached(*this, btn_); }
 
 void ButtonAdapter::AddClickListener(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
     engine::Button* b = btn();
-    if (b == nullptr) return;
-    adapter::AttachOnce(b->onClick(), forwarder_, [self = engine::Ref<ButtonAdapter>(this)] {
-        if (self) self->Forward();
-    });
+    click_.Add(*this, &ButtonAdapter::click_, b != nullptr ? &b->onClick() : nullptr, std::move(fn), std::move(table),
+               [](ButtonAdapter& self, const adapter::ScriptSlot& slot) {
+                   if (self.Accept()) slot.Call();
+               });
 }
 
-void ButtonAdapter::RemoveClickListener() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (btn_) btn_->onClick().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void ButtonAdapter::RemoveClickListener() { click_.Remove(btn_ ? &btn_->onClick() : nullptr); }
 
-void ButtonAdapter::Forward() {
+bool ButtonAdapter::Accept() {
     const double now = engine::Time::time();
-    if (!(now > lastClickTime_ + static_cast<double>(clickInterval_)) || !trigger::SingleTouch()) return;
+    if (!(now > lastClickTime_ + static_cast<double>(clickInterval_)) || !trigger::SingleTouch()) return false;
     lastClickTime_ = now;
-    // Copies: the script function may replace or remove itself.
-    const auto fn = luaHandler_;
-    const auto table = luaHandlerTarget_;
-    adapter::Call(fn, table);
+    return true;
 }
 
 void ButtonAdapter::OnDestroy() {
-    if (trigger::IsBound(luaHandler_)) UIEventUtil::LogErrorGOPath("ButtonAdapter", &sceneObject());
+    if (click_.bound()) UIEventUtil::LogErrorGOPath("ButtonAdapter", &sceneObject());
 }
 
 }  // namespace Framework

@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/ui/Selectable.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -32,15 +33,14 @@ class ButtonAdapter : public engine::Component {
     void OnDestroy() override;
 
 private:
-    void Forward();
+    // The interval and single-touch test; an accepted click moves the last click time.
+    bool Accept();
 
     engine::Ref<engine::Button> btn_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
+    adapter::ScriptSlot click_;
     // In the clock's own precision, so the same frame's clock never compares past it.
     double lastClickTime_ = 0;
     float clickInterval_ = 0;
-    int forwarder_ = 0;
 };
 
 }  // namespace Framework

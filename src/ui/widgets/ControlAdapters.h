@@ -49,4 +49,51 @@ void Call(const lunex::LuaFunctionPtr& fn, const lunex::LuaTablePtr& table, cons
     }
 }
 
+// The control cached in `ref`, looked up on the owner's object while the cache is empty.
+template <class C, class Owner>
+C* Cached(const Owner& owner, engine::Ref<C>& ref) {
+    if (!ref) ref = engine::Ref<C>(owner.template GetComponent<C>());
+    return ref.Get();
+}
+
+// One control event forwarded to one script function: the function and its table, and the id of
+// the forwarder attached to the event.
+struct ScriptSlot {
+    lunex::LuaFunctionPtr fn;
+    lunex::LuaTablePtr table;
+    int forwarder = 0;
+
+    bool bound() const { return trigger::IsBound(fn); }
+    // Calls the function (copies held: it may replace or remove itself while it runs).
+    template <class... A>
+    void Call(const A&... args) const {
+        const auto f = fn;
+        const auto t = table;
+        adapter::Call(f, t, args...);
+    }
+
+    // Stores the function and table and, unless it is still attached, attaches to `event` (none:
+    // nothing is attached) a forwarder that, while the owner lives, runs
+    // forward(owner, slot, event arguments...). The slot is reached through the owner, since a
+    // forwarder outlives a destroyed adapter.
+    template <class Owner, class E, class Forward>
+    void Add(Owner& owner, ScriptSlot Owner::*self, E* event, lunex::LuaFunctionPtr newFn, lunex::LuaTablePtr newTable,
+             Forward forward) {
+        fn = std::move(newFn);
+        table = std::move(newTable);
+        if (event == nullptr) return;
+        AttachOnce(*event, forwarder, [owner = engine::Ref<Owner>(&owner), self, forward](const auto&... args) {
+            if (Owner* o = owner.Get()) forward(*o, o->*self, args...);
+        });
+    }
+    // Forgets the function and table and, with the event given, detaches every run-time listener.
+    template <class E>
+    void Remove(E* event) {
+        fn.reset();
+        table.reset();
+        if (event != nullptr) event->RemoveAllListeners();
+        forwarder = 0;
+    }
+};
+
 }  // namespace Framework::adapter

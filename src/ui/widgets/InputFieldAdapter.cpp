@@ -15,52 +15,27 @@ InputFieldAdapter* InputFieldAdapter::GetFrom(engine::SceneObject* root, const s
     return adapter::GetFrom<InputFieldAdapter>(root, path);
 }
 
-engine::InputField* InputFieldAdapter::input() {
-    if (!input_) input_ = engine::Ref<engine::InputField>(GetComponent<engine::InputField>());
-    return input_.Get();
-}
+engine::InputField* InputFieldAdapter::input() { return adapter::Cached(*this, input_); }
+
+namespace {
+void PassText(InputFieldAdapter&, const adapter::ScriptSlot& slot, const std::string& text) { slot.Call(text); }
+}  // namespace
 
 void InputFieldAdapter::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    valueChangedHandler_ = std::move(fn);
-    valueChangedHandlerTarget_ = std::move(table);
     engine::InputField* f = input();
-    if (f == nullptr) return;
-    adapter::AttachOnce(f->onValueChanged(), valueForwarder_,
-                        [self = engine::Ref<InputFieldAdapter>(this)](const std::string& text) {
-                            if (!self) return;
-                            const auto fn = self->valueChangedHandler_;
-                            const auto table = self->valueChangedHandlerTarget_;
-                            adapter::Call(fn, table, text);
-                        });
+    valueChanged_.Add(*this, &InputFieldAdapter::valueChanged_, f != nullptr ? &f->onValueChanged() : nullptr, std::move(fn),
+                      std::move(table), &PassText);
 }
 
-void InputFieldAdapter::RemoveOnValueChanged() {
-    valueChangedHandler_.reset();
-    valueChangedHandlerTarget_.reset();
-    if (input_) input_->onValueChanged().RemoveAllListeners();
-    valueForwarder_ = 0;
-}
+void InputFieldAdapter::RemoveOnValueChanged() { valueChanged_.Remove(input_ ? &input_->onValueChanged() : nullptr); }
 
 void InputFieldAdapter::AddOnEndEdit(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    endEditHandler_ = std::move(fn);
-    endEditTarget_ = std::move(table);
     engine::InputField* f = input();
-    if (f == nullptr) return;
-    adapter::AttachOnce(f->onEndEdit(), endForwarder_,
-                        [self = engine::Ref<InputFieldAdapter>(this)](const std::string& text) {
-                            if (!self) return;
-                            const auto fn = self->endEditHandler_;
-                            const auto table = self->endEditTarget_;
-                            adapter::Call(fn, table, text);
-                        });
+    endEdit_.Add(*this, &InputFieldAdapter::endEdit_, f != nullptr ? &f->onEndEdit() : nullptr, std::move(fn),
+                 std::move(table), &PassText);
 }
 
-void InputFieldAdapter::RemoveOnEndEdit() {
-    endEditHandler_.reset();
-    endEditTarget_.reset();
-    if (input_) input_->onEndEdit().RemoveAllListeners();
-    endForwarder_ = 0;
-}
+void InputFieldAdapter::RemoveOnEndEdit() { endEdit_.Remove(input_ ? &input_->onEndEdit() : nullptr); }
 
 std::string InputFieldAdapter::GetText() {
     engine::InputField* f = input();
@@ -78,8 +53,8 @@ void InputFieldAdapter::SetCharacterLimit(int limitNum) {
 
 void InputFieldAdapter::OnDestroy() {
     const engine::SceneObject* go = &sceneObject();
-    if (trigger::IsBound(valueChangedHandler_)) UIEventUtil::LogErrorGOPath("InputFieldAdapter.valueChanged", go);
-    if (trigger::IsBound(endEditHandler_)) UIEventUtil::LogErrorGOPath("InputFieldAdapter.endEdit", go);
+    if (valueChanged_.bound()) UIEventUtil::LogErrorGOPath("InputFieldAdapter.valueChanged", go);
+    if (endEdit_.bound()) UIEventUtil::LogErrorGOPath("InputFieldAdapter.endEdit", go);
 }
 
 }  // namespace Framework

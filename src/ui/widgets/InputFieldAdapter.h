@@ -8,6 +8,7 @@
 #include "engine/Component.h"
 #include "engine/ui/InputField.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -37,12 +38,8 @@ class InputFieldAdapter : public engine::Component {
 
 private:
     engine::Ref<engine::InputField> input_;
-    lunex::LuaFunctionPtr valueChangedHandler_;
-    lunex::LuaTablePtr valueChangedHandlerTarget_;
-    lunex::LuaFunctionPtr endEditHandler_;
-    lunex::LuaTablePtr endEditTarget_;
-    int valueForwarder_ = 0;
-    int endForwarder_ = 0;
+    adapter::ScriptSlot valueChanged_;
+    adapter::ScriptSlot endEdit_;
 };
 
 }  // namespace Framework

@@ -17,33 +17,18 @@ ScrollRectAdapter* ScrollRectAdapter::GetFrom(engine::SceneObject* root, const s
     return adapter::GetFrom<ScrollRectAdapter>(root, path);
 }
 
-engine::ScrollRect* ScrollRectAdapter::scrollRect() {
-    if (!scrollRect_) scrollRect_ = engine::Ref<engine::ScrollRect>(GetComponent<engine::ScrollRect>());
-    return scrollRect_.Get();
-}
+engine::ScrollRect* ScrollRectAdapter::scrollRect() { return adapter::Cached(*this, scrollRect_); }
 
 void ScrollRectAdapter::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
-    engine::ScrollRect* s = scrollRect();
-    if (s == nullptr) return;
-    adapter::AttachOnce(s->onValueChanged(), forwarder_, [self = engine::Ref<ScrollRectAdapter>(this)](engine::Vector2 pos) {
-        if (!self) return;
-        const auto fn = self->luaHandler_;
-        const auto table = self->luaHandlerTarget_;
-        adapter::Call(fn, table, pos);
-    });
+    engine::ScrollRect* c = scrollRect();
+    changed_.Add(*this, &ScrollRectAdapter::changed_, c != nullptr ? &c->onValueChanged() : nullptr, std::move(fn), std::move(table),
+                 [](ScrollRectAdapter&, const adapter::ScriptSlot& slot, engine::Vector2 pos) { slot.Call(pos); });
 }
 
-void ScrollRectAdapter::RemoveOnValueChanged() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (scrollRect_) scrollRect_->onValueChanged().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void ScrollRectAdapter::RemoveOnValueChanged() { changed_.Remove(scrollRect_ ? &scrollRect_->onValueChanged() : nullptr); }
 
 void ScrollRectAdapter::OnDestroy() {
-    if (trigger::IsBound(luaHandler_)) UIEventUtil::LogErrorGOPath("ScrollRectAdapter", &sceneObject());
+    if (changed_.bound()) UIEventUtil::LogErrorGOPath("ScrollRectAdapter", &sceneObject());
 }
 
 }  // namespace Framework

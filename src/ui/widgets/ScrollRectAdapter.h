@@ -9,6 +9,7 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/ScrollRect.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -31,9 +32,7 @@ class ScrollRectAdapter : public engine::Component {
 
 private:
     engine::Ref<engine::ScrollRect> scrollRect_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
-    int forwarder_ = 0;
+    adapter::ScriptSlot changed_;
 };
 
 }  // namespace Framework

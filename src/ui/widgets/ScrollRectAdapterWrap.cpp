@@ -14,11 +14,7 @@ engine::ScrollRect* Scroll(ScrollRectAdapter& self) { return self.scrollRect(); 
 void Framework_ScrollRectAdapterWrap::Register(lunex::LuaState& L) {
     using T = ScrollRectAdapter;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
-    KIV_ADAPTER_FINDERS(T);
-    KIV_ADD_ADAPTER_FORMS(T, AddOnValueChanged);
-    L.AddFunction("RemoveOnValueChanged", lunex::CheckedOverloads<T, "RemoveOnValueChanged", &T::RemoveOnValueChanged>);
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
+    KIV_VALUE_CHANGE_ADAPTER(T);
     L.AddVariable("scrollRect", lunex::Getter<&Scroll>, nullptr);
     L.CloseClass();
 }

@@ -13,30 +13,15 @@ SliderAdapter* SliderAdapter::GetFrom(engine::SceneObject* root, const std::opti
     return adapter::GetFrom<SliderAdapter>(root, path);
 }
 
-engine::Slider* SliderAdapter::slider() {
-    if (!slider_) slider_ = engine::Ref<engine::Slider>(GetComponent<engine::Slider>());
-    return slider_.Get();
-}
+engine::Slider* SliderAdapter::slider() { return adapter::Cached(*this, slider_); }
 
 void SliderAdapter::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
-    engine::Slider* s = slider();
-    if (s == nullptr) return;
-    adapter::AttachOnce(s->onValueChanged(), forwarder_, [self = engine::Ref<SliderAdapter>(this)](float value) {
-        if (!self) return;
-        const auto fn = self->luaHandler_;
-        const auto table = self->luaHandlerTarget_;
-        adapter::Call(fn, table, value);
-    });
+    engine::Slider* c = slider();
+    changed_.Add(*this, &SliderAdapter::changed_, c != nullptr ? &c->onValueChanged() : nullptr, std::move(fn), std::move(table),
+                 [](SliderAdapter&, const adapter::ScriptSlot& slot, float value) { slot.Call(value); });
 }
 
-void SliderAdapter::RemoveOnValueChanged() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (slider_) slider_->onValueChanged().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void SliderAdapter::RemoveOnValueChanged() { changed_.Remove(slider_ ? &slider_->onValueChanged() : nullptr); }
 
 float SliderAdapter::GetValue() {
     engine::Slider* s = slider();
@@ -49,7 +34,7 @@ float SliderAdapter::SetValue(float value) {
 }
 
 void SliderAdapter::OnDestroy() {
-    if (trigger::IsBound(luaHandler_)) UIEventUtil::LogErrorGOPath("SliderAdapter", &sceneObject());
+    if (changed_.bound()) UIEventUtil::LogErrorGOPath("SliderAdapter", &sceneObject());
 }
 
 }  // namespace Framework

@@ -9,6 +9,7 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -36,9 +37,7 @@ class SliderAdapter : public engine::Component {
 
 private:
     engine::Ref<engine::Slider> slider_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
-    int forwarder_ = 0;
+    adapter::ScriptSlot changed_;
 };
 
 }  // namespace Framework

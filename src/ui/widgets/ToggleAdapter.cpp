@@ -15,9 +15,15 @@ ToggleAdapter* ToggleAdapter::GetFrom(engine::SceneObject* root, const std::opti
     return adapter::GetFrom<ToggleAdapter>(root, path);
 }
 
-engine::Toggle* ToggleAdapter::toggle() {
-    if (!toggle_) toggle_ = engine::Ref<engine::Toggle>(GetComponent<engine::Toggle>());
-    return toggle_.Get();
+engine::Toggle* ToggleAdapter::toggle() { return adapter::Cached(*this, toggle_); }
+
+void ToggleAdapter::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
+    engine::Toggle* c = toggle();
+    changed_.Add(*this, &ToggleAdapter::changed_, c != nullptr ? &c->onValueChanged() : nullptr, std::move(fn), std::move(table),
+                 [](ToggleAdapter& self, const adapter::ScriptSlot& slot, bool on) {
+                     if (!OSDef::isEditor && engine::Input::touchCount() > 1) return;
+                     slot.Call(&self.sceneObject(), on);
+                 });
 }
 
 bool ToggleAdapter::isOn() {
@@ -29,29 +35,10 @@ void ToggleAdapter::SetIsOn(bool value) {
     if (engine::Toggle* t = toggle()) t->SetIsOn(value);
 }
 
-void ToggleAdapter::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
-    engine::Toggle* t = toggle();
-    if (t == nullptr) return;
-    adapter::AttachOnce(t->onValueChanged(), forwarder_, [self = engine::Ref<ToggleAdapter>(this)](bool on) {
-        if (!self) return;
-        if (!OSDef::isEditor && engine::Input::touchCount() > 1) return;
-        const auto fn = self->luaHandler_;
-        const auto table = self->luaHandlerTarget_;
-        adapter::Call(fn, table, &self->sceneObject(), on);
-    });
-}
-
-void ToggleAdapter::RemoveOnValueChanged() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (toggle_) toggle_->onValueChanged().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void ToggleAdapter::RemoveOnValueChanged() { changed_.Remove(toggle_ ? &toggle_->onValueChanged() : nullptr); }
 
 void ToggleAdapter::OnDestroy() {
-    if (trigger::IsBound(luaHandler_)) UIEventUtil::LogErrorGOPath("ToggleAdapter", &sceneObject());
+    if (changed_.bound()) UIEventUtil::LogErrorGOPath("ToggleAdapter", &sceneObject());
 }
 
 }  // namespace Framework

@@ -10,6 +10,7 @@
 #include "engine/Component.h"
 #include "engine/ui/Toggle.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -35,9 +36,7 @@ class ToggleAdapter : public engine::Component {
 
 private:
     engine::Ref<engine::Toggle> toggle_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
-    int forwarder_ = 0;
+    adapter::ScriptSlot changed_;
 };
 
 }  // namespace Framework

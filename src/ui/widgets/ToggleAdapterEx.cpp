@@ -11,10 +11,7 @@ ToggleAdapterEx* ToggleAdapterEx::GetFrom(engine::SceneObject* root, const std::
     return Framework::adapter::GetFrom<ToggleAdapterEx>(root, path);
 }
 
-ToggleEx* ToggleAdapterEx::toggle() {
-    if (!toggle_) toggle_ = engine::Ref<ToggleEx>(GetComponent<ToggleEx>());
-    return toggle_.Get();
-}
+ToggleEx* ToggleAdapterEx::toggle() { return Framework::adapter::Cached(*this, toggle_); }
 
 bool ToggleAdapterEx::isOn() {
     ToggleEx* t = toggle();
@@ -26,26 +23,16 @@ void ToggleAdapterEx::SetIsOn(bool value) {
 }
 
 void ToggleAdapterEx::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
     ToggleEx* t = toggle();
-    if (t == nullptr) return;
-    Framework::adapter::AttachOnce(t->onValueChanged(), forwarder_, [self = engine::Ref<ToggleAdapterEx>(this)](bool on) {
-        if (!self) return;
-        const auto fn = self->luaHandler_;
-        const auto table = self->luaHandlerTarget_;
-        Framework::adapter::Call(fn, table, &self->sceneObject(), on);
-    });
+    changed_.Add(*this, &ToggleAdapterEx::changed_, t != nullptr ? &t->onValueChanged() : nullptr, std::move(fn),
+                 std::move(table), [](ToggleAdapterEx& self, const Framework::adapter::ScriptSlot& slot, bool on) {
+                     slot.Call(&self.sceneObject(), on);
+                 });
 }
 
-void ToggleAdapterEx::RemoveOnValueChanged() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (toggle_) toggle_->onValueChanged().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void ToggleAdapterEx::RemoveOnValueChanged() { changed_.Remove(toggle_ ? &toggle_->onValueChanged() : nullptr); }
 
 void ToggleAdapterEx::OnDestroy() {
-    if (Framework::trigger::IsBound(luaHandler_)) Framework::UIEventUtil::LogErrorGOPath("ToggleAdapterEx.ValueChanged", &sceneObject());
+    if (changed_.bound()) Framework::UIEventUtil::LogErrorGOPath("ToggleAdapterEx.ValueChanged", &sceneObject());
     RemoveOnValueChanged();
 }

@@ -9,6 +9,7 @@
 
 #include "engine/Component.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 #include "ui/widgets/ToggleEx.h"
 
 class ToggleAdapterEx : public engine::Component {
@@ -31,7 +32,5 @@ class ToggleAdapterEx : public engine::Component {
 
 private:
     engine::Ref<ToggleEx> toggle_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
-    int forwarder_ = 0;
+    Framework::adapter::ScriptSlot changed_;
 };

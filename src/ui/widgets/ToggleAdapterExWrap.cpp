@@ -15,11 +15,7 @@ void SetIsOn(ToggleAdapterEx& self, bool value) { self.SetIsOn(value); }
 void ToggleAdapterExWrap::Register(lunex::LuaState& L) {
     using T = ToggleAdapterEx;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
-    KIV_ADAPTER_FINDERS(T);
-    KIV_ADD_ADAPTER_FORMS(T, AddOnValueChanged);
-    L.AddFunction("RemoveOnValueChanged", lunex::CheckedOverloads<T, "RemoveOnValueChanged", &T::RemoveOnValueChanged>);
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
+    KIV_VALUE_CHANGE_ADAPTER(T);
     L.AddVariable("toggle", lunex::Getter<&Toggle>, nullptr);
     L.AddVariable("isOn", lunex::Getter<&IsOn>, lunex::Setter<&SetIsOn>);
     L.CloseClass();

@@ -24,7 +24,7 @@ void UISwitch::Awake() {
     handleGo_ = engine::Ref<engine::SceneObject>(SceneNodeUtil::FindOffspring(self, std::string("Handle Slide Area/Handle")));
     slider_ = engine::Ref<engine::Slider>(GetComponent<engine::Slider>());
     if (slider_) {
-        AttachForwarder();
+        AddOnValueChanged({}, {});  // attaches the forwarder; nothing is bound before waking
     } else {
         CLogger::LogError("UISwitch: no slider on " + UIEventUtil::GetGOPath(self));
     }
@@ -37,15 +37,6 @@ void UISwitch::Awake() {
     }
 }
 
-void UISwitch::AttachForwarder() {
-    adapter::AttachOnce(slider_->onValueChanged(), forwarder_, [s = engine::Ref<UISwitch>(this)](float value) {
-        if (!s) return;
-        const auto fn = s->luaHandler_;
-        const auto table = s->luaHandlerTarget_;
-        adapter::Call(fn, table, value);
-    });
-}
-
 void UISwitch::FlipFromHandle() {
     if (engine::Slider* s = slider_.Get()) s->SetValue(1 - s->value());
 }
@@ -56,16 +47,10 @@ float UISwitch::GetValue() const {
 }
 
 void UISwitch::AddOnValueChanged(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) {
-    luaHandler_ = std::move(fn);
-    luaHandlerTarget_ = std::move(table);
-    if (slider_) AttachForwarder();
+    changed_.Add(*this, &UISwitch::changed_, slider_ ? &slider_->onValueChanged() : nullptr, std::move(fn), std::move(table),
+                 [](UISwitch&, const adapter::ScriptSlot& slot, float value) { slot.Call(value); });
 }
 
-void UISwitch::RemoveOnValueChanged() {
-    luaHandler_.reset();
-    luaHandlerTarget_.reset();
-    if (slider_) slider_->onValueChanged().RemoveAllListeners();
-    forwarder_ = 0;
-}
+void UISwitch::RemoveOnValueChanged() { changed_.Remove(slider_ ? &slider_->onValueChanged() : nullptr); }
 
 }  // namespace Framework

@@ -11,6 +11,7 @@
 #include "engine/RectTransform.h"
 #include "engine/ui/Slider.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/ControlAdapters.h"
 
 namespace Framework {
 
@@ -34,14 +35,11 @@ class UISwitch : public engine::Component {
     void Awake() override;
 
 private:
-    void AttachForwarder();
     void FlipFromHandle();
 
     engine::Ref<engine::SceneObject> handleGo_;
     engine::Ref<engine::Slider> slider_;
-    lunex::LuaFunctionPtr luaHandler_;
-    lunex::LuaTablePtr luaHandlerTarget_;
-    int forwarder_ = 0;
+    adapter::ScriptSlot changed_;
 };
 
 }  // namespace Framework

@@ -13,11 +13,7 @@ KIV_ADAPTER_ADD_FORMS(UISwitch, AddOnValueChanged)
 void Framework_UISwitchWrap::Register(lunex::LuaState& L) {
     using T = UISwitch;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
-    KIV_ADAPTER_FINDERS(T);
+    KIV_VALUE_CHANGE_ADAPTER(T);
     L.AddFunction("GetValue", lunex::CheckedOverloads<T, "GetValue", &T::GetValue>);
-    KIV_ADD_ADAPTER_FORMS(T, AddOnValueChanged);
-    L.AddFunction("RemoveOnValueChanged", lunex::CheckedOverloads<T, "RemoveOnValueChanged", &T::RemoveOnValueChanged>);
-    L.AddFunction("__eq", lunex::ObjectEq);
-    L.AddFunction("__tostring", lunex::ToString);
     L.CloseClass();
 }

@@ -186,10 +186,7 @@ s = ui("Slider", Vector2.New(100, 20))
 s:AddComponent("Engine.UI.Slider")
 )LUA"),
               "");
-    const struct {
-        const char* call;
-        const char* message;
-    } cases[] = {
+    ExpectErrors(ui, {
         {"Framework.InputFieldAdapter.Get(o):SetCharacterLimit('x')",
          "invalid arguments to method: Framework.InputFieldAdapter.SetCharacterLimit"},
         {"Framework.InputFieldAdapter.Get(o):AddOnEndEdit(1)",
@@ -199,11 +196,7 @@ s:AddComponent("Engine.UI.Slider")
         {"Framework.SliderAdapter.Get(s):SetValue('high')", "invalid arguments to method: Framework.SliderAdapter.SetValue"},
         {"Framework.ContentSizeImmediate.Get(o):GetPreferredSize(1)",
          "invalid arguments to method: Framework.ContentSizeImmediate.GetPreferredSize"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ui.Run(c.call);
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
+    });
 }
 
 TEST(ControlAdapterScript, DestroyingAnAdapterWithABoundFunctionReportsIt) {

@@ -123,21 +123,14 @@ tabs[3].isOn = false
 expect(#calls == 0 and group.CurSelectIndex == 3, "none on")
 )LUA"),
               "");
-    const struct {
-        const char* call;
-        const char* message;
-    } cases[] = {
+    kivtest::LogCapture log;  // the switch on the canvas complains about its missing parts
+    ExpectErrors(ui, {
         {"Framework.UISwitch.Get(canvas):AddOnValueChanged(1)", "invalid arguments to method: Framework.UISwitch.AddOnValueChanged"},
         {"Framework.UITabGroup.GetFrom(canvas, 'Tabs'):AddOnSelectIndex('x')",
          "invalid arguments to method: Framework.UITabGroup.AddOnSelectIndex"},
         {"Framework.UITabGroup.GetFrom(canvas, 'Tabs'):AddOnSelectIndex(function() end, 1)",
          "invalid arguments to method: Framework.UITabGroup.AddOnSelectIndex"},
-    };
-    kivtest::LogCapture log;  // the switch on the canvas complains about its missing parts
-    for (const auto& c : cases) {
-        const std::string error = ui.Run(c.call);
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
+    });
 }
 
 }  // namespace

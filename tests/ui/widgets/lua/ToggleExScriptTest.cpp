@@ -162,19 +162,12 @@ expect(joined() == "t:true:Music:true,t:true:Music:false,Music:true" and a.isOn,
 a:RemoveOnValueChanged()
 )LUA"),
               "");
-    const struct {
-        const char* call;
-        const char* message;
-    } cases[] = {
+    ExpectErrors(ui, {
         {"t:SetStaticalBlockClickHandler(1)", "invalid arguments to method: ToggleEx.SetStaticalBlockClickHandler"},
         {"t:SetIsAsyncBlockClick('yes')", "invalid arguments to method: ToggleEx.SetIsAsyncBlockClick"},
         {"ToggleAdapterEx.Get(o):AddOnValueChanged(function() end, 2)",
          "invalid arguments to method: ToggleAdapterEx.AddOnValueChanged"},
-    };
-    for (const auto& c : cases) {
-        const std::string error = ui.Run(c.call);
-        EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    }
+    });
 }
 
 TEST(ToggleExScript, DestroyingReportsEveryBoundFunctionInOrder) {

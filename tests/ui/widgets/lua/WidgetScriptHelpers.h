@@ -1,6 +1,14 @@
 // Script helpers of the widget script tests: calls (a log), note(text), expect(condition, what)
-// and ui(name, size, position), which adds an object with a rectangle and an image under canvas.
+// and ui(name, size, position), which adds an object with a rectangle and an image under canvas;
+// ExpectErrors checks a table of calls that must fail.
 #pragma once
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "support/UiScriptScenario.h"
 
 namespace {
 
@@ -19,5 +27,17 @@ function ui(name, size, pos)
     return o, r
 end
 )LUA";
+
+// Runs each call and expects its error to contain the message.
+struct CallAndError {
+    const char* call;
+    const char* message;
+};
+inline void ExpectErrors(kivtest::UiScriptScenario& ui, std::initializer_list<CallAndError> cases) {
+    for (const CallAndError& c : cases) {
+        const std::string error = ui.Run(c.call);
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.call << ": " << error;
+    }
+}
 
 }  // namespace
