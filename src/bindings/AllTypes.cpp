@@ -12,6 +12,7 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/lists/ListsTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
@@ -29,6 +30,7 @@ void RegisterAllTypes() {
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    RegisterListsTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
