@@ -67,6 +67,7 @@
 #include "update/DownloadErrorWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "ui/lists/ScrollRectLoopWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
@@ -203,7 +204,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_UIGlobalTouchTriggerWrap::Register(L);
     // Framework_ContentSizeImmediateWrap::Register(L);
     // Framework_ScrollRectAdapterWrap::Register(L);
-    // Framework_ScrollRectLoopWrap::Register(L);
+    Framework_ScrollRectLoopWrap::Register(L);
     // Framework_TreeLoopWrap::Register(L);
     // Framework_TreeRootInfoWrap::Register(L);
     // Framework_TouchUtilWrap::Register(L);
@@ -234,7 +235,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_PhotoProducerCacheWrap::Register(L);
     // Framework_PhotoBaseWrap::Register(L);
     Framework_DirtyWordFilterWrap::Register(L);
-    // Framework_ScrollDirWrap::Register(L);
+    Framework_ScrollDirWrap::Register(L);
     Framework_OSDefWrap::Register(L);
     Framework_EGameConfigUrlTypeWrap::Register(L);
     Framework_CopyFileFromObbProcessorWrap::Register(L);
@@ -257,7 +258,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_CircleLoopTransitionWrap::Register(L);
     Framework_MainThreadRunnerWrap::Register(L);
     Framework_SortTypeWrap::Register(L);
-    // Framework_ScrollRotateDirWrap::Register(L);
+    Framework_ScrollRotateDirWrap::Register(L);
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);

@@ -1,0 +1,100 @@
+// A script opens a long list on a scroll view, drags it with test input over stepped frames and
+// checks that the pool stays the same size while the bound indices follow the scroll position.
+#include <gtest/gtest.h>
+
+#include "support/UiScriptScenario.h"
+
+namespace {
+
+const char* const kListSetup = R"LUA(
+function expect(cond, what) if not cond then error(what, 2) end end
+function makeList(count)
+    local view = Engine.SceneObject.New("List")
+    view.transform:SetParent(canvas.transform, false)
+    local r = view:AddComponent("Engine.RectTransform")
+    r.sizeDelta = Vector2.New(300, 400)
+    view:AddComponent("Engine.UI.Image")
+    local scroll = view:AddComponent("Engine.UI.ScrollRect")
+    scroll.movementType = Engine.UI.ScrollRect.MovementType.Clamped
+    scroll.inertia = false
+    local content = Engine.SceneObject.New("Content")
+    content.transform:SetParent(view.transform, false)
+    local c = content:AddComponent("Engine.RectTransform")
+    c.anchorMin = Vector2.New(0, 1)
+    c.anchorMax = Vector2.New(0, 1)
+    c.pivot = Vector2.New(0, 1)
+    c.anchoredPosition = Vector2.zero
+    scroll.content = c
+    local list = Framework.ScrollRectLoop.Get(view)
+    return list, scroll
+end
+)LUA";
+
+TEST(ScrollRectLoopScript, ALongListScrollsOnAFixedPoolOfCells) {
+    kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kListSetup), "");
+    ASSERT_EQ(ui.Run(R"LUA(
+local bound = {}
+local owner = {binds = 0}
+local finished = 0
+local list = makeList()
+expect(list:InitFix(Framework.ScrollDir.Vertical, 90, 90, 10, 10, 3,
+    function(self, cell, index, prev)
+        self.binds = self.binds + 1
+        bound[index] = cell
+    end, owner), "first initialisation")
+list:SetCellsUpdateFinishHandler(function() finished = finished + 1 end, nil)
+list.TotalCellNum = 10000
+expect(list.RankCellNum.y == 3334, "rows: " .. list.RankCellNum.y)
+Step(30)
+expect(owner.binds == 12 and finished == 1, "first binds: " .. owner.binds .. " finish " .. finished)
+expect(list:IsVisual(11) and not list:IsVisual(12), "the top four rows show")
+
+-- Drag the content up by 250 px (2.5 pitches) over ten frames.
+Engine.TestInput.Drag(Vector2.New(640, 300), Vector2.New(640, 550), 10)
+StepUntilIdle()
+local first = list.FirstVisualCellIndex
+expect(first > 0, "scrolled: " .. first)
+expect(list:IsVisual(first) and list:IsVisual(first + 11), "cells follow the scroll position")
+expect(not list:IsVisual(0), "the first row left")
+local live = 0
+for i = 0, 40 do if list:IsVisual(i) then live = live + 1 end end
+expect(live == 12 or live == 15, "live cells: " .. live)
+expect(bound[first].sceneObject.name == "cell" .. first, "the cell is named after its index")
+
+local finishedAfterDrag = finished
+list.VerticalScrollPixel = 100 * 1000
+Step()
+expect(list:IsVisual(3000) and list.FirstVisualCellIndex == 3000, "far down: " .. list.FirstVisualCellIndex)
+expect(finished == finishedAfterDrag, "reused cells do not queue")
+expect(list.CurrPage == 251, "page " .. list.CurrPage)
+)LUA"),
+              "");
+}
+
+TEST(ScrollRectLoopScript, OverloadsAndErrors) {
+    kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kListSetup), "");
+    EXPECT_EQ(ui.Run(R"LUA(
+local list = makeList()
+expect(Framework.ScrollDir.IntToEnum(0) == Framework.ScrollDir.Horizontal, "IntToEnum")
+expect(Framework.ScrollRotateDir.CCW ~= nil, "rotate dir")
+local got = {}
+expect(list:Init(Framework.ScrollDir.Vertical, Vector2.New(300, 100), Vector2.zero,
+    Framework.CellUpdateDelegate(function(cell, index, prev) got[#got + 1] = index .. "/" .. prev end)),
+    "typed form")
+expect(not list:Init(Framework.ScrollDir.Vertical, 300, 100, 0, 0, function() end), "second init refused")
+list.enableSeparateFrameUpdate = false
+list.TotalCellNum = 3
+Step()
+expect(table.concat(got, ",") == "0/-1,1/-1,2/-1", table.concat(got, ","))
+list:UpdateCell(1)
+Step()
+expect(got[4] == "1/1", "rebind hands the index twice")
+)LUA"),
+              "");
+    const std::string err = ui.Run("local list = makeList() list:Init('x')");
+    EXPECT_NE(err.find("invalid arguments to method: Framework.ScrollRectLoop.Init"), std::string::npos) << err;
+}
+
+}  // namespace
