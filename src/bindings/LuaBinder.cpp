@@ -68,6 +68,7 @@
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
+#include "ui/lists/ScrollRectTransitionWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
@@ -244,7 +245,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_IrregularLoopWrap::Register(L);
     // Framework_IrregularInfoWrap::Register(L);
     // Framework_IrregularTransitionWrap::Register(L);
-    // Framework_ScrollRectTransitionWrap::Register(L);
+    Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
     Framework_OmrinAgentWrap::Register(L);

@@ -6,8 +6,7 @@
 // ScrollRectLoop and its scroll view. Main thread only.
 #pragma once
 
-#include <functional>
-
+#include "bindings/DelegateCatalogue.h"
 #include "engine/Component.h"
 #include "engine/EventSystem.h"
 #include "engine/Math.h"
@@ -27,8 +26,8 @@ class ScrollRectTransition : public engine::Component,
                              public engine::IEndDragHandler {
     KIV_TYPE(ScrollRectTransition, engine::Component, "Framework.ScrollRectTransition")
 
-    using DockAction = std::function<void(int)>;
-    using FocusAction = std::function<void()>;
+    using DockAction = Delegates::System_Action_int;
+    using FocusAction = Delegates::System_Action;
 
     static constexpr float kArriveDistance = 0.001f;
 

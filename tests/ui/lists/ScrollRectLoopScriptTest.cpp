@@ -68,6 +68,21 @@ Step()
 expect(list:IsVisual(3000) and list.FirstVisualCellIndex == 3000, "far down: " .. list.FirstVisualCellIndex)
 expect(finished == finishedAfterDrag, "reused cells do not queue")
 expect(list.CurrPage == 251, "page " .. list.CurrPage)
+
+-- Pages and focus through the transition on the same object.
+local transition = list.sceneObject:AddComponent("Framework.ScrollRectTransition")
+local docks = {}
+transition.dockAction = function(d) docks[#docks + 1] = d end
+Step()
+-- Vertical pages count up from the bottom end: the last page is normalised 0.
+transition:SetPage(list.TotalPage, false)
+Step()
+expect(list.NormalizedScrollPos.y == 0 and list:IsVisual(9999), "last page")
+local focused = 0
+transition:FocusCell(300, true, function() focused = focused + 1 end)
+Step(60)
+expect(focused == 1 and list.FirstVisualCellIndex == 300, "focused: " .. list.FirstVisualCellIndex)
+expect(docks[#docks] == transition.CurrDockIndex, "the tracker reports the dock index")
 )LUA"),
               "");
 }
