@@ -18,6 +18,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiTypes.h"
+#include "sdk/StorageStandIn.h"
 #include "startup/entry/EntryTypes.h"
 
 namespace kiv::app {
@@ -26,6 +27,8 @@ namespace {
 
 // Run time for the scripts, in seconds.
 constexpr const char* kSecondsVariable = "KIV_CLIENT_SECONDS";
+// The content server to update from, for the scripts; unset without --update-url.
+constexpr const char* kUpdateUrlVariable = "KIV_UPDATE_URL";
 // How long the player waits past --seconds for the package to quit by itself.
 constexpr double kQuitGraceSeconds = 1.0;
 
@@ -88,6 +91,13 @@ int RunClient(const ClientOptions& options) {
     // The scripts read how long to run from the environment (the sample bootstrap script quits
     // itself after it).
     ::setenv(kSecondsVariable, std::to_string(runFor).c_str(), 1);
+    if (options.updateUrl.empty()) {
+        ::unsetenv(kUpdateUrlVariable);
+    } else {
+        ::setenv(kUpdateUrlVariable, options.updateUrl.c_str(), 1);
+    }
+    // The phone's storage class answers the free bytes of the data folder.
+    sdk::StorageStandIn::Register(data);
 
     std::vector<engine::InputReplay::Entry> replay;
     if (!options.input.empty()) {

@@ -79,6 +79,10 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
             auto v = takeValue();
             if (!v || v->empty()) return fail("--input needs a file");
             out.options.input = *v;
+        } else if (name == "--update-url") {
+            auto v = takeValue();
+            if (!v || v->empty()) return fail("--update-url needs an address");
+            out.options.updateUrl = *v;
         } else if (name == "--ui-dump-at") {
             auto v = takeValue();
             auto n = v ? ParseFrames(*v) : std::nullopt;
@@ -97,7 +101,8 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
 std::string ClientUsage(const std::string& program) {
     return "Usage: " + program +
            " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast]\n"
-           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--input FILE] [--help]\n"
+           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--input FILE] [--update-url URL]\n"
+           "       [--help]\n"
            "\n"
            "Runs the game client headless: builds the first scene of the package's scene\n"
            "description (scenes.json) and runs frames until the application quits.\n"
@@ -123,6 +128,8 @@ std::string ClientUsage(const std::string& program) {
            "                 \"text\" event (see src/engine/Input.h). A bad line is reported by\n"
            "                 its number and the run does not start. Scripts also get the\n"
            "                 test-input module Engine.TestInput.\n"
+           "  --update-url U the content server to hot-update from, handed to the scripts as\n"
+           "                 KIV_UPDATE_URL (the sample updates itself from it first).\n"
            "  --help         show this text.\n"
            "\n"
            "SIGINT and SIGTERM quit the application normally (quit callbacks run, player\n"

@@ -16,6 +16,7 @@ struct ClientOptions {
     std::string uiDump;             // "text" or "json": print the UI dump; empty: none
     std::vector<long> uiDumpAt;     // frames to print it after; empty: after the last frame
     std::string input;              // a replay file of input (engine/Input.h); empty: none
+    std::string updateUrl{};        // the content server the scripts update from; empty: none
 };
 
 struct ParsedArgs {

@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "lunex/LunexTypes.h"
 #include "middleware/audio/AudioTypes.h"
+#include "middleware/pathgrid/PathGridTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -24,6 +25,7 @@ void RegisterAllTypes() {
     lunex::RegisterLunexTypes();
     mw::tween::RegisterTweenTypes();
     mw::audio::RegisterAudioTypes();
+    mw::pathgrid::RegisterPathGridTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();

@@ -56,6 +56,13 @@ void StopRoutineOn(Component& self, RoutinePtr routine) {
 Component* ComponentOn(SceneObject& self, std::string_view typeName) { return self.GetComponent(typeName); }
 Component* AddComponentTo(SceneObject& self, std::string_view typeName) { return self.AddComponent(typeName); }
 
+void Translate1(Transform& self, engine::Vector3 v) { self.Translate(v); }
+void Translate2(Transform& self, engine::Vector3 v, engine::Space space) { self.Translate(v, space); }
+void RotateEuler1(Transform& self, engine::Vector3 eulers) { self.Rotate(eulers); }
+void RotateEuler2(Transform& self, engine::Vector3 eulers, engine::Space space) { self.Rotate(eulers, space); }
+void RotateAxis2(Transform& self, engine::Vector3 axis, float angle) { self.Rotate(axis, angle); }
+void RotateAxis3(Transform& self, engine::Vector3 axis, float angle, engine::Space space) { self.Rotate(axis, angle, space); }
+
 void SetParent(Transform& self, Transform* parent) { self.SetParent(parent); }
 void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStays) {
     self.SetParent(parent, worldPositionStays);
@@ -109,6 +116,10 @@ void Engine_TransformWrap::Register(lunex::LuaState& L) {
     L.AddFunction("TransformPoint", lunex::Fn<&Transform::TransformPoint>);
     L.AddFunction("InverseTransformPoint", lunex::Fn<&Transform::InverseTransformPoint>);
     L.AddFunction("TransformDirection", lunex::Fn<&Transform::TransformDirection>);
+    L.AddFunction("Translate", lunex::Overloads<Transform, "Translate", &Translate1, &Translate2>);
+    L.AddFunction("Rotate",
+                  lunex::Overloads<Transform, "Rotate", &RotateEuler1, &RotateEuler2, &RotateAxis2, &RotateAxis3>);
+    L.AddFunction("RotateAround", lunex::Fn<&Transform::RotateAround>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("parent", lunex::Getter<&Transform::parent>, lunex::Setter<&SetParent>);
@@ -123,6 +134,16 @@ void Engine_TransformWrap::Register(lunex::LuaState& L) {
     L.AddVariable("eulerAngles", lunex::Getter<&Transform::eulerAngles>, lunex::Setter<&Transform::SetEulerAngles>);
     L.AddVariable("lossyScale", lunex::Getter<&Transform::lossyScale>, nullptr);
     L.CloseClass();
+}
+
+void Engine_SpaceWrap::Register(lunex::LuaState& L) {
+    using E = engine::Space;
+    L.OpenEnum(lunex::EnumInfo<E>::Type());
+    L.AddVariable("World", lunex::EnumValue<E::World>, nullptr);
+    L.AddVariable("Self", lunex::EnumValue<E::Self>, nullptr);
+    L.AddFunction("IntToEnum", lunex::IntToEnum<E>);
+    L.CloseEnum();
+    lunex::RegisterEnumTraits<E>();
 }
 
 void Engine_SceneObjectWrap::Register(lunex::LuaState& L) {

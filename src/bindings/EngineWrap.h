@@ -3,7 +3,11 @@
 // SceneObject.New wraps its factory, components come from AddComponent.
 #pragma once
 
+#include "engine/Transform.h"
 #include "lunex/LuaState.h"
+#include "lunex/Stack.h"
+
+LUNEX_ENUM(engine::Space, "Engine.Space");
 
 struct Engine_ObjectWrap {
     static void Register(lunex::LuaState& L);
@@ -12,6 +16,9 @@ struct Engine_ComponentWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_TransformWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_SpaceWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_SceneObjectWrap {

@@ -16,6 +16,7 @@
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
+#include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineControlsWrap.h"
 #include "bindings/EngineInputWrap.h"
@@ -56,6 +57,9 @@
 #include "resources/ResourceLoadModeWrap.h"
 #include "resources/ResourceWrap.h"
 #include "resources/UnzipStatusWrap.h"
+#include "resources/IconCacheWrap.h"
+#include "resources/SnapshotTakerWrap.h"
+#include "resources/TextureUtilWrap.h"
 #include "resources/WWWImageCacheWrap.h"
 #include "startup/CSGameUtilsWrap.h"
 #include "startup/GameConstWrap.h"
@@ -65,6 +69,8 @@
 #include "startup/OSDefWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
+#include "update/GameUpdateHelperWrap.h"
+#include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
@@ -73,10 +79,14 @@
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
+#include "world/CSAStarPathUtilWrap.h"
+#include "world/CSNavMeshUtilWrap.h"
 #include "world/CameraShakeWrap.h"
 #include "world/CurveSurfaceWrap.h"
 #include "world/CrossScenePathFinderWrap.h"
+#include "world/LateUpdateCompWrap.h"
 #include "world/MapDataWrap.h"
+#include "world/TriggerParamWrap.h"
 
 namespace {
 
@@ -146,16 +156,16 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     LookAtCameraForFocusWrap::Register(L);
     SkyRotationWrap::Register(L);
     // VirtualJoystickWrap::Register(L);
-    // CullingSpriteLoadWrap::Register(L);
+    CullingSpriteLoadWrap::Register(L);
     // TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);
-    // CullingSpriteCacheWrap::Register(L);
+    CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
     // ScrollFocusWrap::Register(L);
     // ToggleAdapterExWrap::Register(L);
     // ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
-    // CSNavMeshUtilWrap::Register(L);
+    CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
     // BrivexUpdateHelperWrap::Register(L);
     // BrivexUpdateMgrWrap::Register(L);
@@ -166,7 +176,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
-    // LateUpdateCompWrap::Register(L);
+    LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
     m.Constructors();
@@ -176,17 +186,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CLoggerWrap::Register(L);
     Framework_NativeMgrWrap::Register(L);
     Framework_ColorUtilWrap::Register(L);
-    // Framework_TextureUtilWrap::Register(L);
+    Framework_TextureUtilWrap::Register(L);
     Framework_SceneNodeUtilWrap::Register(L);
     Framework_GeometryUtilWrap::Register(L);
     Framework_TransformUtilWrap::Register(L);
     Framework_LayerUtilWrap::Register(L);
     // Framework_FogSetterWrap::Register(L);
-    // Framework_ShaderCacheWrap::Register(L);
+    Framework_ShaderCacheWrap::Register(L);
     // Framework_AutoDestroyDurationWrap::Register(L);
     // Framework_AnimationEventListenerWrap::Register(L);
     // Framework_AnimationEventListenerIncludingChildrenWrap::Register(L);
-    // Framework_SnapshotTakerWrap::Register(L);
+    Framework_SnapshotTakerWrap::Register(L);
     Framework_FileUtilsWrap::Register(L);
     Framework_ResourceLoadModeWrap::Register(L);
     Framework_ResourceWrap::Register(L);
@@ -213,7 +223,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ImageDynIconWrap::Register(L);
     // Framework_ImagePolygonWrap::Register(L);
     // Framework_UISpriteAnimationWrap::Register(L);
-    // Framework_DynImageCacheWrap::Register(L);
+    Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);
     // Framework_AudioMgrWrap::Register(L);
     // Framework_OuterAudioMgrWrap::Register(L);
@@ -221,7 +231,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
     Framework_LocalStorageWrap::Register(L);
-    // Framework_TriggerParamWrap::Register(L);
+    Framework_TriggerParamWrap::Register(L);
     Framework_MapDataWrap::Register(L);
     Framework_AStarPathResultWrap::Register(L);
     Framework_AStarPathPointWrap::Register(L);
@@ -261,11 +271,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SortTypeWrap::Register(L);
     Framework_ScrollRotateDirWrap::Register(L);
     Framework_SingletonScenelet_Framework_NativeMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
+    Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
     Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
     // Framework_TreeNodeInfoWrap::Register(L);
-    // Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
+    Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
@@ -274,10 +284,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CameraFollowBaseWrap::Register(L);
     // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
-    // Framework_Singleton_CullingSpriteCacheWrap::Register(L);
+    Framework_Singleton_CullingSpriteCacheWrap::Register(L);
     // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
     // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
@@ -290,10 +300,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
     m.Open("HotUpdate");
-    // Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
+    Framework_HotUpdate_GameUpdateHelperWrap::Register(L);
     Framework_HotUpdate_VersionMgrWrap::Register(L);
-    // Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
-    // Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
+    Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
+    Framework_HotUpdate_HotUpdateEventTypeWrap::Register(L);
     Framework_HotUpdate_ResponseVersionManifestDataWrap::Register(L);
     m.Close();
     m.Open("Download");
@@ -336,6 +346,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ObjectWrap::Register(L);
     Engine_ComponentWrap::Register(L);
     Engine_TransformWrap::Register(L);
+    Engine_SpaceWrap::Register(L);
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
     Engine_TimeWrap::Register(L);
@@ -468,7 +479,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Close();
     m.Close();
     m.Open("AI");
-    m.Open("NavMesh");
+    Engine_AI_NavMeshWrap::Register(L);
+    Engine_AI_NavMeshPathWrap::Register(L);
+    Engine_AI_NavMeshPathStatusWrap::Register(L);
+    m.Open("NavMesh");  // the class table
     m.Constructors();
     m.Close();
     m.Close();
@@ -534,7 +548,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     // Kiv_CSTweenUtilsWrap::Register(L);
-    // Kiv_CSAStarPathUtilWrap::Register(L);
+    Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);

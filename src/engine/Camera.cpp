@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/RenderTexture.h"
 #include "engine/Screen.h"
+#include "engine/ScreenBuffer.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 
@@ -38,7 +40,23 @@ constexpr float kDegToRad = 0.017453292f;
 
 Rect Camera::pixelRect() const {
     if (hasPixelRect_) return pixelRect_;
+    if (const RenderTexture* target = target_.Get()) {
+        return {0, 0, static_cast<float>(target->width()), static_cast<float>(target->height())};
+    }
     return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
+
+RenderTexture* Camera::targetTexture() const { return target_.Get(); }
+
+void Camera::SetTargetTexture(RenderTexture* target) { target_ = Ref<RenderTexture>(target); }
+
+void Camera::Render() {
+    const Rect r = pixelRect();
+    // Whole pixels: the rectangle's corners rounded down, as a viewport would cover them.
+    const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
+    const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
+    PixelBuffer& pixels = target_ ? target_->pixels() : ScreenBuffer::pixels();
+    pixels.FillRect(x, y, w, h, backgroundColor_);
 }
 
 void Camera::SetPixelRect(Rect rect) {
@@ -97,6 +115,8 @@ void Camera::CopyFields(const Camera& source) {
     orthographicSize_ = source.orthographicSize_;
     hasPixelRect_ = source.hasPixelRect_;
     pixelRect_ = source.pixelRect_;
+    backgroundColor_ = source.backgroundColor_;
+    target_ = source.target_;
 }
 
 bool Camera::SetField(std::string_view name, const nlohmann::json& value) {
@@ -109,6 +129,14 @@ bool Camera::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "nearClipPlane") return number(near_);
     if (name == "farClipPlane") return number(far_);
     if (name == "orthographicSize") return number(orthographicSize_);
+    if (name == "backgroundColor") {
+        if (!value.is_array() || value.size() != 4) return false;
+        for (const auto& v : value) {
+            if (!v.is_number()) return false;
+        }
+        backgroundColor_ = {value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()};
+        return true;
+    }
     if (name == "orthographic") {
         if (!value.is_boolean()) return false;
         orthographic_ = value.get<bool>();

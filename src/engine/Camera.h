@@ -7,8 +7,11 @@
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Object.h"
 
 namespace engine {
+
+class RenderTexture;
 
 class Camera : public Component {
     KIV_TYPE(Camera, Component, "Engine.Camera")
@@ -32,7 +35,19 @@ class Camera : public Component {
     float orthographicSize() const { return orthographicSize_; }
     void SetOrthographicSize(float v) { orthographicSize_ = v; }
 
-    // The part of the screen the camera draws to, in pixels; the whole screen unless set.
+    // Where the camera renders: a render target, or null for the screen. A destroyed target reads
+    // as null.
+    RenderTexture* targetTexture() const;
+    void SetTargetTexture(RenderTexture* target);
+    // The colour the camera clears its target to.
+    Color backgroundColor() const { return backgroundColor_; }
+    void SetBackgroundColor(Color color) { backgroundColor_ = color; }
+    // Renders once, now. Rendering is data: the target (the whole render target, or the camera's
+    // pixel rectangle of the screen's frame buffer) is filled with the background colour.
+    void Render();
+
+    // The part of the target the camera draws to, in pixels; the whole target (the screen, or the
+    // render target while one is set) unless set.
     Rect pixelRect() const;
     void SetPixelRect(Rect rect);
     int pixelWidth() const;
@@ -46,7 +61,7 @@ class Camera : public Component {
     Vector3 WorldToViewportPoint(Vector3 world) const;
 
     // "fieldOfView", "nearClipPlane", "farClipPlane", "orthographicSize" (numbers), "orthographic"
-    // (boolean); the rest goes to Component.
+    // (boolean), "backgroundColor" ([r, g, b, a]); the rest goes to Component.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
     void CopyFields(const Camera& source);
 
@@ -61,6 +76,8 @@ private:
     float orthographicSize_ = 5.0f;
     bool hasPixelRect_ = false;
     Rect pixelRect_{};
+    Color backgroundColor_{0.19f, 0.3f, 0.47f, 0.0f};
+    Ref<RenderTexture> target_;
 };
 
 }  // namespace engine

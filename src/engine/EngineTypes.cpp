@@ -15,10 +15,12 @@
 #include "engine/Font.h"
 #include "engine/Image.h"
 #include "engine/Material.h"
+#include "engine/NavMesh.h"
 #include "engine/Object.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
+#include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
 #include "engine/SceneObject.h"
 #include "engine/Shader.h"
@@ -41,6 +43,7 @@ void RegisterEngineTypes() {
     RegisterType<Transform>();
     RegisterType<RectTransform>();
     RegisterType<Camera>();
+    RegisterType<RenderTexture>();
     RegisterType<Canvas>();
     RegisterType<Image>();
     RegisterType<EventSystem>();
@@ -48,6 +51,8 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
+    RegisterType<NavMesh>();
+    RegisterType<NavMeshPath>();
     RegisterType<PointerEventData>();
     RegisterType<GraphicRaycaster>();
     RegisterType<Animator>();

@@ -31,6 +31,7 @@ struct State {
     std::vector<Touch> touches;  // the frame's view of `fingers`
     Vector2 mouse{};
     Vector2 mouseDelta{};
+    float scroll = 0;
     std::array<bool, kMouseButtons> held{}, down{}, up{};
     std::set<int> keysHeld, keysDown, keysUp;
     std::string text;
@@ -133,6 +134,10 @@ bool Apply(const InputEvent& e, std::set<int>& pressedNow) {
     case K::Text:
         s.text += e.text;
         return true;
+    case K::MouseScroll:
+        s.scroll += e.scroll;
+        s.mouseUsed = true;
+        return true;
     }
     return true;
 }
@@ -186,6 +191,7 @@ const std::string& Input::inputString() { return S().text; }
 float Input::GetAxis(std::string_view axisName) {
     if (axisName == "Mouse X") return S().mouseDelta.x;
     if (axisName == "Mouse Y") return S().mouseDelta.y;
+    if (axisName == "Mouse ScrollWheel") return S().scroll;
     throw std::invalid_argument("input axis \"" + std::string(axisName) + "\" is not set up");
 }
 
@@ -203,6 +209,7 @@ void Input::BeginFrame(long frame) {
     s.keysDown.clear();
     s.keysUp.clear();
     s.text.clear();
+    s.scroll = 0;
     const Vector2 mouseBefore = s.mouse;
 
     std::set<int> pressedNow;
@@ -291,6 +298,15 @@ long InputInjector::Key(KeyCode key, bool down) {
 }
 
 long InputInjector::Type(std::string text) { return QueueNext(Event(InputEvent::Kind::Text, 0, {}, 1, std::move(text))); }
+
+long InputInjector::Scroll(float amount) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::MouseScroll;
+    e.scroll = amount;
+    const long f = NextFrame();
+    Queue(f, e);
+    return f;
+}
 
 int InputInjector::pendingCount() { return static_cast<int>(S().queue.size()); }
 void InputInjector::Clear() { S().queue.clear(); }

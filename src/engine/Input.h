@@ -91,7 +91,8 @@ public:
     // Text typed in this frame.
     static const std::string& inputString();
 
-    // "Mouse X" and "Mouse Y": the mouse movement of this frame in pixels. Any other name throws
+    // "Mouse X" and "Mouse Y": the mouse movement of this frame in pixels; "Mouse ScrollWheel": the
+    // wheel turned in this frame (positive away from the user). Any other name throws
     // std::invalid_argument.
     static float GetAxis(std::string_view axisName);
     static float GetAxisRaw(std::string_view axisName) { return GetAxis(axisName); }
@@ -106,12 +107,13 @@ public:
 // One injected event. Touch: finger id, position, pressure. Mouse: button (-1 for a move only) and
 // position. Key: the key. Text: the characters typed.
 struct InputEvent {
-    enum class Kind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseDown, MouseUp, KeyDown, KeyUp, Text };
+    enum class Kind { TouchDown, TouchMove, TouchUp, TouchCancel, MouseMove, MouseDown, MouseUp, KeyDown, KeyUp, Text, MouseScroll };
     Kind kind = Kind::TouchDown;
     int id = 0;  // finger, button or key code
     Vector2 position{};
     float pressure = 1;
     std::string text;
+    float scroll = 0;  // MouseScroll: the wheel's turn
 };
 
 // Queues input for later frames. Frames are Time::frameCount values: an event queued for frame N
@@ -135,6 +137,8 @@ public:
     static long Mouse(InputEvent::Kind kind, int button, Vector2 position);
     static long Key(KeyCode key, bool down);
     static long Type(std::string text);
+    // Turns the mouse wheel; several turns queued for one frame add up.
+    static long Scroll(float amount);
 
     // Events still waiting.
     static int pendingCount();

@@ -8,18 +8,16 @@
 
 #include "engine/AssetStore.h"
 #include "engine/Debug.h"
+#include "engine/PixelBuffer.h"
+#include "engine/RenderTexture.h"
+#include "engine/ScreenBuffer.h"
 
 namespace engine {
 
 namespace {
 
-std::uint8_t ToByte(float v) {
-    if (!(v > 0.0f)) return 0;  // NaN reads as 0
-    if (v >= 1.0f) return 255;
-    return static_cast<std::uint8_t>(std::lround(v * 255.0f));
-}
-
-float ToFloat(std::uint8_t b) { return static_cast<float>(b) / 255.0f; }
+using detail::ChannelByte;
+using detail::ChannelFloat;
 
 void AppendBytes(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<std::uint8_t>*>(context);
@@ -141,15 +139,15 @@ Color Texture2D::GetPixel(int x, int y) const {
     x = std::clamp(x, 0, width_ - 1);
     y = std::clamp(y, 0, height_ - 1);
     const std::uint8_t* p = pixels_.data() + Offset(x, y);
-    return {ToFloat(p[0]), ToFloat(p[1]), ToFloat(p[2]), ToFloat(p[3])};
+    return {ChannelFloat(p[0]), ChannelFloat(p[1]), ChannelFloat(p[2]), ChannelFloat(p[3])};
 }
 
 void Texture2D::Store(std::size_t offset, Color c) {
     std::uint8_t* p = pixels_.data() + offset;
-    p[0] = ToByte(c.r);
-    p[1] = ToByte(c.g);
-    p[2] = ToByte(c.b);
-    p[3] = format_ == TextureFormat::RGB24 ? 255 : ToByte(c.a);
+    p[0] = ChannelByte(c.r);
+    p[1] = ChannelByte(c.g);
+    p[2] = ChannelByte(c.b);
+    p[3] = format_ == TextureFormat::RGB24 ? 255 : ChannelByte(c.a);
 }
 
 void Texture2D::SetPixel(int x, int y, Color color) {
@@ -179,7 +177,7 @@ std::vector<Color> Texture2D::GetPixels() const {
     std::vector<Color> out;
     out.reserve(pixels_.size() / 4);
     for (std::size_t i = 0; i < pixels_.size(); i += 4) {
-        out.push_back({ToFloat(pixels_[i]), ToFloat(pixels_[i + 1]), ToFloat(pixels_[i + 2]), ToFloat(pixels_[i + 3])});
+        out.push_back({ChannelFloat(pixels_[i]), ChannelFloat(pixels_[i + 1]), ChannelFloat(pixels_[i + 2]), ChannelFloat(pixels_[i + 3])});
     }
     return out;
 }
@@ -197,6 +195,38 @@ bool Texture2D::LoadRawTextureData(std::span<const std::uint8_t> rgba) {
         for (std::size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
     }
     return true;
+}
+
+void Texture2D::ReadPixels(Rect source, int destX, int destY) {
+    auto whole = [](float v) {
+        // Clamped in float first: a huge or non-finite coordinate must not overflow the conversion.
+        if (!std::isfinite(v)) return 0;
+        return static_cast<int>(std::clamp(v, -1.0e9f, 1.0e9f));
+    };
+    const int sx = whole(source.x), sy = whole(source.y), sw = whole(source.width), sh = whole(source.height);
+    if (sw <= 0 || sh <= 0) return;
+    RenderTexture* target = RenderTexture::active();
+    const PixelBuffer& from = target != nullptr ? target->pixels() : ScreenBuffer::pixels();
+    const long long fromRight = static_cast<long long>(sx) + sw, fromTop = static_cast<long long>(sy) + sh;
+    if (sx < 0 || sy < 0 || fromRight > from.width() || fromTop > from.height()) {
+        Debug::LogWarning("ReadPixels: the rectangle (" + std::to_string(sx) + ", " + std::to_string(sy) + ", " +
+                          std::to_string(sw) + ", " + std::to_string(sh) + ") reaches outside the " +
+                          (target != nullptr ? "render target" : "screen") + " of " + std::to_string(from.width()) + "x" +
+                          std::to_string(from.height()) + "; only the overlap is read");
+    }
+    // Only the overlap of the rectangle with the source and with this texture is visited.
+    const long long i0 = std::max({0LL, -static_cast<long long>(sx), -static_cast<long long>(destX)});
+    const long long j0 = std::max({0LL, -static_cast<long long>(sy), -static_cast<long long>(destY)});
+    const long long i1 = std::min({static_cast<long long>(sw), from.width() - static_cast<long long>(sx),
+                                   static_cast<long long>(width_) - destX});
+    const long long j1 = std::min({static_cast<long long>(sh), from.height() - static_cast<long long>(sy),
+                                   static_cast<long long>(height_) - destY});
+    for (long long j = j0; j < j1; ++j) {
+        for (long long i = i0; i < i1; ++i) {
+            const int x = static_cast<int>(i), y = static_cast<int>(j);
+            Store(Offset(destX + x, destY + y), from.Get(sx + x, sy + y));
+        }
+    }
 }
 
 std::vector<std::uint8_t> Texture2D::TopRowFirst() const {

@@ -72,6 +72,12 @@ class Texture2D : public Texture {
     const std::vector<std::uint8_t>& GetRawTextureData() const { return pixels_; }
     bool LoadRawTextureData(std::span<const std::uint8_t> rgba);
 
+    // Copies the pixels of `source` (whole pixels: corner and size truncated) from the active render
+    // target, or from the screen's frame buffer when none is active, into this texture with the
+    // rectangle's lower-left pixel at (destX, destY). Pixels of the rectangle that lie outside the
+    // source are not read (a warning names the rectangle); writes outside this texture are ignored.
+    void ReadPixels(Rect source, int destX, int destY);
+
     // The pixels are the texture: uploading is a no-op kept for callers' symmetry.
     void Apply() {}
 

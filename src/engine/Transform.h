@@ -11,6 +11,9 @@
 
 namespace engine {
 
+// The frame a move or turn is given in: the object's own axes or the world's.
+enum class Space { World = 0, Self = 1 };
+
 class Transform : public Component {
     KIV_TYPE(Transform, Component, "Engine.Transform")
 
@@ -59,6 +62,17 @@ class Transform : public Component {
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
     Vector3 right() const { return rotation() * Vector3::Right(); }
     Vector3 up() const { return rotation() * Vector3::Up(); }
+
+    // Moves by `translation`, given along the object's own axes (Self) or the world's.
+    void Translate(Vector3 translation, Space relativeTo = Space::Self);
+    // Turns by Euler angles in degrees (z, then x, then y), about the object's own axes (Self) or
+    // the world's.
+    void Rotate(Vector3 eulers, Space relativeTo = Space::Self);
+    // Turns by `angle` degrees about `axis`, an axis of the object's own frame (Self) or of the
+    // world's.
+    void Rotate(Vector3 axis, float angle, Space relativeTo = Space::Self);
+    // Turns about a world axis through a world point: both the position and the rotation change.
+    void RotateAround(Vector3 point, Vector3 axis, float angle);
 
     Matrix4x4 localToWorldMatrix() const;
     Matrix4x4 worldToLocalMatrix() const;

@@ -5,11 +5,18 @@
 #include "resources/BundleBinaryLoader.h"
 #include "resources/BundleWebLayer.h"
 #include "resources/CopyFileFromObbProcessor.h"
+#include "resources/CullingSprite.h"
+#include "resources/CullingSpriteCache.h"
+#include "resources/CullingSpriteLoad.h"
 #include "resources/DirectResourceLoader.h"
+#include "resources/DynImageCache.h"
 #include "resources/FileUtils.h"
 #include "resources/MD5Hash.h"
 #include "resources/Resource.h"
 #include "resources/ResourceCache.h"
+#include "resources/ShaderCache.h"
+#include "resources/SnapshotTaker.h"
+#include "resources/TextureUtil.h"
 #include "resources/WWWImageCache.h"
 #include "resources/WWWImageResource.h"
 #include "resources/WebDownload.h"
@@ -31,6 +38,13 @@ void RegisterResourceTypes() {
     engine::RegisterType<AssetAsyncLoader>();
     engine::RegisterType<CopyFileFromObbProcessor>();
     engine::RegisterType<Resource>();
+    engine::RegisterType<SnapshotTaker>();
+    engine::RegisterType<TextureUtil>();
+    engine::RegisterType<ShaderCache>();
+    engine::RegisterType<DynImageCache>();
+    engine::RegisterType<CullingSpriteCache>();
+    engine::RegisterType<CullingSprite>();
+    engine::RegisterType<CullingSpriteLoad>();
 }
 
 }  // namespace Framework

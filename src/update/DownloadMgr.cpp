@@ -61,8 +61,14 @@ void DownloadMgr::AsyncDownloadList(const std::vector<std::string>& list, const 
     std::lock_guard lock(pendingTasks_->mutex);
     auto& queue = pendingTasks_->tasks;
     for (auto& task : tasks) {
-        const bool waiting = std::any_of(queue.begin(), queue.end(), [&](const DownloadTaskPtr& t) { return t->Equals(*task); });
-        if (!waiting) queue.push_back(std::move(task));
+        // A path still waiting from an earlier request keeps its place but takes the new source
+        // and callback: a retry from another root must not fetch a waiting file from the old one.
+        const auto waiting = std::find_if(queue.begin(), queue.end(), [&](const DownloadTaskPtr& t) { return t->Equals(*task); });
+        if (waiting == queue.end()) {
+            queue.push_back(std::move(task));
+        } else {
+            *waiting = std::move(task);
+        }
     }
     if (downloadThread_->isWaitting()) pendingTasks_->cv.notify_all();
 }

@@ -41,7 +41,8 @@ public:
     // Merges the list with the saved record and returns the paths still to fetch (see
     // BreakpointTransferMgr::StartContinueTransfer, which also names what it throws).
     std::vector<std::string> StartContinueTransfer(const std::vector<DownloadFileInfo>& downloadList);
-    // Queues one task per path (a path already waiting is not queued again), fetched from
+    // Queues one task per path (a path already waiting is not queued again: its task is replaced
+    // in place by the new one, with the new source and callback), fetched from
     // remoteDir into localDir; onFinish gets each task with its result.
     void AsyncDownloadList(const std::vector<std::string>& list, const std::string& remoteDir, const std::string& localDir,
                            DownloadTask::FinishCallback onFinish);

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/Callback.h"
+#include "resources/ZipUtil.h"
 #include "update/DownloadFileInfo.h"
+#include "update/DownloadTask.h"
 
 namespace Framework::HotUpdate {
 
@@ -46,5 +50,25 @@ enum class HotUpdateEventType : std::int32_t {
 // The files of a finished download as the unpack job and its events carry them: the resume
 // record's own entries.
 using TransferFileList = std::vector<std::shared_ptr<Download::DownloadFileTransferInfo>>;
+
+class ResponseVersionManifestData;
+
+// What an event that waits for the scripts hands along: running it starts or retries the step.
+using UpdateAction = std::function<void()>;
+
+// The listener types of the hot update's events, one per id (EventCenter refuses any other).
+namespace HotUpdateEvents {
+using TextAction = Callback<std::string, UpdateAction>;                                       // 1, 3
+using VersionRecord = Callback<std::shared_ptr<ResponseVersionManifestData>>;                  // 2
+using None = Callback<>;                                                                       // 4, 11, 18
+using Text = Callback<std::string>;                                                            // 5
+using BytesAction = Callback<std::int64_t, std::int64_t, UpdateAction>;                        // 6
+using Bytes = Callback<std::int64_t, std::int64_t>;                                            // 7
+using TaskTextAction = Callback<Download::DownloadTaskPtr, std::string, UpdateAction>;         // 8
+using Task = Callback<Download::DownloadTaskPtr>;                                              // 9
+using Files = Callback<TransferFileList>;                                                      // 10, 14
+using ProgressFiles = Callback<float, TransferFileList>;                                       // 12
+using StatusFilesAction = Callback<UnzipStatus, TransferFileList, UpdateAction>;               // 13
+}  // namespace HotUpdateEvents
 
 }  // namespace Framework::HotUpdate

@@ -3,6 +3,8 @@
 #include "update/DownloadFileInfo.h"
 #include "update/DownloadMgr.h"
 #include "update/DownloadTask.h"
+#include "update/GameUpdateHelper.h"
+#include "update/GameUpdateMgr.h"
 #include "update/VersionData.h"
 #include "update/VersionMgr.h"
 
@@ -13,6 +15,8 @@ void RegisterUpdateTypes() {
     engine::RegisterType<DownloadServiceWatch>();
     engine::RegisterType<DownloadTask>();
     engine::RegisterType<HotUpdate::VersionMgr>();
+    engine::RegisterType<HotUpdate::GameUpdateMgr>();
+    engine::RegisterType<HotUpdate::GameUpdateHelper>();
     engine::RegisterType<HotUpdate::BaseVersionData>();
     engine::RegisterType<HotUpdate::BrivexVersionData>();
     engine::RegisterType<HotUpdate::ResponseVersionManifestData>();

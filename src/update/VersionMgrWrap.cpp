@@ -21,14 +21,8 @@ using FailedAction = Delegates::System_Action_string;
 using ManifestAction = Delegates::System_Action_Framework_HotUpdate_ResponseVersionManifestData;
 using FinishAction = Delegates::System_Action;
 
-VersionMgr::FailedCallback ToFailed(FailedAction d) {
-    if (!d) return {};
-    return [d = std::move(d)](const std::string& text) { d(text); };
-}
-VersionMgr::ManifestCallback ToManifest(ManifestAction d) {
-    if (!d) return {};
-    return [d = std::move(d)](const std::shared_ptr<ResponseVersionManifestData>& record) { d(record); };
-}
+using Framework::HotUpdate::ToFailedCallback;
+using Framework::HotUpdate::ToManifestCallback;
 
 // Scripts get the routine already running on MainThreadRunner, as its handle.
 engine::RoutineHandle Run(std::unique_ptr<engine::Routine> routine) {
@@ -36,15 +30,15 @@ engine::RoutineHandle Run(std::unique_ptr<engine::Routine> routine) {
 }
 
 engine::RoutineHandle LoadRemoteVersionCode(T& self, const std::string& url, FailedAction failed, ManifestAction finish) {
-    return Run(self.LoadRemoteVersionCode(url, ToFailed(std::move(failed)), ToManifest(std::move(finish))));
+    return Run(self.LoadRemoteVersionCode(url, ToFailedCallback(std::move(failed)), ToManifestCallback(std::move(finish))));
 }
 engine::RoutineHandle RequestRemoteVersionCode(T& self, const std::string& url, FailedAction failed, ManifestAction finish) {
-    return Run(self.RequestRemoteVersionCode(url, ToFailed(std::move(failed)), ToManifest(std::move(finish))));
+    return Run(self.RequestRemoteVersionCode(url, ToFailedCallback(std::move(failed)), ToManifestCallback(std::move(finish))));
 }
 engine::RoutineHandle RequestVersionUpdateInfo(T& self, const std::string& url, FailedAction failed, FinishAction finish) {
     VersionMgr::FinishCallback done;
     if (finish) done = [finish] { finish(); };
-    return Run(self.RequestVersionUpdateInfo(url, ToFailed(std::move(failed)), std::move(done)));
+    return Run(self.RequestVersionUpdateInfo(url, ToFailedCallback(std::move(failed)), std::move(done)));
 }
 
 bool LoadLocalVersionCode(T& self) { return self.LoadLocalVersionCode(); }
@@ -73,6 +67,20 @@ T* Instance() { return &T::Instance(); }
 bool Exists() { return T::Exists(); }
 
 }  // namespace
+
+namespace Framework::HotUpdate {
+
+VersionMgr::FailedCallback ToFailedCallback(Delegates::System_Action_string d) {
+    if (!d) return {};
+    return [d = std::move(d)](const std::string& text) { d(text); };
+}
+
+VersionMgr::ManifestCallback ToManifestCallback(Delegates::System_Action_Framework_HotUpdate_ResponseVersionManifestData d) {
+    if (!d) return {};
+    return [d = std::move(d)](const std::shared_ptr<ResponseVersionManifestData>& record) { d(record); };
+}
+
+}  // namespace Framework::HotUpdate
 
 void Framework_HotUpdate_VersionMgrWrap::Register(lunex::LuaState& L) {
     L.OpenClass(T::StaticType(), &Base::StaticType());

@@ -2,10 +2,15 @@
 
 #include "world/AStarPathFinder.h"
 #include "world/CameraFollow.h"
+#include "world/CSAStarPathUtil.h"
+#include "world/CSNavMeshUtil.h"
 #include "world/CameraShake.h"
 #include "world/CrossScenePathFinder.h"
 #include "world/CurveSurface.h"
+#include "world/LateUpdateComp.h"
 #include "world/MapData.h"
+#include "world/MouseOrbit_ForEditor.h"
+#include "world/SceneRecords.h"
 
 namespace Framework {
 
@@ -28,6 +33,15 @@ void RegisterWorldTypes() {
     engine::RegisterType<AStarPathPoint>();
     engine::RegisterType<AStarPathResult>();
     engine::RegisterType<AStarPathFinder>();
+    engine::RegisterType<::PointInfo>();
+    engine::RegisterType<::FightPointInfo>();
+    engine::RegisterType<::TriggerInfo>();
+    engine::RegisterType<TriggerParam>();
+    engine::RegisterType<::BoundsInspector>();
+    engine::RegisterType<::CSNavMeshUtil>();
+    engine::RegisterType<Kiv::CSAStarPathUtil>();
+    engine::RegisterType<::LateUpdateComp>();
+    engine::RegisterType<MouseOrbit_ForEditor>();
 }
 
 }  // namespace Framework

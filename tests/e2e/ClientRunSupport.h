@@ -15,6 +15,7 @@
 #include "engine/ServiceLoop.h"
 #include "resources/AssetBundleDependency.h"
 #include "resources/BundleBinaryLoader.h"
+#include "resources/DynImageCache.h"
 #include "resources/FileUtils.h"
 #include "update/VersionMgr.h"
 #include "resources/ResourceCache.h"
@@ -40,6 +41,7 @@ protected:
         engine::ServiceLoop::Reset();
         Framework::CLogger::ResetForTesting();
         Framework::ResourceCache::Instance().ResetForTesting();
+        Framework::DynImageCache::Instance().ResetForTesting();
         Framework::BundleBinaryLoader::ResetStatics();
         Framework::AssetBundleDependency::Instance().ResetForTesting();
         Framework::FileUtils::ResetForTesting();

@@ -48,6 +48,9 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_EQ(parsed.options.uiDumpAt, row.expected.uiDumpAt);
         EXPECT_EQ(parsed.options.input, row.expected.input);
     }
+    EXPECT_EQ(ParseClientArgs({"--update-url", "http://127.0.0.1:9"}).options.updateUrl, "http://127.0.0.1:9");
+    EXPECT_FALSE(ParseClientArgs({"--update-url"}).ok);
+    EXPECT_FALSE(ParseClientArgs({"--update-url="}).ok);
     const std::vector<std::vector<std::string>> bad = {
         {"--frames"},          {"--frames", "-1"},   {"--frames", "3x"},    {"--seconds", "0"},
         {"--seconds", "nan"},  {"--seconds", "inf"}, {"--package"},         {"--data="},
@@ -61,6 +64,7 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_FALSE(parsed.error.empty());
     }
     const std::string usage = kiv::app::ClientUsage("kiv-client");
+    EXPECT_NE(usage.find("--update-url"), std::string::npos);
     for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--input", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }

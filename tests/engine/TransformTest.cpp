@@ -95,6 +95,44 @@ TEST_F(Transforms, WorldValuesComeThroughTheParents) {
     ExpectSameRotation(child.localRotation(), Quaternion::Euler(0, -90, 0));
 }
 
+TEST_F(Transforms, MovesAndTurnsInTheObjectsOwnFrameOrTheWorlds) {
+    using engine::Space;
+    // An object turned a quarter about up: its forward is the world's +x, its right the world's -z.
+    struct Row {
+        const char* what;
+        void (*op)(Transform&);
+        Vector3 position, forward, up;
+    };
+    const Vector3 start{1, 2, 3};
+    for (const Row& row : std::vector<Row>{
+             {"translate self", [](Transform& t) { t.Translate({0, 0, 2}); }, {3, 2, 3}, {1, 0, 0}, {0, 1, 0}},
+             {"translate world", [](Transform& t) { t.Translate({0, 0, 2}, Space::World); }, {1, 2, 5}, {1, 0, 0}, {0, 1, 0}},
+             {"euler self", [](Transform& t) { t.Rotate(Vector3{90, 0, 0}); }, start, {0, -1, 0}, {1, 0, 0}},
+             {"euler world", [](Transform& t) { t.Rotate(Vector3{90, 0, 0}, Space::World); }, start, {1, 0, 0}, {0, 0, 1}},
+             {"axis self", [](Transform& t) { t.Rotate(Vector3::Right(), 90); }, start, {0, -1, 0}, {1, 0, 0}},
+             {"axis world", [](Transform& t) { t.Rotate(Vector3::Right(), 90, Space::World); }, start, {1, 0, 0}, {0, 0, 1}},
+             {"around", [](Transform& t) { t.RotateAround({1, 0, 0}, Vector3::Up(), 90); }, {4, 2, 0}, {0, 0, -1}, {0, 1, 0}},
+         }) {
+        SCOPED_TRACE(row.what);
+        Transform& t = Make(row.what);
+        t.SetPosition(start);
+        t.SetEulerAngles({0, 90, 0});
+        row.op(t);
+        ExpectNear(t.position(), row.position);
+        ExpectNear(t.forward(), row.forward);
+        ExpectNear(t.up(), row.up);
+    }
+    // Under a turned and scaled parent the world values still follow: a move along the world's x.
+    Transform& parent = Make("parent");
+    parent.SetLocalEulerAngles({0, 90, 0});
+    parent.SetLocalScale({2, 2, 2});
+    Transform& child = Make("child", &parent);
+    child.Translate({1, 0, 0}, Space::World);
+    ExpectNear(child.position(), {1, 0, 0});
+    child.Translate({0, 0, 1});
+    ExpectNear(child.position(), {2, 0, 0});
+}
+
 TEST_F(Transforms, ReparentingKeepsWorldOrLocalValues) {
     Transform& a = Make("a");
     a.SetLocalPosition({5, 0, 0});

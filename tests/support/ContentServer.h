@@ -129,6 +129,11 @@ public:
         std::lock_guard lock(mutex_);
         faults_.clear();
     }
+    // Paces every body to about `bytesPerSecond` (0: as fast as it goes), for slow downloads.
+    void SetRate(std::int64_t bytesPerSecond) {
+        std::lock_guard lock(mutex_);
+        rate_ = bytesPerSecond;
+    }
     // How long a stall lasts (the server's stop ends it sooner).
     void SetStallTime(std::chrono::milliseconds duration) {
         std::lock_guard lock(mutex_);
@@ -309,6 +314,7 @@ private:
         const std::string range = req.get_header_value("Range");
         ContentFaultSpec fault;
         std::chrono::milliseconds stallTime;
+        std::int64_t rate = 0;
         {
             std::lock_guard lock(mutex_);
             log_.push_back({path, query, range});
@@ -318,6 +324,7 @@ private:
                 if (fault.once) faults_.erase(it);
             }
             stallTime = stallTime_;
+            rate = rate_;
         }
         switch (fault.kind) {
             case ContentFault::NotFound: return Plain(res, 404, "not found");
@@ -356,7 +363,7 @@ private:
         auto stalled = std::make_shared<bool>(false);
         res.set_content_provider(
             static_cast<std::size_t>(length), "application/octet-stream",
-            [this, source, first, sendLimit, wrong, stallAt, stalled, stallTime, path](std::size_t offset, std::size_t,
+            [this, source, first, sendLimit, wrong, stallAt, stalled, stallTime, rate, path](std::size_t offset, std::size_t,
                                                                                         httplib::DataSink& sink) {
                 const auto done = static_cast<std::int64_t>(offset);
                 if (done == stallAt && !*stalled) {
@@ -366,15 +373,19 @@ private:
                 if (done >= sendLimit) return false;  // cut here
                 std::int64_t upTo = sendLimit;
                 if (stallAt > done && !*stalled) upTo = stallAt;
-                const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(upTo - done, 64 * 1024));
+                const std::int64_t chunkLimit = rate > 0 ? std::clamp<std::int64_t>(rate / 20, 64, 64 * 1024) : 64 * 1024;
+                const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(upTo - done, chunkLimit));
                 std::string chunk(n, '\0');
                 if (!source->Read(first + done, chunk.data(), n)) return false;
                 if (wrong) {
                     for (auto& c : chunk) c = static_cast<char>(c ^ 0x5A);
                 }
                 if (!sink.write(chunk.data(), chunk.size())) return false;
-                std::lock_guard lock(mutex_);
-                counts_[path].bodyBytes += static_cast<std::int64_t>(n);
+                {
+                    std::lock_guard lock(mutex_);
+                    counts_[path].bodyBytes += static_cast<std::int64_t>(n);
+                }
+                if (rate > 0 && !Stall(std::chrono::milliseconds(static_cast<std::int64_t>(n) * 1000 / rate))) return false;
                 return true;
             });
     }
@@ -401,6 +412,7 @@ private:
     std::map<std::string, std::shared_ptr<const std::string>> memory_;
     std::map<std::string, ContentFaultSpec> faults_;
     std::chrono::milliseconds stallTime_{30000};
+    std::int64_t rate_ = 0;
     std::vector<ContentRequest> log_;
     std::map<std::string, Counts> counts_;
 };

@@ -4,6 +4,7 @@
 
 #include "pack/BundleBuilder.h"
 #include "pack/ScriptPack.h"
+#include "pack/UpdatePack.h"
 
 namespace kivpack {
 
@@ -31,6 +32,7 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"bundles", "build asset bundles and their manifest from a source folder", &RunBundles},
         {"scripts", "pack a folder of Lua scripts into a script bundle", &RunScripts},
+        {"update", "build a hot-update site (files and manifests) from a folder of changed resources", &RunUpdate},
     };
     return commands;
 }

@@ -15,6 +15,7 @@
 #include "resources/FileUtils.h"
 #include "resources/ResourceCache.h"
 #include "resources/ResourceType.h"
+#include "resources/SnapshotTaker.h"
 #include "startup/GameConstParser.h"
 #include "startup/GameDevice.h"
 #include "startup/LuaClient.h"
@@ -73,10 +74,11 @@ void QuillanStarter::InitFramework() {
     FileUtils::Init();
     CLogger::Init();
 
-    // Managers whose subsystems are not built yet (snapshots, the two audio managers) join this
-    // list, in their places, with their subsystems.
+    // Managers whose subsystems are not built yet (the two audio managers) join this list, in
+    // their places, with their subsystems.
     engine::SceneObject& go = sceneObject();
     Framework::SceneNodeUtil::AddComponentOnce<Framework::GameDevice>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::SnapshotTaker>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<Framework::HttpConnection>(&go);
     // Before any worker thread exists, so that workers only ever read an existing instance.
     Framework::SceneNodeUtil::AddComponentOnce<Framework::MainThreadRunner>(&go);

@@ -340,6 +340,7 @@ local calls = {
     Object = function() return Engine.Object.GetInstanceID(go) ~= 0 end,
     Component = function() return Engine.Component.GetComponent(cam, "Engine.Camera") == cam end,
     Transform = function() return go.transform.childCount == 0 end,
+    Space = function() return Engine.Space.Self ~= Engine.Space.World end,
     SceneObject = function() return go.activeSelf end,
     Rect = function() return Engine.Rect.New(0, 0, 2, 2).width == 2 end,
     Time = function() return Engine.Time.frameCount > 0 end,

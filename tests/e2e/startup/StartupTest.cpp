@@ -24,6 +24,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/AssetStore.h"
 #include "engine/SceneObject.h"
+#include "engine/Texture.h"
 #include "engine/ServiceLoop.h"
 #include "lunex/FileLoader.h"
 #include "lunex/LuaState.h"
@@ -158,7 +159,7 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
         "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
         "Framework.WWWImageCache",
         "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
-        "Framework.GameDevice",    "Framework.HttpConnection",
+        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
         "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -367,12 +368,16 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
                              "[bootstrap] second 1", "[bootstrap] waited 0.5 s", "[bootstrap] quitting after 1 s",
                              "[bootstrap] greeting: Hello from the sample package",
                              "[bootstrap] path over the field: 3,2 6,0", "[bootstrap] route to scene 300: 3 1",
+                             "[bootstrap] icon shown: 16x16", "[bootstrap] snapshot 1280x720 saved to snapshot.jpg",
                              "[bootstrap] OnApplicationQuit called"}) {
         EXPECT_EQ(Lines(line), 1) << line;
     }
     EXPECT_EQ(Lines("[bootstrap] second 2"), 0);
     EXPECT_EQ(log->Count(engine::LogType::Error), 0);
     EXPECT_TRUE(fs::exists(dir.path() / "data" / "quillan.log"));
+    engine::Texture2D snapshot;
+    EXPECT_TRUE(snapshot.LoadImage(kivtest::ReadBinaryFile(dir.path() / "data" / "snapshot.jpg")));
+    EXPECT_EQ(snapshot.width(), 1280);
     EXPECT_EQ(engine::Application::streamingAssetsPath(), kiv::app::DefaultPackageDir());
     // A first start: the package's version becomes the local version record.
     const auto record = kivtest::ReadBinaryFile(dir.path() / "data" / "StreamingAssets" / "Android" / "version");

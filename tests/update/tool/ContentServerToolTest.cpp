@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/ChildProcess.h"
 #include "update/DownloadTestSupport.h"
 
-extern "C" char** environ;
 extern "C" const char* __tsan_default_suppressions() { return "race:libcpp-httplib.so\n"; }
 
 namespace {
@@ -32,44 +32,19 @@ using namespace Framework::Download;
 // The program, running until the test ends; its first output line is its address.
 class ServerProcess {
 public:
-    explicit ServerProcess(std::vector<std::string> args) {
-        args.insert(args.begin(), KIV_CONTENT_SERVER);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        out_ = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        if (out_ != nullptr && std::fgets(line, sizeof line, out_) != nullptr) {
-            address_ = line;
-            while (!address_.empty() && (address_.back() == '\n' || address_.back() == '\r')) address_.pop_back();
-        }
+    explicit ServerProcess(std::vector<std::string> args) : program_(WithProgram(std::move(args))) {
+        if (program_.ReadUntil("")) address_ = program_.lines.front();
     }
-    ~ServerProcess() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            Wait();
-        }
-        if (out_ != nullptr) std::fclose(out_);
-    }
-    int Wait() {
-        int status = 0;
-        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    ~ServerProcess() { program_.Kill(SIGTERM); }
+    int Wait() { return program_.Wait(); }
     const std::string& address() const { return address_; }
 
 private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), KIV_CONTENT_SERVER);
+        return args;
+    }
+    kivtest::ChildProcess program_;
     std::string address_;
 };
 

@@ -60,14 +60,89 @@ end
 
 say("started")
 
--- A text asset through the resource registry; the callback runs once the load has ended.
-Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
-    if res.IsSuccess then
-        say("greeting: " .. tostring(res:GetText()))
-    else
-        say("greeting did not load: " .. tostring(res.ErrorText))
+-- A text asset through the resource registry; the callback runs once the load has ended. A hot
+-- update replaces it: loads after the update read the new file.
+local function loadGreeting()
+    Framework.ResourceCache.Instance:GetResource("demo/greeting.txt", function(res)
+        if res.IsSuccess then
+            say("greeting: " .. tostring(res:GetText()))
+        else
+            say("greeting did not load: " .. tostring(res.ErrorText))
+        end
+    end, 2)
+end
+
+-- The hot update before play, when kiv-client was given --update-url (KIV_UPDATE_URL): one
+-- function per update event, the go-ahead at the offer, a progress line every 10 %, one switch to
+-- the backup root after a failed file, and the greeting once the update has ended.
+local versions = Framework.HotUpdate.VersionMgr.Instance
+say("version " .. versions.localVersion)
+local updateUrl = os.getenv("KIV_UPDATE_URL")
+if updateUrl and updateUrl ~= "" then
+    local helper = Framework.HotUpdate.GameUpdateHelper.Instance
+    local E = Framework.HotUpdate.HotUpdateEventType
+    local lastStep, downloaded, switched, unpackRetried = -1, false, false, false
+    local function giveUp(text)
+        say("update stopped: " .. text)
+        loadGreeting()
     end
-end, 2)
+    helper:AddListener(E.RequestRemoteVersionFail, function(text) giveUp(text) end)
+    helper:AddListener(E.RequestRemoteVersionSuccess, function(version)
+        say("update: the server has version " .. version)
+    end)
+    helper:AddListener(E.RequestRemoteProjectManifestFail, function(text) giveUp(text) end)
+    helper:AddListener(E.NeedPackageUpdate, function(appUrl) giveUp("a new package is needed: " .. appUrl) end)
+    helper:AddListener(E.DiskSpaceInsufficient, function() giveUp("not enough free storage") end)
+    helper:AddListener(E.StartHotUpdateNotify, function(received, total)
+        say("update: " .. tostring(total - received) .. " bytes to fetch")
+        helper:DoNext()
+    end)
+    helper:AddListener(E.HotUpdateDownloadProgress, function(received, total)
+        local r, t = int64.tonumber(received), int64.tonumber(total)
+        if t <= 0 then return end
+        local percent = math.floor(r * 100 / t)
+        local step = math.floor(percent / 10)
+        if step > lastStep then
+            lastStep = step
+            say(string.format("update %d%% %s/%s", percent, tostring(received), tostring(total)))
+        end
+    end)
+    helper:AddListener(E.HotUpdateDownloadFail, function(url, errorCode, file, fileLength, text)
+        if switched then
+            giveUp(tostring(errorCode) .. " " .. url)
+            return
+        end
+        switched = true
+        say("update: " .. file .. " failed (" .. tostring(errorCode) .. "), retrying from the backup root")
+        Framework.HotUpdate.GameUpdateMgr.Instance:SetDownloadFromSourceResServer()
+        helper:DoNext()
+    end)
+    helper:AddListener(E.HotUpdateAllDownloadSuccess, function(url, file, fileLength)
+        downloaded = true
+        say("update: every file downloaded")
+    end)
+    helper:AddListener(E.StartUnzipNotify, function() say("update unpacking") end)
+    helper:AddListener(E.UnzipFail, function(status)
+        if unpackRetried then
+            giveUp("the unpack failed with status " .. status)
+            return
+        end
+        unpackRetried = true
+        say("update: the unpack failed with status " .. status .. ", trying again")
+        helper:DoNext()
+    end)
+    helper:AddListener(E.HotUpdateComplete, function()
+        if downloaded then
+            say("update installed, version " .. versions.localVersion)
+        else
+            say("update: none needed, version " .. versions.localVersion)
+        end
+        loadGreeting()
+    end)
+    helper:StartUpdate(updateUrl, "demo", 1, "0")
+else
+    loadGreeting()
+end
 
 
 -- A walk over the sample's map (a field with a wall, drawn in tests/world) and a route across
@@ -111,3 +186,16 @@ if buttonObject then
         say("button tapped")
     end)
 end
+-- An icon of a small icon bundle, shown in an image through the icon cache, which tells its size.
+local iconImage = Engine.SceneObject.New("Icon"):AddComponent("Engine.UI.Image")
+Framework.DynImageCache.Instance:SetImage(iconImage, "icons/coin", function(width, height)
+    say("icon shown: " .. width .. "x" .. height)
+end)
+
+-- A snapshot of the screen at the end of this frame, saved as a JPEG into the data folder.
+Framework.SnapshotTaker.Instance:TakeSnapshot(function(texture)
+    local size = texture.width .. "x" .. texture.height
+    local path = Engine.Application.persistentDataPath .. "/snapshot.jpg"
+    Framework.TextureUtil.SaveTextureToPath(texture, path)
+    say("snapshot " .. size .. " saved to snapshot.jpg")
+end)

@@ -1,0 +1,8 @@
+// Script wrapper of TriggerParam.
+#pragma once
+
+#include "lunex/LuaState.h"
+
+struct Framework_TriggerParamWrap {
+    static void Register(lunex::LuaState& L);
+};
