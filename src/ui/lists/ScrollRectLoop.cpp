@@ -14,23 +14,13 @@
 #include "engine/Time.h"
 #include "engine/ui/ScrollRect.h"
 #include "lunex/Stack.h"
+#include "ui/lists/ListMath.h"
 
 namespace Framework {
 
-namespace {
+using namespace lists;
 
-// A float result turned into an index: never from inf or NaN, and within int's range.
-int ToInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
-int FloorDiv(double a, double b) { return b == 0 ? 0 : ToInt(std::floor(a / b)); }
-int CeilDiv(double a, double b) { return b == 0 ? 0 : ToInt(std::ceil(a / b)); }
-// Halves to the even neighbour (the default rounding mode).
-int RoundEven(double v) { return ToInt(std::nearbyint(v)); }
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
+namespace {
 
 bool Set(const lunex::LuaBaseRef* ref) { return ref != nullptr && ref->IsAlive(); }
 
@@ -427,7 +417,10 @@ void ScrollRectLoop::OnEndDrag(engine::PointerEventData& eventData) {
 }
 
 void ScrollRectLoop::OnDisable() {
-    if (auto* s = scrollRect_.Get()) s->SetNormalizedPosition(DefaultScrollPos);
+    // While the scene is torn down the scroll view may already be gone: nothing to rewind then.
+    auto* s = scrollRect_.Get();
+    if (s == nullptr || !contentTransform_ || !rectTransform_) return;
+    s->SetNormalizedPosition(DefaultScrollPos);
     UpdateCells(false);
 }
 

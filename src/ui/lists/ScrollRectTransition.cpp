@@ -10,22 +10,12 @@
 #include "engine/RectTransform.h"
 #include "engine/Time.h"
 #include "engine/ui/ScrollRect.h"
+#include "ui/lists/ListMath.h"
 #include "ui/lists/ScrollRectLoop.h"
 
 namespace Framework {
 
-namespace {
-
-int ToInt(double v) {
-    if (!std::isfinite(v)) return 0;
-    if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
-    if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
-    return static_cast<int>(v);
-}
-int RoundEven(double v) { return ToInt(std::nearbyint(v)); }
-float Clamp01(float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f); }
-
-}  // namespace
+using namespace lists;
 
 ScrollRectLoop& ScrollRectTransition::Loop() {
     if (!loop_) loop_ = engine::Ref<ScrollRectLoop>(GetComponent<ScrollRectLoop>());
