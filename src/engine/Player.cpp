@@ -13,6 +13,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
+#include "engine/WebRequest.h"
 #include "engine/World.h"
 #include "engine/gui/Gui.h"
 #include "engine/ui/CanvasUpdate.h"
@@ -29,6 +30,8 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be l
 
 // A stall (debugger, suspended process) must not turn into a burst of fixed steps.
 constexpr double kMaxFrameDelta = 1.0 / 3.0;
+// How long one simulated frame waits at most for local file reads (a stuck disk must not hang it).
+constexpr double kLocalFileWaitSeconds = 5.0;
 constexpr double kEpsilon = 1e-9;
 }  // namespace
 
@@ -128,6 +131,8 @@ int Player::Run(const RunLimits& limits) {
         const int fps = Application::targetFrameRate();
         const double frame = 1.0 / (fps > 0 ? fps : 60);
         if (simulated) {
+            // Local reads count as instant on the simulated clock: a run replays frame for frame.
+            WebRequest::WaitForLocalFiles(kLocalFileWaitSeconds);
             simulated->Advance(frame);
             lastFrameClock_ = simulated->Now();
             Step(frame);

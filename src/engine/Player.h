@@ -38,7 +38,7 @@ public:
         long maxFrames = -1;      // stop after this many frames (-1: no limit)
         double maxSeconds = -1;   // stop after this much unscaled time (-1: no limit)
         bool fast = false;        // no pacing: frames back to back, each 1/target frame rate long,
-                                  // on a simulated clock
+                                  // on a simulated clock; each waits for local file reads
         std::function<void(long frame)> afterFrame;  // after each frame (counted from 1)
         std::function<void()> beforeShutdown;        // after the last frame, before the quit sequence
     };

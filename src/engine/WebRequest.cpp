@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -105,6 +106,9 @@ struct WebTransfer {
 
     std::atomic<bool> cancel{false};     // abort requested, or the owner is gone
     std::atomic<bool> ownerGone{false};  // nothing needs to be posted any more
+    // A read of a local file that the simulated clock waits for (see WaitForLocalFiles); the
+    // worker clears it once, when the transfer's outcome is posted or the transfer is delayed.
+    std::atomic<bool> countedLocal{false};
 
     std::mutex mutex;
     // Guarded by `mutex`: what the worker publishes for the main thread.
@@ -276,6 +280,23 @@ std::string TransferError(CURLcode rc, const char* detail) {
 // Cleared when the service shuts down at exit; constant-initialised, so it is valid throughout.
 constinit std::atomic<bool> g_serviceAlive{true};
 
+// Local file reads submitted and not yet handed back to the main thread.
+std::mutex g_localMutex;
+std::condition_variable g_localDone;
+int g_localInFlight = 0;
+
+void CountLocal(WebTransfer& t) {
+    std::lock_guard lock(g_localMutex);
+    t.countedLocal = true;
+    ++g_localInFlight;
+}
+
+void UncountLocal(WebTransfer& t) {
+    if (!t.countedLocal.exchange(false)) return;
+    std::lock_guard lock(g_localMutex);
+    if (--g_localInFlight == 0) g_localDone.notify_all();
+}
+
 class WebService {
 public:
     // Null once the service has shut down (at exit).
@@ -355,6 +376,8 @@ private:
         a->t = std::move(t);
         a->fault = detail::TakeWebRequestFault(a->t->url);
         if (a->fault) {
+            // A deliberately slow transfer is not waited for.
+            UncountLocal(*a->t);
             a->dueAt = a->t->sentAt + std::chrono::duration_cast<Clock::duration>(
                                           std::chrono::duration<double>(std::max(0.0, a->fault->delaySeconds)));
             delayed_.push_back(std::move(a));
@@ -500,9 +523,9 @@ private:
             t.error = std::move(error);
             t.headers = std::move(a.headers);
             t.data = std::move(a.data);
-            if (t.ownerGone) return;
         }
-        ServiceLoop::Post([tp = a.t] { WebTransfer::Deliver(tp); });
+        if (!t.ownerGone) ServiceLoop::Post([tp = a.t] { WebTransfer::Deliver(tp); });
+        UncountLocal(t);
     }
 
     CURLM* multi_ = nullptr;
@@ -613,8 +636,16 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
 
     auto operation = std::make_shared<WebRequestAsyncOperation>(shared_from_this());
     operation_ = operation;
-    if (auto* service = WebService::Instance()) service->Submit(std::move(t));
+    if (auto* service = WebService::Instance()) {
+        if (url_.starts_with("file:")) CountLocal(*t);
+        service->Submit(std::move(t));
+    }
     return operation;
+}
+
+bool WebRequest::WaitForLocalFiles(double maxSeconds) {
+    std::unique_lock lock(g_localMutex);
+    return g_localDone.wait_for(lock, std::chrono::duration<double>(maxSeconds), [] { return g_localInFlight == 0; });
 }
 
 void WebRequest::Abort() {

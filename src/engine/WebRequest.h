@@ -63,6 +63,12 @@ public:
     static std::shared_ptr<WebRequest> Post(std::string url, const WebForm& form);
     static std::shared_ptr<WebRequest> Post(std::string url, std::string body, std::string contentType);
 
+    // Any thread. Blocks until every sent request for a local file ("file:" address) has its
+    // outcome posted to the main thread, or `maxSeconds` pass; true when none is left. The player's
+    // simulated clock waits here so that reading the package takes the same frames on a busy
+    // machine as on an idle one.
+    static bool WaitForLocalFiles(double maxSeconds);
+
     // Through Get and Post.
     WebRequest(Token, std::string url, std::string method);
     // Dropping the last handle of a running request abandons its transfer; nothing is reported.
