@@ -409,11 +409,11 @@ void ScrollRectLoop::OnScrollRectValueChange(engine::Vector2 /*position*/) {
 }
 
 void ScrollRectLoop::OnBeginDrag(engine::PointerEventData& eventData) {
-    if (BeginDragCallback) BeginDragCallback(eventData);
+    if (BeginDragCallback) BeginDragCallback(eventData.Share());
 }
 
 void ScrollRectLoop::OnEndDrag(engine::PointerEventData& eventData) {
-    if (EndDragCallback) EndDragCallback(eventData);
+    if (EndDragCallback) EndDragCallback(eventData.Share());
 }
 
 void ScrollRectLoop::OnDisable() {

@@ -55,7 +55,8 @@ public:
 class ScrollRectLoop : public engine::Component, public engine::IBeginDragHandler, public engine::IEndDragHandler {
     KIV_TYPE(ScrollRectLoop, engine::Component, "Framework.ScrollRectLoop")
 
-    using DragCallback = std::function<void(engine::PointerEventData&)>;
+    // Other components add themselves here (+=) to hear the list's drags.
+    using DragCallback = Delegates::System_Action_Engine_EventSystems_PointerEventData;
 
     static constexpr float kFrameBudgetSeconds = 0.01f;
     static inline const engine::Vector2 DefaultScrollPos{0.0f, 1.0f};

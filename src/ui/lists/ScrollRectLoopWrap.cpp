@@ -2,6 +2,7 @@
 
 #include "core/SortTypeWrap.h"
 #include "engine/RectTransform.h"
+#include "lunex/Lua.h"
 #include "lunex/Wrap.h"
 #include "ui/lists/ScrollRectLoop.h"
 
@@ -117,6 +118,34 @@ int FirstVisual(L& s) { return s.FirstVisualCellIndex(); }
 int TotalPage(L& s) { return s.TotalPage(); }
 int GetTotal(L& s) { return s.TotalCellNum(); }
 void SetTotal(L& s, int n) { s.SetTotalCellNum(n); }
+L::DragCallback GetEndDrag(L& s) { return s.EndDragCallback; }
+void SetEndDrag(L& s, L::DragCallback c) { s.EndDragCallback = c; }
+L::DragCallback GetBeginDrag(L& s) { return s.BeginDragCallback; }
+void SetBeginDrag(L& s, L::DragCallback c) { s.BeginDragCallback = c; }
+void BeginDrag(L& s, engine::PointerEventData& e) { s.OnBeginDrag(e); }
+void EndDrag(L& s, engine::PointerEventData& e) { s.OnEndDrag(e); }
+
+// The live map as a script table of data index -> the cell's fields as they stand now.
+int RenderCellsGet(lua_State* ls) {
+    const L& self = lunex::detail::VarReceiver<L>(ls, 2);
+    lua_createtable(ls, 0, static_cast<int>(self.RenderCells().size()));
+    for (const auto& [index, cell] : self.RenderCells()) {
+        lua_pushinteger(ls, index);
+        lua_createtable(ls, 0, 5);
+        lua_pushinteger(ls, cell->updateCount);
+        lua_setfield(ls, -2, "updateCount");
+        lua_pushinteger(ls, cell->cellIndex);
+        lua_setfield(ls, -2, "cellIndex");
+        lua_pushinteger(ls, cell->prevIndex);
+        lua_setfield(ls, -2, "prevIndex");
+        lunex::Stack<engine::RectTransform*>::Push(ls, cell->rectTransform.Get());
+        lua_setfield(ls, -2, "rectTransform");
+        lua_pushboolean(ls, cell->IsFirstUpdate() ? 1 : 0);
+        lua_setfield(ls, -2, "IsFirstUpdate");
+        lua_rawset(ls, -3);
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -138,6 +167,8 @@ void Framework_ScrollRectLoopWrap::Register(lunex::LuaState& S) {
     S.AddFunction("Clear", lunex::Fn<&L::Clear>);
     S.AddFunction("RemoveUpdateDelegate", lunex::Fn<&L::RemoveUpdateDelegate>);
     S.AddFunction("OnScrollRectValueChange", lunex::Fn<&L::OnScrollRectValueChange>);
+    S.AddFunction("OnBeginDrag", lunex::Fn<&BeginDrag>);
+    S.AddFunction("OnEndDrag", lunex::Fn<&EndDrag>);
     S.AddFunction("__eq", lunex::ObjectEq);
     S.AddVariable("enableSeparateFrameUpdate", lunex::Getter<&GetSeparate>, lunex::Setter<&SetSeparate>);
     S.AddVariable("frameUpdateCellCount", lunex::Getter<&GetFrameCount>, lunex::Setter<&SetFrameCount>);
@@ -150,10 +181,13 @@ void Framework_ScrollRectLoopWrap::Register(lunex::LuaState& S) {
     S.AddVariable("CellSize", lunex::Getter<&CellSize>, nullptr);
     S.AddVariable("CellSizeAndSpace", lunex::Getter<&CellSizeAndSpace>, nullptr);
     S.AddVariable("RankCellNum", lunex::Getter<&RankCellNum>, nullptr);
+    S.AddVariable("RenderCells", lunex::RawFn<&RenderCellsGet>, nullptr);
     S.AddVariable("CurrPage", lunex::Getter<&CurrPage>, nullptr);
     S.AddVariable("FirstVisualCellIndex", lunex::Getter<&FirstVisual>, nullptr);
     S.AddVariable("TotalPage", lunex::Getter<&TotalPage>, nullptr);
     S.AddVariable("TotalCellNum", lunex::Getter<&GetTotal>, lunex::Setter<&SetTotal>);
+    S.AddVariable("EndDragCallback", lunex::Getter<&GetEndDrag>, lunex::Setter<&SetEndDrag>);
+    S.AddVariable("BeginDragCallback", lunex::Getter<&GetBeginDrag>, lunex::Setter<&SetBeginDrag>);
     S.CloseClass();
 }
 

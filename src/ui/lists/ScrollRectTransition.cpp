@@ -85,8 +85,11 @@ void ScrollRectTransition::SetPage(int page, bool hasTransition) {
     const float content = Content();
     const float view = View();
     if (!(content > view)) return;
-    const int k = Loop().Direction() == ScrollDir::Vertical ? Loop().TotalPage() - page : page - 1;
-    const float target = Clamp01(view / (content - view) * static_cast<float>(k));
+    // Pages count from the start in both directions, so that a page reached here reads back as
+    // the same CurrPage. (Counting vertical pages back from the item-based last page would put
+    // page 2 inside page 1 whenever the last page is only partly filled.)
+    const float start = view / (content - view) * static_cast<float>(page - 1);
+    const float target = Clamp01(Loop().Direction() == ScrollDir::Vertical ? 1 - start : start);
     if (hasTransition) {
         targetNormalizedPos_ = target;
     } else {

@@ -14,6 +14,8 @@ void Focus1(T& s, int index) { s.FocusCell(index); }
 void Focus2(T& s, int index, bool transition) { s.FocusCell(index, transition); }
 void Focus3(T& s, int index, bool transition, T::FocusAction action) { s.FocusCell(index, transition, action); }
 void Center1(T& s, int index) { s.FocusCellInCenter(index); }
+void BeginDrag(T& s, engine::PointerEventData& e) { s.OnBeginDrag(e); }
+void EndDrag(T& s, engine::PointerEventData& e) { s.OnEndDrag(e); }
 void Center2(T& s, int index, bool transition) { s.FocusCellInCenter(index, transition); }
 
 T::DockAction GetDock(T& s) { return s.dockAction; }
@@ -36,6 +38,8 @@ void Framework_ScrollRectTransitionWrap::Register(lunex::LuaState& L) {
     L.AddFunction("FocusCell", lunex::Overloads<T, "FocusCell", &Focus1, &Focus2, &Focus3>);
     L.AddFunction("FocusCellInCenter", lunex::Overloads<T, "FocusCellInCenter", &Center1, &Center2>);
     L.AddFunction("CancelFocus", lunex::Fn<&T::CancelFocus>);
+    L.AddFunction("OnBeginDrag", lunex::Fn<&BeginDrag>);
+    L.AddFunction("OnEndDrag", lunex::Fn<&EndDrag>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddVariable("dockAction", lunex::Getter<&GetDock>, lunex::Setter<&SetDock>);
     L.AddVariable("DragMoveNextRatio", lunex::Getter<&GetRatio>, lunex::Setter<&SetRatio>);

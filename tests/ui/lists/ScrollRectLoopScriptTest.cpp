@@ -112,4 +112,65 @@ expect(got[4] == "1/1", "rebind hands the index twice")
     EXPECT_NE(err.find("invalid arguments to method: Framework.ScrollRectLoop.Init"), std::string::npos) << err;
 }
 
+// The live map as scripts read it, the drag callbacks a real drag runs, and a docking drag end.
+TEST(ScrollRectLoopScript, LiveCellsDragCallbacksAndDocking) {
+    kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kListSetup), "");
+    EXPECT_EQ(ui.Run(R"LUA(
+local list = makeList()
+expect(list:InitFix(Framework.ScrollDir.Vertical, 90, 90, 10, 10, 3, function(cell, index, prev) end), "init")
+list.TotalCellNum = 100
+Step(5)
+local live = 0
+for index, cell in pairs(list.RenderCells) do
+    live = live + 1
+    expect(cell.cellIndex == index and cell.prevIndex == -1 and cell.IsFirstUpdate and cell.updateCount == 1,
+        "new cell " .. index)
+    expect(cell.rectTransform.sceneObject.name == "cell" .. index, "named after its index")
+end
+expect(live == 12, "live cells: " .. live)
+
+local begins, ends = {}, {}
+list.BeginDragCallback = function(e) begins[#begins + 1] = e end
+list.EndDragCallback = function(e) ends[#ends + 1] = e.position end
+local transition = list.sceneObject:AddComponent("Framework.ScrollRectTransition")
+transition.IsMoveDock = true
+Step()
+-- 250 px up: more than 0.3 of the 400 px dock distance, so the end glides on to a dock position.
+Engine.TestInput.Drag(Vector2.New(640, 300), Vector2.New(640, 550), 10)
+StepUntilIdle()
+expect(#begins == 1 and #ends == 1, "drag callbacks: " .. #begins .. " " .. #ends)
+expect(begins[1].dragging ~= nil and ends[1].y == 550, "event data: " .. tostring(ends[1]))
+Step(60)
+-- Dock positions are whole dock distances from the bottom end: range 2990 px, 400 px apart.
+local docks = list.NormalizedScrollPos.y * 2990 / 400
+expect(math.abs(docks - math.floor(docks + 0.5)) < 1e-3 and docks < 7.475, "docked at " .. docks)
+local reused = 0
+for index, cell in pairs(list.RenderCells) do
+    if not cell.IsFirstUpdate then
+        reused = reused + 1
+        expect(cell.prevIndex >= 0 and cell.cellIndex == index, "reused " .. cell.prevIndex .. " -> " .. index)
+    end
+end
+expect(reused > 0, "cells were reused")
+
+-- Called directly: a begin-drag stops a glide under way, and the list forwards it too.
+local e = Engine.EventSystems.PointerEventData.New(Engine.EventSystems.EventSystem.current)
+local before = list.NormalizedScrollPos.y
+transition:SetPage(1)
+transition:OnBeginDrag(e)
+Step(30)
+expect(list.NormalizedScrollPos.y == before, "the glide stopped")
+list:OnBeginDrag(e)
+list:OnEndDrag(e)
+expect(#begins == 2 and begins[2] == e and #ends == 2, "forwarded")
+list.BeginDragCallback = nil
+list:OnBeginDrag(e)
+expect(#begins == 2, "cleared")
+)LUA"),
+              "");
+    const std::string err = ui.Run("local list = makeList() list:OnEndDrag(nil)");
+    EXPECT_NE(err.find("OnEndDrag"), std::string::npos) << err;
+}
+
 }  // namespace
