@@ -106,6 +106,23 @@ expect(table.concat(got, ",") == "0/-1,1/-1,2/-1", table.concat(got, ","))
 list:UpdateCell(1)
 Step()
 expect(got[4] == "1/1", "rebind hands the index twice")
+
+-- Selection: nothing while a cell's first binding waits; then the cell's rectangle, or nil for an
+-- index without a live cell; the target comes first when there is one.
+local picks = {}
+local owner = {}
+local grid = makeList()
+grid:InitFix(Framework.ScrollDir.Vertical, 300, 100, 0, 0, 1, function() end, nil,
+    function(self, rect, on)
+        expect(self == owner, "target first")
+        picks[#picks + 1] = (rect and rect.sceneObject.name or "none") .. ":" .. tostring(on)
+    end, owner)
+grid.TotalCellNum = 10
+grid:SelectCell(0, true)
+Step(10)
+grid:SelectCell(0, true)
+grid:SelectCell(7, false)
+expect(table.concat(picks, ",") == "cell0:true,none:false", table.concat(picks, ","))
 )LUA"),
               "");
     const std::string err = ui.Run("local list = makeList() list:Init('x')");
