@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "core/CLogger.h"
 #include "core/GeometryUtil.h"
@@ -414,6 +417,22 @@ void ScrollRectLoop::OnBeginDrag(engine::PointerEventData& eventData) {
 
 void ScrollRectLoop::OnEndDrag(engine::PointerEventData& eventData) {
     if (EndDragCallback) EndDragCallback(eventData.Share());
+}
+
+bool ScrollRectLoop::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "enableSeparateFrameUpdate") {
+        if (!value.is_boolean()) return false;
+        enableSeparateFrameUpdate = value.get<bool>();
+        return true;
+    }
+    if (name == "frameUpdateCellCount") {
+        if (!value.is_number_integer()) return false;
+        const auto n = value.get<std::int64_t>();
+        if (n < INT_MIN || n > INT_MAX) return false;
+        frameUpdateCellCount = static_cast<int>(n);
+        return true;
+    }
+    return Component::SetField(name, value);
 }
 
 void ScrollRectLoop::OnDisable() {

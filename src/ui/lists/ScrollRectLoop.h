@@ -137,6 +137,9 @@ class ScrollRectLoop : public engine::Component, public engine::IBeginDragHandle
     engine::ScrollRect* scrollRect() const { return scrollRect_.Get(); }
     engine::RectTransform* contentTransform() const { return contentTransform_.Get(); }
 
+    // Scene and prefab fields: "enableSeparateFrameUpdate" (bool), "frameUpdateCellCount" (int).
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
+
     void Awake() override;
     void Update() override;
     void OnDisable() override;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GeometryUtil.h"
 #include "engine/RectTransform.h"
 #include "engine/Time.h"
@@ -54,6 +56,22 @@ float ScrollRectTransition::DockDistance() const {
     if (dockDistance_ != 0) return dockDistance_;
     auto* self = const_cast<ScrollRectTransition*>(this);
     return self->View();
+}
+
+bool ScrollRectTransition::SetField(std::string_view name, const nlohmann::json& value) {
+    if (name == "isMoveDock") {
+        if (!value.is_boolean()) return false;
+        isMoveDock_ = value.get<bool>();
+        return true;
+    }
+    float* number = name == "dockDistance"        ? &dockDistance_
+                    : name == "smoothTime"        ? &smoothTime_
+                    : name == "DragMoveNextRatio" ? &DragMoveNextRatio
+                                                  : nullptr;
+    if (number == nullptr) return Component::SetField(name, value);
+    if (!value.is_number()) return false;
+    *number = value.get<float>();
+    return true;
 }
 
 void ScrollRectTransition::Start() {

@@ -55,6 +55,10 @@ class ScrollRectTransition : public engine::Component,
     // The dock target from a normalised position moving in dir (+1 or -1); -1 when nothing docks.
     float CalculateTargetNormalizedPos(float currPos, int dir) const;
 
+    // Scene and prefab fields: "dockDistance", "smoothTime", "DragMoveNextRatio" (numbers) and
+    // "isMoveDock" (bool).
+    bool SetField(std::string_view name, const nlohmann::json& value) override;
+
     void Start() override;
     void LateUpdate() override;
     void OnDestroy() override;

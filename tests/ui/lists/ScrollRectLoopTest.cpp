@@ -3,11 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "../../support/UiScenario.h"
 #include "engine/Application.h"
+#include "engine/SceneDescription.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/ui/ScrollRect.h"
+#include "ui/lists/ListsTypes.h"
+#include "ui/lists/ScrollRectTransition.h"
 
 using engine::Vector2;
 using Framework::ScrollDir;
@@ -281,4 +287,47 @@ TEST(ScrollRectLoop, MissingScrollViewIsAnErrorNamingTheClass) {
     } catch (const std::logic_error& e) {
         EXPECT_NE(std::string(e.what()).find("ScrollRectLoop"), std::string::npos);
     }
+}
+
+// The scene setup a list expects, written as a scene description: the scroll view with its
+// content, the list and its transition, their public settings as fields.
+TEST(ScrollRectLoop, ASceneDescriptionSetsUpAListAndItsSettings) {
+    kivtest::UiScenario ui;
+    engine::RegisterUiTypes();
+    Framework::RegisterListsTypes();
+    std::vector<std::string> warnings;
+    const int hook = engine::Application::AddLogHandler(
+        [&](const std::string& m, const std::string&, engine::LogType t) {
+            if (t == engine::LogType::Warning) warnings.push_back(m);
+        });
+    const auto tree = nlohmann::json::parse(R"({"name": "List", "layer": 5, "components": [
+        {"type": "Engine.RectTransform", "fields": {"sizeDelta": [300, 400]}},
+        {"type": "Engine.UI.ScrollRect", "fields": {"content": {"path": "Content"}, "movementType": 2}},
+        {"type": "Framework.ScrollRectLoop", "fields": {"enableSeparateFrameUpdate": false, "frameUpdateCellCount": "many"}},
+        {"type": "Framework.ScrollRectTransition",
+         "fields": {"isMoveDock": true, "dockDistance": 100, "smoothTime": 0.1, "DragMoveNextRatio": 0.5}}],
+      "children": [{"name": "Content", "layer": 5, "components": [{"type": "Engine.RectTransform",
+          "fields": {"anchorMin": [0, 1], "anchorMax": [0, 1], "pivot": [0, 1], "sizeDelta": [300, 400]}}]}]})");
+    engine::SceneObject* list = engine::SceneDescription::Instantiate(tree, ui.canvasRect);
+    engine::Application::RemoveLogHandler(hook);
+    ASSERT_NE(list, nullptr);
+    auto* loop = list->GetComponent<ScrollRectLoop>();
+    auto* transition = list->GetComponent<Framework::ScrollRectTransition>();
+    ASSERT_NE(loop, nullptr);
+    ASSERT_NE(transition, nullptr);
+    EXPECT_FALSE(loop->enableSeparateFrameUpdate);
+    EXPECT_EQ(loop->frameUpdateCellCount, 0);  // not a number: left at its default, with a warning
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("'frameUpdateCellCount' of Framework.ScrollRectLoop"), std::string::npos) << warnings[0];
+    EXPECT_TRUE(transition->IsMoveDock());
+    EXPECT_FLOAT_EQ(transition->DockDistance(), 100);
+    EXPECT_FLOAT_EQ(transition->SmoothTime(), 0.1f);
+    EXPECT_FLOAT_EQ(transition->DragMoveNextRatio, 0.5f);
+
+    int binds = 0;
+    ASSERT_TRUE(loop->InitFix(ScrollDir::Vertical, {100, 100}, {0, 0}, 3, [&](engine::Transform*, int, int) { ++binds; }));
+    loop->SetTotalCellNum(30);
+    ui.Step();
+    EXPECT_EQ(binds, 12);  // not spread over frames
+    loop->RemoveUpdateDelegate();  // the scene's teardown rebinds, after `binds` is gone
 }
