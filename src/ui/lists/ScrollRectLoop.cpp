@@ -197,6 +197,32 @@ void ScrollRectLoop::SetTotalCellNum(int n) {
 
 void ScrollRectLoop::UpdateCells(bool forceUpdate) {
     if (!hasInit_) return;
+    if (inPass_) {
+        // A callback of the running pass (a bind that grows the item count, say) asked for
+        // another: it runs once this one has finished with its key lists.
+        passAgain_ = true;
+        passAgainForced_ = passAgainForced_ || forceUpdate;
+        return;
+    }
+    struct PassScope {
+        ScrollRectLoop& self;
+        explicit PassScope(ScrollRectLoop& s) : self(s) { self.inPass_ = true; }
+        ~PassScope() { self.inPass_ = self.passAgain_ = self.passAgainForced_ = false; }
+    } scope(*this);
+    VisibleRangePass(forceUpdate);
+    for (int again = 0; passAgain_ && hasInit_; ++again) {
+        if (again == kMaxRepeatedPasses) {
+            CLogger::LogError("ScrollRectLoop: the cell callbacks keep asking for new passes; stopped after " +
+                              std::to_string(kMaxRepeatedPasses));
+            break;
+        }
+        const bool force = passAgainForced_;
+        passAgain_ = passAgainForced_ = false;
+        VisibleRangePass(force);
+    }
+}
+
+void ScrollRectLoop::VisibleRangePass(bool forceUpdate) {
     engine::ScrollRect& scroll = RequireScrollRect();
     const engine::Vector2 norm = scroll.normalizedPosition();
     const engine::Vector2 content = GeometryUtil::GetSize(*contentTransform_);
@@ -454,6 +480,9 @@ void ScrollRectLoop::ClearCells() {
     unshowCells_.clear();
     renderQueue_.clear();
     xFromCache_ = yFromCache_ = xToCache_ = yToCache_ = -1;
+    // Cleared from a callback of a running pass: that pass goes on with new cells, so lay them
+    // out again afterwards.
+    if (inPass_) passAgain_ = passAgainForced_ = true;
 }
 
 void ScrollRectLoop::Clear() {

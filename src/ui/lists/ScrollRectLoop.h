@@ -59,6 +59,8 @@ class ScrollRectLoop : public engine::Component, public engine::IBeginDragHandle
     using DragCallback = Delegates::System_Action_Engine_EventSystems_PointerEventData;
 
     static constexpr float kFrameBudgetSeconds = 0.01f;
+    // Passes that callbacks may ask for from inside a pass before the list gives up on them.
+    static constexpr int kMaxRepeatedPasses = 64;
     static inline const engine::Vector2 DefaultScrollPos{0.0f, 1.0f};
 
     // The object's list, added when missing; null for no object.
@@ -151,6 +153,7 @@ private:
     engine::ScrollRect& RequireScrollRect();
     bool InitCore(ScrollDir direction, engine::Vector2 cellSize, engine::Vector2 cellSpacing);
     void StoreSpacing(SortType sortType, float startSpacing, float endSpacing);
+    void VisibleRangePass(bool forceUpdate);
     void CalcAndUpdateVisualCells(int xFrom, int xTo, int yFrom, int yTo, bool forceUpdate);
     void RemoveUnVisualCells();
     void PositionCell(int nx, int ny, int index, ScrollCell& cell, int prevIndex);
@@ -194,6 +197,9 @@ private:
     float startSpacing_ = 0;
     float endSpacing_ = 0;
     int valueChangedListener_ = 0;
+    bool inPass_ = false;
+    bool passAgain_ = false;
+    bool passAgainForced_ = false;
 };
 
 }  // namespace Framework

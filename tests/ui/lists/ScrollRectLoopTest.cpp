@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -330,4 +331,51 @@ TEST(ScrollRectLoop, ASceneDescriptionSetsUpAListAndItsSettings) {
     ui.Step();
     EXPECT_EQ(binds, 12);  // not spread over frames
     loop->RemoveUpdateDelegate();  // the scene's teardown rebinds, after `binds` is gone
+}
+
+// A bind that changes the list (more items once the last one shows, a rebind of everything) runs
+// its pass after the current one, never inside it; one that keeps asking is stopped with an error.
+TEST(ScrollRectLoop, CallbacksThatChangeTheListRunTheirPassAfterTheCurrentOne) {
+    kivtest::UiScenario ui;
+    ListFixture f(ui, {100, 200});
+    f.loop->enableSeparateFrameUpdate = false;
+    bool grown = false;
+    f.onBind = [&] {
+        if (!grown && f.binds.back().index == f.loop->TotalCellNum() - 1) {
+            grown = true;
+            f.loop->SetTotalCellNum(f.loop->TotalCellNum() + 10);  // load more at the end
+        }
+    };
+    ASSERT_TRUE(f.loop->InitFix(ScrollDir::Vertical, {100, 100}, {0, 0}, 1, f.Recorder()));
+    f.loop->SetTotalCellNum(10);
+    ui.Step();
+    // At the end: the reused cells are bound inside the pass, and the last one grows the list.
+    f.loop->SetVerticalScrollPixel(800);
+    f.loop->UpdateCells(false);
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(f.loop->TotalCellNum(), 20);
+    EXPECT_FLOAT_EQ(f.content->rect().height, 2000);
+    for (const auto& [index, cell] : f.loop->RenderCells()) {
+        EXPECT_EQ(cell->cellIndex, index);
+        EXPECT_FLOAT_EQ(f.PositionOf(index).y, -50 - 100.0f * static_cast<float>(index));
+    }
+    // Exactly the lines in view at the scroll position the grown content has.
+    const float px = f.loop->VerticalScrollPixel();
+    const int from = static_cast<int>(std::floor(px / 100));
+    const int to = static_cast<int>(std::ceil((px + 200) / 100));
+    EXPECT_EQ(f.LiveCount(), to - from) << px;
+    EXPECT_TRUE(f.loop->IsVisual(from));
+    EXPECT_TRUE(f.loop->IsVisual(to - 1));
+
+    std::vector<std::string> errors;
+    const int hook = engine::Application::AddLogHandler(
+        [&](const std::string& m, const std::string&, engine::LogType t) {
+            if (t == engine::LogType::Error) errors.push_back(m);
+        });
+    f.onBind = [&] { f.loop->UpdateCells(true); };  // every bind asks for a forced pass
+    f.loop->UpdateCells(true);
+    engine::Application::RemoveLogHandler(hook);
+    f.onBind = nullptr;
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("keep asking for new passes"), std::string::npos) << errors[0];
 }
