@@ -13,26 +13,26 @@ end
 local canvas = Engine.SceneObject.Find("Canvas")
 if not canvas then return end
 
-local listObject = Engine.SceneObject.New("Items")
-listObject.layer = 5
-listObject.transform:SetParent(canvas.transform, false)
-local rect = listObject:AddComponent("Engine.RectTransform")
-rect.anchorMin = Vector2.New(0, 0.5)
-rect.anchorMax = Vector2.New(0, 0.5)
-rect.pivot = Vector2.New(0, 0.5)
+-- A user-interface object under `parent`, its rectangle pinned at `anchor` of the parent.
+local function uiObject(name, parent, anchor, pivot)
+    local o = Engine.SceneObject.New(name)
+    o.layer = 5
+    o.transform:SetParent(parent, false)
+    local r = o:AddComponent("Engine.RectTransform")
+    r.anchorMin = anchor
+    r.anchorMax = anchor
+    r.pivot = pivot
+    return o, r
+end
+
+local listObject, rect = uiObject("Items", canvas.transform, Vector2.New(0, 0.5), Vector2.New(0, 0.5))
 rect.anchoredPosition = Vector2.New(40, 0)
 rect.sizeDelta = Vector2.New(300, 400)
 listObject:AddComponent("Engine.UI.Image").color = Color.New(0.1, 0.1, 0.2, 0.8)
 local scroll = listObject:AddComponent("Engine.UI.ScrollRect")
 scroll.movementType = Engine.UI.ScrollRect.MovementType.Clamped
 scroll.inertia = false
-local contentObject = Engine.SceneObject.New("Content")
-contentObject.layer = 5
-contentObject.transform:SetParent(listObject.transform, false)
-local content = contentObject:AddComponent("Engine.RectTransform")
-content.anchorMin = Vector2.New(0, 1)
-content.anchorMax = Vector2.New(0, 1)
-content.pivot = Vector2.New(0, 1)
+local _, content = uiObject("Content", listObject.transform, Vector2.New(0, 1), Vector2.New(0, 1))
 content.anchoredPosition = Vector2.zero
 scroll.content = content
 
@@ -40,10 +40,8 @@ scroll.content = content
 local function bind(cell, index, prev)
     local label = cell:Find("Label")
     if not label then
-        local o = Engine.SceneObject.New("Label")
-        o.layer = 5
-        o.transform:SetParent(cell, false)
-        o:AddComponent("Engine.RectTransform").sizeDelta = Vector2.New(90, 90)
+        local o, r = uiObject("Label", cell, Vector2.New(0.5, 0.5), Vector2.New(0.5, 0.5))
+        r.sizeDelta = Vector2.New(90, 90)
         label = o.transform
         o:AddComponent("Engine.UI.Text").alignment = Engine.TextAnchor.MiddleCenter
     end
