@@ -1,5 +1,7 @@
 #include "ui/lists/ScrollRectLoopWrap.h"
 
+#include <utility>
+
 #include "core/SortTypeWrap.h"
 #include "engine/RectTransform.h"
 #include "lunex/Lua.h"
@@ -20,79 +22,22 @@ using L = ScrollRectLoop;
 
 ScrollRectLoop* Get(engine::SceneObject* go) { return ScrollRectLoop::Get(go); }
 
-// Typed forms, each trailing default left out in turn.
-bool T4(L& s, ScrollDir d, Vector2 z, Vector2 p, CellUpdateDelegate u) { return s.Init(d, z, p, u); }
-bool T5(L& s, ScrollDir d, Vector2 z, Vector2 p, CellUpdateDelegate u, CellSelectDelegate c) {
-    return s.Init(d, z, p, u, c);
+// One script signature of Init or InitFix: the given leading parameters, the rest at their
+// defaults. The typed forms take the size as 2D vectors, the script forms as four floats.
+template <class... A>
+bool InitWith(L& s, A... a) {
+    return s.Init(std::move(a)...);
 }
-bool T6(L& s, ScrollDir d, Vector2 z, Vector2 p, CellUpdateDelegate u, CellSelectDelegate c, SortType o) {
-    return s.Init(d, z, p, u, c, o);
+template <class... A>
+bool InitFixWith(L& s, A... a) {
+    return s.InitFix(std::move(a)...);
 }
-bool T7(L& s, ScrollDir d, Vector2 z, Vector2 p, CellUpdateDelegate u, CellSelectDelegate c, SortType o, float a) {
-    return s.Init(d, z, p, u, c, o, a);
-}
-bool T8(L& s, ScrollDir d, Vector2 z, Vector2 p, CellUpdateDelegate u, CellSelectDelegate c, SortType o, float a,
-        float b) {
-    return s.Init(d, z, p, u, c, o, a, b);
-}
-// Script forms.
-bool S6(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u) { return s.Init(d, w, h, sh, sv, u); }
-bool S7(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut) { return s.Init(d, w, h, sh, sv, u, ut); }
-bool S8(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut, Fn c) {
-    return s.Init(d, w, h, sh, sv, u, ut, c);
-}
-bool S9(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut, Fn c, Tb ct) {
-    return s.Init(d, w, h, sh, sv, u, ut, c, ct);
-}
-bool S10(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut, Fn c, Tb ct, SortType o) {
-    return s.Init(d, w, h, sh, sv, u, ut, c, ct, o);
-}
-bool S11(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut, Fn c, Tb ct, SortType o, float a) {
-    return s.Init(d, w, h, sh, sv, u, ut, c, ct, o, a);
-}
-bool S12(L& s, ScrollDir d, float w, float h, float sh, float sv, Fn u, Tb ut, Fn c, Tb ct, SortType o, float a,
-         float b) {
-    return s.Init(d, w, h, sh, sv, u, ut, c, ct, o, a, b);
-}
-// Fixed forms: the count per line after the sizes.
-bool FT5(L& s, ScrollDir d, Vector2 z, Vector2 p, int n, CellUpdateDelegate u) { return s.InitFix(d, z, p, n, u); }
-bool FT6(L& s, ScrollDir d, Vector2 z, Vector2 p, int n, CellUpdateDelegate u, CellSelectDelegate c) {
-    return s.InitFix(d, z, p, n, u, c);
-}
-bool FT7(L& s, ScrollDir d, Vector2 z, Vector2 p, int n, CellUpdateDelegate u, CellSelectDelegate c, SortType o) {
-    return s.InitFix(d, z, p, n, u, c, o);
-}
-bool FT8(L& s, ScrollDir d, Vector2 z, Vector2 p, int n, CellUpdateDelegate u, CellSelectDelegate c, SortType o,
-         float a) {
-    return s.InitFix(d, z, p, n, u, c, o, a);
-}
-bool FT9(L& s, ScrollDir d, Vector2 z, Vector2 p, int n, CellUpdateDelegate u, CellSelectDelegate c, SortType o,
-         float a, float b) {
-    return s.InitFix(d, z, p, n, u, c, o, a, b);
-}
-bool FS7(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u) {
-    return s.InitFix(d, w, h, sh, sv, n, u);
-}
-bool FS8(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut);
-}
-bool FS9(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut, Fn c) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut, c);
-}
-bool FS10(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut, Fn c, Tb ct) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut, c, ct);
-}
-bool FS11(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut, Fn c, Tb ct, SortType o) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut, c, ct, o);
-}
-bool FS12(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut, Fn c, Tb ct, SortType o,
-          float a) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut, c, ct, o, a);
-}
-bool FS13(L& s, ScrollDir d, float w, float h, float sh, float sv, int n, Fn u, Tb ut, Fn c, Tb ct, SortType o,
-          float a, float b) {
-    return s.InitFix(d, w, h, sh, sv, n, u, ut, c, ct, o, a, b);
-}
+using D = ScrollDir;
+using V = Vector2;
+using U = CellUpdateDelegate;
+using C = CellSelectDelegate;
+using O = SortType;
+using F = float;
 
 void UpdateCells0(L& s) { s.UpdateCells(true); }
 void UpdateCells1(L& s, bool force) { s.UpdateCells(force); }
@@ -152,9 +97,23 @@ int RenderCellsGet(lua_State* ls) {
 void Framework_ScrollRectLoopWrap::Register(lunex::LuaState& S) {
     S.OpenClass(L::StaticType(), &engine::Component::StaticType());
     S.AddFunction("Get", lunex::Fn<&Get>);
-    S.AddFunction("Init", lunex::Overloads<L, "Init", &T4, &T5, &T6, &T7, &T8, &S6, &S7, &S8, &S9, &S10, &S11, &S12>);
-    S.AddFunction("InitFix", lunex::Overloads<L, "InitFix", &FT5, &FT6, &FT7, &FT8, &FT9, &FS7, &FS8, &FS9, &FS10,
-                                              &FS11, &FS12, &FS13>);
+    S.AddFunction("Init",
+                  lunex::Overloads<L, "Init", &InitWith<D, V, V, U>, &InitWith<D, V, V, U, C>, &InitWith<D, V, V, U, C, O>,
+                                   &InitWith<D, V, V, U, C, O, F>, &InitWith<D, V, V, U, C, O, F, F>,
+                                   &InitWith<D, F, F, F, F, Fn>, &InitWith<D, F, F, F, F, Fn, Tb>,
+                                   &InitWith<D, F, F, F, F, Fn, Tb, Fn>, &InitWith<D, F, F, F, F, Fn, Tb, Fn, Tb>,
+                                   &InitWith<D, F, F, F, F, Fn, Tb, Fn, Tb, O>,
+                                   &InitWith<D, F, F, F, F, Fn, Tb, Fn, Tb, O, F>,
+                                   &InitWith<D, F, F, F, F, Fn, Tb, Fn, Tb, O, F, F>>);
+    S.AddFunction("InitFix",
+                  lunex::Overloads<L, "InitFix", &InitFixWith<D, V, V, int, U>, &InitFixWith<D, V, V, int, U, C>,
+                                   &InitFixWith<D, V, V, int, U, C, O>, &InitFixWith<D, V, V, int, U, C, O, F>,
+                                   &InitFixWith<D, V, V, int, U, C, O, F, F>, &InitFixWith<D, F, F, F, F, int, Fn>,
+                                   &InitFixWith<D, F, F, F, F, int, Fn, Tb>, &InitFixWith<D, F, F, F, F, int, Fn, Tb, Fn>,
+                                   &InitFixWith<D, F, F, F, F, int, Fn, Tb, Fn, Tb>,
+                                   &InitFixWith<D, F, F, F, F, int, Fn, Tb, Fn, Tb, O>,
+                                   &InitFixWith<D, F, F, F, F, int, Fn, Tb, Fn, Tb, O, F>,
+                                   &InitFixWith<D, F, F, F, F, int, Fn, Tb, Fn, Tb, O, F, F>>);
     S.AddFunction("_InitFix", lunex::Fn<&L::_InitFix>);
     S.AddFunction("SetCellsUpdateFinishHandler", lunex::Fn<&L::SetCellsUpdateFinishHandler>);
     S.AddFunction("UpdateCells", lunex::Overloads<L, "UpdateCells", &UpdateCells0, &UpdateCells1>);
