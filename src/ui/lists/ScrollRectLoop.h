@@ -132,7 +132,7 @@ class ScrollRectLoop : public engine::Component, public engine::IBeginDragHandle
     int TotalCellNum() const { return totalCellNum_; }
     void SetTotalCellNum(int n);
 
-    // Cells waiting for their first binding, and pooled cells (for inspection).
+    // Cells waiting for their first binding, and pooled cells (for tests and tools).
     std::size_t QueuedCellCount() const { return renderQueue_.size(); }
     std::size_t PooledCellCount() const { return unshowCells_.size(); }
 
