@@ -111,14 +111,21 @@ TEST_F(ActivityFacade, WithoutTheGameRootTheModuleObjectBecomesAScaledScreenCanv
     EXPECT_EQ(root->GetComponents<engine::CanvasScaler>().size(), 1u);
 }
 
-TEST_F(ActivityFacade, ADestroyedGameRootFallsBackToTheModuleObject) {
+TEST_F(ActivityFacade, AnInactiveOrDestroyedGameRootFallsBackToTheModuleObject) {
+    auto* hidden = engine::SceneObject::Create("HiddenRoot");
+    hidden->SetActive(false);
+    Tessaly inactive;
+    inactive.Init({1280, 720}, false, "HiddenRoot");
+    EXPECT_EQ(inactive.GetPanelRoot(), inactive.GetSceneNode());
+
     auto* game = engine::SceneObject::Create("UIRoot");
-    Tessaly& t = Tessaly::Instance();
+    Tessaly t;
     t.Init({1280, 720}, false, "UIRoot");
     EXPECT_EQ(t.GetPanelRoot(), game);
     engine::Object::Destroy(game);
     Frame();
     EXPECT_EQ(t.GetPanelRoot(), t.GetSceneNode());
+    EXPECT_NE(t.GetSceneNode()->GetComponent<engine::Canvas>(), nullptr);
 }
 
 TEST_F(ActivityFacade, FontsComeFromTheRegistryElseFromTheBuiltInFontFolder) {
