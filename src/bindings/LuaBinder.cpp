@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "activity/TessalyWrap.h"
 #include "audio/SonraAudioMgrWrap.h"
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
@@ -654,7 +655,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("com");
     m.Open("quorrel");
     m.Open("tessaly");
-    // com_quorrel_tessaly_TessalyWrap::Register(L);
+    com_quorrel_tessaly_TessalyWrap::Register(L);
     // com_quorrel_tessaly_PanelManagerWrap::Register(L);
     m.Close();
     m.Close();
