@@ -13,6 +13,7 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
@@ -36,6 +37,7 @@ void RegisterAllTypes() {
     Kiv::RegisterSoundTypes();
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
+    Kiv::RegisterWidgetTypes();
 }
 
 }  // namespace Framework

@@ -67,6 +67,7 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/widgets/CSTweenUtilsWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -545,7 +546,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_BloomWrap::Register(L);
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
-    // Kiv_CSTweenUtilsWrap::Register(L);
+    Kiv_CSTweenUtilsWrap::Register(L);
     Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
