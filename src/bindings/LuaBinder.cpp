@@ -68,6 +68,7 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
+#include "ui/widgets/VirtualJoystickWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -154,7 +155,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     KeepRotationWithFocusWrap::Register(L);
     LookAtCameraForFocusWrap::Register(L);
     SkyRotationWrap::Register(L);
-    // VirtualJoystickWrap::Register(L);
+    VirtualJoystickWrap::Register(L);
     CullingSpriteLoadWrap::Register(L);
     // TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);

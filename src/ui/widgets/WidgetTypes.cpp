@@ -2,9 +2,18 @@
 
 #include "engine/Type.h"
 #include "ui/widgets/CSTweenUtils.h"
+#include "ui/widgets/ScreenAdapters.h"
+#include "ui/widgets/VirtualJoystick.h"
 
 namespace Kiv {
 
-void RegisterWidgetTypes() { engine::RegisterType<CSTweenUtils>(); }
+void RegisterWidgetTypes() {
+    engine::RegisterType<CSTweenUtils>();
+    engine::RegisterType<::VirtualJoystick>();
+    engine::RegisterType<::ClickToShowJoystick>();
+    engine::RegisterType<AutoAdapterFringeDevice>();
+    engine::RegisterType<AutoScreenScaler>();
+    engine::RegisterType<BgImgAdapter>();
+}
 
 }  // namespace Kiv
