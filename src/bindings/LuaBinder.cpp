@@ -68,6 +68,7 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
+#include "ui/widgets/KanvoTextJumperWrap.h"
 #include "ui/widgets/VirtualJoystickWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
@@ -529,7 +530,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_GlobalTouchTriggerWrap::Register(L);
     // Kiv_BlurEffectRawImageWrap::Register(L);
     // Kiv_AudioEventHandlerWrap::Register(L);
-    // Kiv_KanvoTextJumperWrap::Register(L);
+    Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);
     // Kiv_EffectAcceleratorWrap::Register(L);
     // Kiv_KanvoClickAudioWrap::Register(L);

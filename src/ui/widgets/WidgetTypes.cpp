@@ -2,6 +2,7 @@
 
 #include "engine/Type.h"
 #include "ui/widgets/CSTweenUtils.h"
+#include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/VirtualJoystick.h"
 
@@ -9,6 +10,8 @@ namespace Kiv {
 
 void RegisterWidgetTypes() {
     engine::RegisterType<CSTweenUtils>();
+    engine::RegisterType<KanvoTextJumper>();
+    engine::RegisterType<KanvoInputFieldValidate>();
     engine::RegisterType<::VirtualJoystick>();
     engine::RegisterType<::ClickToShowJoystick>();
     engine::RegisterType<AutoAdapterFringeDevice>();
