@@ -68,6 +68,7 @@
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
+#include "ui/widgets/GlobalTouchTriggerWrap.h"
 #include "ui/widgets/KanvoTextJumperWrap.h"
 #include "ui/widgets/VirtualJoystickWrap.h"
 #include "update/BrivexWrap.h"
@@ -527,7 +528,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 7. Kiv.
     m.Open("Kiv");
-    // Kiv_GlobalTouchTriggerWrap::Register(L);
+    Kiv_GlobalTouchTriggerWrap::Register(L);
     // Kiv_BlurEffectRawImageWrap::Register(L);
     // Kiv_AudioEventHandlerWrap::Register(L);
     Kiv_KanvoTextJumperWrap::Register(L);

@@ -2,6 +2,7 @@
 
 #include "engine/Type.h"
 #include "ui/widgets/CSTweenUtils.h"
+#include "ui/widgets/GlobalTouchTrigger.h"
 #include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/VirtualJoystick.h"
@@ -10,6 +11,7 @@ namespace Kiv {
 
 void RegisterWidgetTypes() {
     engine::RegisterType<CSTweenUtils>();
+    engine::RegisterType<GlobalTouchTrigger>();
     engine::RegisterType<KanvoTextJumper>();
     engine::RegisterType<KanvoInputFieldValidate>();
     engine::RegisterType<::VirtualJoystick>();
