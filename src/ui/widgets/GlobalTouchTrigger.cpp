@@ -36,10 +36,7 @@ GlobalTouchTrigger* GlobalTouchTrigger::Get(engine::SceneObject* go) {
     return go->AddComponent<GlobalTouchTrigger>();
 }
 
-void GlobalTouchTrigger::Awake() {
-    eventDataCurrentPosition = std::make_shared<engine::PointerEventData>(engine::EventSystem::current());
-    results = std::make_unique<std::vector<engine::RaycastResult>>();
-}
+void GlobalTouchTrigger::Awake() { hitTest_ = std::make_unique<UiHitTest>(); }
 
 void GlobalTouchTrigger::AddClickListener(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) { _click = {std::move(fn), std::move(table)}; }
 void GlobalTouchTrigger::AddDragListener(lunex::LuaFunctionPtr fn, lunex::LuaTablePtr table) { _drag = {std::move(fn), std::move(table)}; }
@@ -88,14 +85,8 @@ void GlobalTouchTrigger::onDragBegin(Vector3 position) { Call(_dragBegin, positi
 void GlobalTouchTrigger::onUp(Vector3 position) { Call(_up, position); }
 
 bool GlobalTouchTrigger::IsPointerOverUIObject() {
-    engine::EventSystem* system = engine::EventSystem::current();
-    if (system == nullptr || !eventDataCurrentPosition || !results) return false;
-    const auto hits = [&](Vector2 at) {
-        eventDataCurrentPosition->SetPosition(at);
-        results->clear();
-        system->RaycastAll(*eventDataCurrentPosition, *results);
-        return !results->empty();
-    };
+    if (!hitTest_) return false;
+    const auto hits = [&](Vector2 at) { return hitTest_->Hits(at); };
     if (IsDesktop()) {
         const Vector3 m = engine::Input::mousePosition();
         return hits({m.x, m.y});
@@ -111,7 +102,7 @@ bool GlobalTouchTrigger::IsPointerOverUIObject() {
 
 bool GlobalTouchTrigger::_IsCanTouch() {
     if (isIgnoreUIThrough) {
-        if (results) results->clear();
+        if (hitTest_) hitTest_->ClearResults();
         return true;
     }
     return engine::EventSystem::current() != nullptr && !IsPointerOverUIObject();
@@ -233,9 +224,7 @@ void GlobalTouchTrigger::OnDestroy() {
             break;
         }
     }
-    eventDataCurrentPosition.reset();
-    if (results) results->clear();
-    results.reset();
+    if (hitTest_) hitTest_->Drop();
     RemoveTouchListener();
 }
 

@@ -14,6 +14,7 @@
 #include "engine/EventSystem.h"
 #include "engine/Math.h"
 #include "lunex/LuaRef.h"
+#include "ui/widgets/UiHitTest.h"
 
 namespace Kiv {
 
@@ -82,8 +83,7 @@ private:
     bool _isDragBegin = false;
     bool _isTouchBegin = false;
     engine::Vector3 offset{};
-    std::shared_ptr<engine::PointerEventData> eventDataCurrentPosition;
-    std::unique_ptr<std::vector<engine::RaycastResult>> results;
+    std::unique_ptr<UiHitTest> hitTest_;  // made when the component wakes
     engine::Vector2 oneFingerTouchPos{}, twoFingerTouchPos{};
 };
 

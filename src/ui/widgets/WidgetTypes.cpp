@@ -5,6 +5,7 @@
 #include "ui/widgets/GlobalTouchTrigger.h"
 #include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/ScreenAdapters.h"
+#include "ui/widgets/ThreeDTouchTrigger.h"
 #include "ui/widgets/VirtualJoystick.h"
 
 namespace Kiv {
@@ -12,6 +13,7 @@ namespace Kiv {
 void RegisterWidgetTypes() {
     engine::RegisterType<CSTweenUtils>();
     engine::RegisterType<GlobalTouchTrigger>();
+    engine::RegisterType<ThreeDTouchTrigger>();
     engine::RegisterType<KanvoTextJumper>();
     engine::RegisterType<KanvoInputFieldValidate>();
     engine::RegisterType<::VirtualJoystick>();
