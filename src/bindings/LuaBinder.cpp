@@ -69,6 +69,7 @@
 #include "startup/OSDefWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
 #include "ui/widgets/GlobalTouchTriggerWrap.h"
+#include "ui/widgets/GuideHighlightMaskWrap.h"
 #include "ui/widgets/KanvoTextJumperWrap.h"
 #include "ui/widgets/ThreeDTouchTriggerWrap.h"
 #include "ui/widgets/VirtualJoystickWrap.h"
@@ -538,7 +539,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_KanvoClickAudioWrap::Register(L);
     // Kiv_EffectMirrorWrap::Register(L);
     // Kiv_EffectParentNodeWrap::Register(L);
-    // Kiv_GuideHighlightMaskWrap::Register(L);
+    Kiv_GuideHighlightMaskWrap::Register(L);
     Kiv_ThreeDTouchTriggerWrap::Register(L);
     // Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);

@@ -3,6 +3,7 @@
 #include "engine/Type.h"
 #include "ui/widgets/CSTweenUtils.h"
 #include "ui/widgets/GlobalTouchTrigger.h"
+#include "ui/widgets/GuideHighlightMask.h"
 #include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/ThreeDTouchTrigger.h"
@@ -13,6 +14,7 @@ namespace Kiv {
 void RegisterWidgetTypes() {
     engine::RegisterType<CSTweenUtils>();
     engine::RegisterType<GlobalTouchTrigger>();
+    engine::RegisterType<GuideHighlightMask>();
     engine::RegisterType<ThreeDTouchTrigger>();
     engine::RegisterType<KanvoTextJumper>();
     engine::RegisterType<KanvoInputFieldValidate>();
