@@ -68,6 +68,12 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/widgets/CSTweenUtilsWrap.h"
+#include "ui/widgets/GlobalTouchTriggerWrap.h"
+#include "ui/widgets/GuideHighlightMaskWrap.h"
+#include "ui/widgets/KanvoTextJumperWrap.h"
+#include "ui/widgets/ThreeDTouchTriggerWrap.h"
+#include "ui/widgets/VirtualJoystickWrap.h"
 #include "update/BrivexWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -156,7 +162,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     KeepRotationWithFocusWrap::Register(L);
     LookAtCameraForFocusWrap::Register(L);
     SkyRotationWrap::Register(L);
-    // VirtualJoystickWrap::Register(L);
+    VirtualJoystickWrap::Register(L);
     CullingSpriteLoadWrap::Register(L);
     // TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);
@@ -527,17 +533,17 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 7. Kiv.
     m.Open("Kiv");
-    // Kiv_GlobalTouchTriggerWrap::Register(L);
+    Kiv_GlobalTouchTriggerWrap::Register(L);
     // Kiv_BlurEffectRawImageWrap::Register(L);
     // Kiv_AudioEventHandlerWrap::Register(L);
-    // Kiv_KanvoTextJumperWrap::Register(L);
+    Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);
     // Kiv_EffectAcceleratorWrap::Register(L);
     // Kiv_KanvoClickAudioWrap::Register(L);
     // Kiv_EffectMirrorWrap::Register(L);
     // Kiv_EffectParentNodeWrap::Register(L);
-    // Kiv_GuideHighlightMaskWrap::Register(L);
-    // Kiv_ThreeDTouchTriggerWrap::Register(L);
+    Kiv_GuideHighlightMaskWrap::Register(L);
+    Kiv_ThreeDTouchTriggerWrap::Register(L);
     // Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);
     // Kiv_FoldableMenuWrap::Register(L);
@@ -548,7 +554,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_BloomWrap::Register(L);
     // Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
-    // Kiv_CSTweenUtilsWrap::Register(L);
+    Kiv_CSTweenUtilsWrap::Register(L);
     Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
