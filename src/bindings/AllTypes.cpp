@@ -13,6 +13,7 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/lists/ListsTypes.h"
 #include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
@@ -29,15 +30,16 @@ void RegisterAllTypes() {
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();
-    RegisterWidgetTypes();
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    RegisterListsTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
+    Kiv::RegisterWidgetTypes();
 }
 
 }  // namespace Framework

@@ -7,10 +7,16 @@
 #include "engine/ui/UiDump.h"
 #include "ui/widgets/ButtonAdapter.h"
 #include "ui/widgets/ButtonWithChild.h"
+#include "ui/widgets/CSTweenUtils.h"
 #include "ui/widgets/ContentSizeImmediate.h"
+#include "ui/widgets/GlobalTouchTrigger.h"
+#include "ui/widgets/GuideHighlightMask.h"
 #include "ui/widgets/InputFieldAdapter.h"
+#include "ui/widgets/KanvoTextJumper.h"
+#include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/ScrollRectAdapter.h"
 #include "ui/widgets/SliderAdapter.h"
+#include "ui/widgets/ThreeDTouchTrigger.h"
 #include "ui/widgets/ToggleAdapter.h"
 #include "ui/widgets/ToggleAdapterEx.h"
 #include "ui/widgets/ToggleEx.h"
@@ -20,8 +26,11 @@
 #include "ui/widgets/UILongPressTrigger.h"
 #include "ui/widgets/UISwitch.h"
 #include "ui/widgets/UITabGroup.h"
+#include "ui/widgets/VirtualJoystick.h"
 
-namespace Framework {
+namespace Kiv {
+
+using namespace Framework;
 
 void RegisterWidgetDescribers() {
     static const bool once = [] {
@@ -55,7 +64,18 @@ void RegisterWidgetTypes() {
     engine::RegisterType<UISwitch>();
     engine::RegisterType<UITabGroup>();
     engine::RegisterType<Core::ButtonWithChild>();
+    engine::RegisterType<CSTweenUtils>();
+    engine::RegisterType<GlobalTouchTrigger>();
+    engine::RegisterType<GuideHighlightMask>();
+    engine::RegisterType<ThreeDTouchTrigger>();
+    engine::RegisterType<KanvoTextJumper>();
+    engine::RegisterType<KanvoInputFieldValidate>();
+    engine::RegisterType<::VirtualJoystick>();
+    engine::RegisterType<::ClickToShowJoystick>();
+    engine::RegisterType<AutoAdapterFringeDevice>();
+    engine::RegisterType<AutoScreenScaler>();
+    engine::RegisterType<BgImgAdapter>();
     RegisterWidgetDescribers();
 }
 
-}  // namespace Framework
+}  // namespace Kiv

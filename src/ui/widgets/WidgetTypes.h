@@ -1,7 +1,7 @@
 // Makes every widget type known to the type registry by name.
 #pragma once
 
-namespace Framework {
+namespace Kiv {
 
 // Also adds what the UI dump shows of toggles ("on"), switches ("switch") and tab rows
 // ("selected").
@@ -9,4 +9,4 @@ void RegisterWidgetTypes();
 // The UI dump's part alone (once per process, however often called).
 void RegisterWidgetDescribers();
 
-}  // namespace Framework
+}  // namespace Kiv

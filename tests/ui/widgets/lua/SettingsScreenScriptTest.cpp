@@ -94,7 +94,7 @@ std::string DumpLine(const std::string& dump, const std::string& name) {
 
 TEST(SettingsScreenScript, TapsAndAHoldLeaveTheScreenInTheStateTheScriptReports) {
     kivtest::UiScriptScenario ui;
-    Framework::RegisterWidgetDescribers();
+    Kiv::RegisterWidgetDescribers();
     ASSERT_EQ(ui.Run(kHelpers), "");
     ASSERT_EQ(ui.Run("Settings = (function() " + std::string(kSettingsScreen) + " end)()"), "");
     ASSERT_EQ(ui.Run(R"LUA(
