@@ -13,6 +13,7 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/lists/ListsTypes.h"
 #include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    RegisterListsTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
