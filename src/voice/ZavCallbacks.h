@@ -27,10 +27,18 @@ using ZavAudioReadyCallback = Delegates::QuorrelMobileGaming_ZavAudioReadyCallba
 using ZavAudioCallback = Delegates::QuorrelMobileGaming_ZavAudioCallback;
 using ZavAudioRouteChangeCallback = Delegates::QuorrelMobileGaming_ZavAudioRouteChangeCallback;
 using ZavAccompanyFileCompleteHandler = Delegates::QuorrelMobileGaming_ZavAccompanyFileCompleteHandler;
+// The voice messages' completions.
+using ZavRecordFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavRecordFileCompleteCallback;
+using ZavUploadFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavUploadFileCompleteCallback;
+using ZavDownloadFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavDownloadFileCompleteCallback;
+using ZavPlayFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavPlayFileCompleteCallback;
+using ZavSpeechToTextCallback = Delegates::QuorrelMobileGaming_ZavSpeechToTextCallback;
+using ZavStreamingRecognitionCallback = Delegates::QuorrelMobileGaming_ZavStreamingRecognitionCallback;
 
 namespace detail {
 
-// A C string from the library as a callback argument: null stays null (nil for scripts).
+// A C string from the library as a callback argument: null stays null (nil for scripts), an empty
+// one is "".
 inline std::string_view Str(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 // The event's current delegate as text: its type's name, "" when nobody subscribed.
