@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -254,6 +255,17 @@ TEST_F(ZavContextTest, RoomTypesOutsideTheThreeReadAsZeroAndTheChangeCompletionI
     EXPECT_EQ(room->UpdateSelfPosition(v3, v3, v3, v3), 0);
     EXPECT_EQ(room->UpdateSelfPosition(v3, v3, v2, v3), ZavError::ERR_INVALID_ARGUMENT);
     EXPECT_EQ(VmxTest_CallsOf("ZavSDK_AVRoom_UpdateSelfPosition"), 1);
+}
+
+TEST_F(ZavContextTest, LibraryTextsAreCopiedAndANullOneIsNoneRatherThanEmpty) {
+    auto room = ctx->GetRoomInner();
+    const std::optional<std::string> table[] = {std::string("2.9.1"), std::string(), std::nullopt};
+    for (const auto& text : table) {
+        VmxTest_SetSDKVersion(text ? text->c_str() : nullptr);
+        VmxTest_SetQualityTips(text ? text->c_str() : nullptr);
+        EXPECT_EQ(ctx->GetSDKVersion(), text) << text.value_or("null");
+        EXPECT_EQ(room->GetQualityTips(), text) << text.value_or("null");
+    }
 }
 
 TEST_F(ZavContextTest, HandlesAreRefreshedOnEveryGetAndTheDeviceCallbackRefreshesTheAudioControl) {
