@@ -99,8 +99,12 @@
 #include "update/ZorvatMobileVersionWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
+#include "voice/ZavAudioCtrlWrap.h"
+#include "voice/ZavContextWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
+#include "voice/ZavRoomWrap.h"
+#include "voice/ZavSDKInitWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CSAStarPathUtilWrap.h"
@@ -640,21 +644,21 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 12. QuorrelMobileGaming.
     m.Open("QuorrelMobileGaming");
-    // QuorrelMobileGaming_IQMGRoomTypeWrap::Register(L);
+    QuorrelMobileGaming_IQMGRoomTypeWrap::Register(L);
     // QuorrelMobileGaming_IQMGPTTWrap::Register(L);
-    // QuorrelMobileGaming_IQMGAudioEffectCtrlWrap::Register(L);
-    // QuorrelMobileGaming_IQMGAudioCtrlWrap::Register(L);
-    // QuorrelMobileGaming_IQMGRoomWrap::Register(L);
-    // QuorrelMobileGaming_IQMGContextWrap::Register(L);
-    // QuorrelMobileGaming_ZavAudioCtrlWrap::Register(L);
-    // QuorrelMobileGaming_ZavAudioEffectCtrlWrap::Register(L);
-    // QuorrelMobileGaming_ZavAuthBufferWrap::Register(L);
-    // QuorrelMobileGaming_ZavContextWrap::Register(L);
+    QuorrelMobileGaming_IQMGAudioEffectCtrlWrap::Register(L);
+    QuorrelMobileGaming_IQMGAudioCtrlWrap::Register(L);
+    QuorrelMobileGaming_IQMGRoomWrap::Register(L);
+    QuorrelMobileGaming_IQMGContextWrap::Register(L);
+    QuorrelMobileGaming_ZavAudioCtrlWrap::Register(L);
+    QuorrelMobileGaming_ZavAudioEffectCtrlWrap::Register(L);
+    QuorrelMobileGaming_ZavAuthBufferWrap::Register(L);
+    QuorrelMobileGaming_ZavContextWrap::Register(L);
     QuorrelMobileGaming_ZavErrorWrap::Register(L);
     QuorrelMobileGaming_ZavNativeWrap::Register(L);
     // QuorrelMobileGaming_ZavPTTWrap::Register(L);
-    // QuorrelMobileGaming_ZavRoomWrap::Register(L);
-    // QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
+    QuorrelMobileGaming_ZavRoomWrap::Register(L);
+    QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
     m.Constructors();
     m.Close();
 
