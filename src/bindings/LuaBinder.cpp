@@ -68,6 +68,8 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/lists/ScrollRectLoopWrap.h"
+#include "ui/lists/ScrollRectTransitionWrap.h"
 #include "ui/widgets/ButtonAdapterWrap.h"
 #include "ui/widgets/ButtonWithChildWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
@@ -76,6 +78,7 @@
 #include "ui/widgets/GuideHighlightMaskWrap.h"
 #include "ui/widgets/InputFieldAdapterWrap.h"
 #include "ui/widgets/KanvoTextJumperWrap.h"
+#include "ui/widgets/MultiClickTriggerWrap.h"
 #include "ui/widgets/ScrollRectAdapterWrap.h"
 #include "ui/widgets/SliderAdapterWrap.h"
 #include "ui/widgets/TextLocalizationWrap.h"
@@ -97,8 +100,6 @@
 #include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
-#include "ui/lists/ScrollRectLoopWrap.h"
-#include "ui/lists/ScrollRectTransitionWrap.h"
 #include "voice/ZavAudioCtrlWrap.h"
 #include "voice/ZavContextWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -565,7 +566,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_EffectParentNodeWrap::Register(L);
     Kiv_GuideHighlightMaskWrap::Register(L);
     Kiv_ThreeDTouchTriggerWrap::Register(L);
-    // Kiv_MultiClickTriggerWrap::Register(L);
+    Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);
     // Kiv_FoldableMenuWrap::Register(L);
     // Kiv_AudioMixerContainerWrap::Register(L);
