@@ -89,6 +89,7 @@
 #include "ui/widgets/UIDragTriggerWrap.h"
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
 #include "ui/widgets/UIGraphicTextWrap.h"
+#include "ui/widgets/ImageLoadersWrap.h"
 #include "ui/widgets/UILongPressTriggerWrap.h"
 #include "ui/widgets/UISpriteAssetWrap.h"
 #include "ui/widgets/UISwitchWrap.h"
@@ -248,8 +249,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_TreeLoopWrap::Register(L);
     // Framework_TreeRootInfoWrap::Register(L);
     // Framework_TouchUtilWrap::Register(L);
-    // Framework_ImageBigBGWrap::Register(L);
-    // Framework_ImageDynIconWrap::Register(L);
+    Framework_ImageBigBGWrap::Register(L);
+    Framework_ImageDynIconWrap::Register(L);
     // Framework_ImagePolygonWrap::Register(L);
     Framework_UISpriteAnimationWrap::Register(L);
     Framework_DynImageCacheWrap::Register(L);
@@ -285,7 +286,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_IrregularInfoWrap::Register(L);
     // Framework_IrregularTransitionWrap::Register(L);
     Framework_ScrollRectTransitionWrap::Register(L);
-    // Framework_ImageWWWWrap::Register(L);
+    Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
     Framework_OmrinAgentWrap::Register(L);
     Framework_LogSeverityWrap::Register(L);
@@ -570,7 +571,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_MemoryWarningWrap::Register(L);
     // Kiv_FoldableMenuWrap::Register(L);
     // Kiv_AudioMixerContainerWrap::Register(L);
-    // Kiv_DynamicGraphicWrap::Register(L);
+    Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
     // Kiv_BloomWrap::Register(L);

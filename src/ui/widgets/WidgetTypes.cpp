@@ -8,9 +8,11 @@
 #include "ui/widgets/ButtonAdapter.h"
 #include "ui/widgets/ButtonWithChild.h"
 #include "ui/widgets/CSTweenUtils.h"
+#include "ui/widgets/DynamicGraphic.h"
 #include "ui/widgets/ContentSizeImmediate.h"
 #include "ui/widgets/GlobalTouchTrigger.h"
 #include "ui/widgets/GuideHighlightMask.h"
+#include "ui/widgets/ImageLoaders.h"
 #include "ui/widgets/InputFieldAdapter.h"
 #include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/MultiClickTrigger.h"
@@ -94,6 +96,10 @@ void RegisterWidgetTypes() {
     engine::RegisterType<TextImage>();
     engine::RegisterType<EmojiSpriteAsset>();
     engine::RegisterType<UIGraphicTextSprites>();
+    engine::RegisterType<ImageBigBG>();
+    engine::RegisterType<ImageDynIcon>();
+    engine::RegisterType<ImageWWW>();
+    engine::RegisterType<DynamicGraphic>();
     RegisterWidgetDescribers();
 }
 
