@@ -21,6 +21,7 @@ using Table = lunex::LuaTablePtr;
 using Size = Delegates::System_Action_float_float;
 using Action = Delegates::System_Action;
 
+// Overloads by argument count alone, so that a plain function reaches the host form:
 // (url), (url, function: turned into the host callback) and (url, function, table: kept as the
 // script listener).
 template <class T>
@@ -40,7 +41,7 @@ struct IconForms {
     static void Register(lunex::LuaState& L) {
         L.AddFunction("Get", lunex::CheckedOverloads<T, "Get", &T::Get>);
         L.AddFunction("GetFrom", lunex::CheckedOverloads<T, "GetFrom", &T::GetFrom>);
-        L.AddFunction("SetImage", lunex::CheckedOverloads<T, "SetImage", &Set1, &Set2, &Set3>);
+        L.AddFunction("SetImage", lunex::Overloads<T, "SetImage", &Set1, &Set2, &Set3>);
         L.AddFunction("ClearImage", lunex::CheckedOverloads<T, "ClearImage", &Clear>);
         L.AddFunction("__eq", lunex::ObjectEq);
         L.AddFunction("__tostring", lunex::ToString);
@@ -91,7 +92,7 @@ void Framework_ImageWWWWrap::Register(lunex::LuaState& L) {
     using T = ImageWWW;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
     L.AddFunction("Get", lunex::CheckedOverloads<T, "Get", &T::Get>);
-    L.AddFunction("SetImage", lunex::CheckedOverloads<T, "SetImage", &WwwSet1, &WwwSet2>);
+    L.AddFunction("SetImage", lunex::Overloads<T, "SetImage", &WwwSet1, &WwwSet2>);
     L.AddFunction("ClearImage", lunex::CheckedOverloads<T, "ClearImage", &WwwClear>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
