@@ -90,6 +90,7 @@
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
 #include "ui/widgets/UIGraphicTextWrap.h"
 #include "ui/widgets/ImageLoadersWrap.h"
+#include "ui/widgets/ProgressBarsWrap.h"
 #include "ui/widgets/UILongPressTriggerWrap.h"
 #include "ui/widgets/UISpriteAssetWrap.h"
 #include "ui/widgets/UISwitchWrap.h"
@@ -235,8 +236,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_UIDragTriggerWrap::Register(L);
     Framework_UILongPressTriggerWrap::Register(L);
     Framework_UITabGroupWrap::Register(L);
-    // Framework_UIMaskProgressBarWrap::Register(L);
-    // Framework_UITimerProgressBarWrap::Register(L);
+    Framework_UIMaskProgressBarWrap::Register(L);
+    Framework_UITimerProgressBarWrap::Register(L);
     Framework_UISwitchWrap::Register(L);
     // Framework_UIMirrorWrap::Register(L);
     Framework_ButtonAdapterWrap::Register(L);

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <random>
@@ -202,6 +203,13 @@ std::string Join(const Range& items, char separator, Text text) {
 }
 
 }  // namespace
+
+std::string StringUtil::FormatGeneral(float value) {
+    if (std::isnan(value) || std::isinf(value)) return FloatText(value);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.7G", static_cast<double>(value));
+    return buf;
+}
 
 std::string StringUtil::ConvertToString(std::span<const int> items, char separator) {
     return Join(items, separator, [](int v) { return std::to_string(v); });

@@ -85,6 +85,10 @@ public:
     static std::string ConvertToString(const std::vector<P>& items, char separator);
 
     // True for a text that is empty after trimming white space from both ends.
+    // A float in the general number format of labels: at most 7 significant digits, no trailing
+    // zeros, and beyond that the exponent form "1.234568E+07" (likewise "1E-05").
+    static std::string FormatGeneral(float value);
+
     static bool IsEmpty(std::string_view text);
     // True when some code unit lies in U+4E00..U+9FA5.
     static bool IsChinese(std::string_view text);

@@ -16,6 +16,7 @@
 #include "ui/widgets/InputFieldAdapter.h"
 #include "ui/widgets/KanvoTextJumper.h"
 #include "ui/widgets/MultiClickTrigger.h"
+#include "ui/widgets/ProgressBars.h"
 #include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/ScrollRectAdapter.h"
 #include "ui/widgets/SliderAdapter.h"
@@ -100,6 +101,8 @@ void RegisterWidgetTypes() {
     engine::RegisterType<ImageDynIcon>();
     engine::RegisterType<ImageWWW>();
     engine::RegisterType<DynamicGraphic>();
+    engine::RegisterType<UIMaskProgressBar>();
+    engine::RegisterType<UITimerProgressBar>();
     RegisterWidgetDescribers();
 }
 
