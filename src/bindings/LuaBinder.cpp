@@ -92,6 +92,7 @@
 #include "ui/widgets/ImageLoadersWrap.h"
 #include "ui/widgets/ProgressBarsWrap.h"
 #include "ui/widgets/UILongPressTriggerWrap.h"
+#include "ui/widgets/UIMirrorWrap.h"
 #include "ui/widgets/UISpriteAssetWrap.h"
 #include "ui/widgets/UISwitchWrap.h"
 #include "ui/widgets/UITabGroupWrap.h"
@@ -239,7 +240,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_UIMaskProgressBarWrap::Register(L);
     Framework_UITimerProgressBarWrap::Register(L);
     Framework_UISwitchWrap::Register(L);
-    // Framework_UIMirrorWrap::Register(L);
+    Framework_UIMirrorWrap::Register(L);
     Framework_ButtonAdapterWrap::Register(L);
     Framework_InputFieldAdapterWrap::Register(L);
     Framework_SliderAdapterWrap::Register(L);
@@ -346,7 +347,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     m.Close();
     m.Open("UIMirror");  // the class table of UIMirror
-    // Framework_UIMirror_MirrorTypeWrap::Register(L);
+    Framework_UIMirror_MirrorTypeWrap::Register(L);
     m.Close();
     m.Open("ResourceListener");
     m.Constructors();

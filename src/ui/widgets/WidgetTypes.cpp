@@ -31,6 +31,7 @@
 #include "ui/widgets/UIGraphicTextSprites.h"
 #include "ui/widgets/UIGlobalTouchTrigger.h"
 #include "ui/widgets/UILongPressTrigger.h"
+#include "ui/widgets/UIMirror.h"
 #include "ui/widgets/UISpriteAsset.h"
 #include "ui/widgets/UISwitch.h"
 #include "ui/widgets/UITabGroup.h"
@@ -103,6 +104,7 @@ void RegisterWidgetTypes() {
     engine::RegisterType<DynamicGraphic>();
     engine::RegisterType<UIMaskProgressBar>();
     engine::RegisterType<UITimerProgressBar>();
+    engine::RegisterType<UIMirror>();
     RegisterWidgetDescribers();
 }
 
