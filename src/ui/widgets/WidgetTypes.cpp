@@ -8,6 +8,7 @@
 #include "ui/widgets/ButtonAdapter.h"
 #include "ui/widgets/ButtonWithChild.h"
 #include "ui/widgets/CSTweenUtils.h"
+#include "ui/widgets/ColourEffects.h"
 #include "ui/widgets/DynamicGraphic.h"
 #include "ui/widgets/ContentSizeImmediate.h"
 #include "ui/widgets/GlobalTouchTrigger.h"
@@ -105,6 +106,11 @@ void RegisterWidgetTypes() {
     engine::RegisterType<UIMaskProgressBar>();
     engine::RegisterType<UITimerProgressBar>();
     engine::RegisterType<UIMirror>();
+    engine::RegisterType<UIGradient>();
+    engine::RegisterType<UITextGray>();
+    engine::RegisterType<UIGray>();
+    engine::RegisterType<KanvoGradientComponent>();
+    engine::RegisterType<KanvoUIMaskBlendComponent>();
     RegisterWidgetDescribers();
 }
 
