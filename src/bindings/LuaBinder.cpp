@@ -89,6 +89,7 @@
 #include "ui/widgets/UIDragTriggerWrap.h"
 #include "ui/widgets/UIGlobalTouchTriggerWrap.h"
 #include "ui/widgets/UIGraphicTextWrap.h"
+#include "ui/widgets/HitShapesWrap.h"
 #include "ui/widgets/ImageLoadersWrap.h"
 #include "ui/widgets/ProgressBarsWrap.h"
 #include "ui/widgets/UILongPressTriggerWrap.h"
@@ -190,7 +191,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     VirtualJoystickWrap::Register(L);
     CullingSpriteLoadWrap::Register(L);
     TextGeneratorUtilWrap::Register(L);
-    // EmptyRaycastWrap::Register(L);
+    EmptyRaycastWrap::Register(L);
     CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
     // ScrollFocusWrap::Register(L);
@@ -253,7 +254,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_TouchUtilWrap::Register(L);
     Framework_ImageBigBGWrap::Register(L);
     Framework_ImageDynIconWrap::Register(L);
-    // Framework_ImagePolygonWrap::Register(L);
+    Framework_ImagePolygonWrap::Register(L);
     Framework_UISpriteAnimationWrap::Register(L);
     Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);

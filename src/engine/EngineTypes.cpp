@@ -19,6 +19,7 @@
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
 #include "engine/PhysicsRaycaster.h"
+#include "engine/PolygonCollider2D.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
@@ -54,6 +55,7 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
+    RegisterType<PolygonCollider2D>();
     RegisterType<NavMesh>();
     RegisterType<NavMeshPath>();
     RegisterType<PointerEventData>();

@@ -13,6 +13,7 @@
 #include "ui/widgets/ContentSizeImmediate.h"
 #include "ui/widgets/GlobalTouchTrigger.h"
 #include "ui/widgets/GuideHighlightMask.h"
+#include "ui/widgets/HitShapes.h"
 #include "ui/widgets/ImageLoaders.h"
 #include "ui/widgets/InputFieldAdapter.h"
 #include "ui/widgets/KanvoTextJumper.h"
@@ -111,6 +112,9 @@ void RegisterWidgetTypes() {
     engine::RegisterType<UIGray>();
     engine::RegisterType<KanvoGradientComponent>();
     engine::RegisterType<KanvoUIMaskBlendComponent>();
+    engine::RegisterType<ImagePolygon>();
+    engine::RegisterType<::EmptyRaycast>();
+    engine::RegisterType<::TiledImage>();
     RegisterWidgetDescribers();
 }
 
