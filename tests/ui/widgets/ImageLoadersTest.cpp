@@ -20,11 +20,7 @@
 #include "ui/widgets/ImageLoaders.h"
 #include "ui/widgets/WidgetContent.h"
 
-// Last: the resolver header under the server library defines a macro named like a member of the
-// widgets above.
-#include <httplib.h>
-
-#include "support/HttpTestServer.h"
+#include "ui/widgets/PictureServer.h"  // last: see there
 
 // The test server's library is built without ThreadSanitizer, which then reports its worker
 // threads' shared buffers; none of that is the client's code.
@@ -132,46 +128,6 @@ TEST_F(IconLoaders, WrapModeIsStoredThenAppliedToTheShownTexture) {
     EXPECT_EQ(ImageBigBG::GetFrom(root, "nowhere"), nullptr);
 }
 
-// Pictures by URL: a good one, one that fails until told otherwise, and one held back.
-class PictureServer {
-public:
-    PictureServer() {
-        engine::Texture2D tex(4, 2);
-        const auto bytes = tex.EncodeToPNG();
-        png_.assign(bytes.begin(), bytes.end());
-        server_.Get("/ok.png", [this](const httplib::Request&, httplib::Response& res) { res.set_content(png_, "image/png"); });
-        server_.Get("/flaky.png", [this](const httplib::Request&, httplib::Response& res) {
-            ++flakyHits;
-            if (flakyFails) {
-                res.status = 500;
-                res.set_content("down", "text/plain");
-            } else {
-                res.set_content(png_, "image/png");
-            }
-        });
-        server_.Get("/slow.png", [this](const httplib::Request&, httplib::Response& res) {
-            while (!release) std::this_thread::sleep_for(1ms);
-            res.set_content(png_, "image/png");
-        });
-        port_ = kivtest::StartHttpServer(server_, thread_);
-    }
-    ~PictureServer() {
-        release = true;
-        kivtest::StopHttpServer(server_, thread_);
-    }
-    std::string Url(const std::string& path) const { return kivtest::HttpUrl(port_, path); }
-
-    std::atomic<bool> flakyFails{true};
-    std::atomic<int> flakyHits{0};
-    std::atomic<bool> release{false};
-
-private:
-    std::string png_;
-    httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
-};
-
 class WwwLoader : public restest::ResourceTest {
 protected:
     void SetUp() override {
@@ -190,7 +146,7 @@ protected:
         return true;
     }
 
-    PictureServer server;
+    widgettest::PictureServer server;
     engine::Image* image = nullptr;
     ImageWWW* www = nullptr;
 };
