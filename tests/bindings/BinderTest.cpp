@@ -14,9 +14,6 @@ class CircleLoopTransition : public engine::Typed {
 class VirtualJoystick : public engine::Typed {
     KIV_TYPE(VirtualJoystick, engine::Typed, "Test.VirtualJoystick")
 };
-class UIMirror : public engine::Typed {
-    KIV_TYPE(UIMirror, engine::Typed, "Test.UIMirror")
-};
 class Bloom : public engine::Typed {
     KIV_TYPE(Bloom, engine::Typed, "Test.Bloom")
 };
@@ -81,9 +78,6 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     L.OpenClass(stub::CircleLoopTransition::StaticType());
     L.AddConstant("Marker", 2);
     L.CloseClass();
-    L.OpenClass(stub::UIMirror::StaticType());
-    L.AddConstant("Marker", 3);
-    L.CloseClass();
     L.CloseModule();
     L.OpenModule("Kiv");
     L.OpenClass(stub::Bloom::StaticType());
@@ -102,7 +96,9 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnFinishHandler')) == 'function') "
         "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function') "
-        "assert(Framework.UIMirror.Marker == 3 and Kiv.Bloom.Marker == 4)");
+        "assert(Kiv.Bloom.Marker == 4) "
+        // The real mirror class: its table holds its functions and its enumeration.
+        "assert(type(rawget(Framework.UIMirror, 'Get')) == 'function' and Framework.UIMirror.MirrorType.Quarter ~= nil)");
 }
 
 TEST(BinderModuleTest, CostLineOncePerBindAfterTheGlobalModuleCloses) {
