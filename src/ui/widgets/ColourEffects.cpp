@@ -5,16 +5,11 @@
 #include "core/SceneNodeUtil.h"
 #include "core/UIEventUtil.h"
 #include "engine/AssetStore.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Framework {
 
 namespace {
-
-template <class T>
-T* GetOn(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return SceneNodeUtil::AddComponentOnce<T>(go);
-}
 
 engine::Color32 Grey32(engine::Color32 c) { return engine::Color32::From(UITextGray::GetGrayColor(c.ToColor())); }
 
@@ -22,7 +17,7 @@ engine::Color32 Grey32(engine::Color32 c) { return engine::Color32::From(UITextG
 
 // ---- gradient ----
 
-UIGradient* UIGradient::Get(engine::SceneObject* go) { return GetOn<UIGradient>(go); }
+UIGradient* UIGradient::Get(engine::SceneObject* go) { return widgets::GetOrAdd<UIGradient>(go); }
 UIGradient* UIGradient::Get(engine::Graphic* graphic) { return graphic != nullptr ? Get(&graphic->sceneObject()) : nullptr; }
 
 void UIGradient::SetVertexColor(engine::UIVertex& v, engine::Color32 c) const {
@@ -57,7 +52,7 @@ void UIGradient::ModifyMesh(engine::VertexBuffer& buffer) {
 
 // ---- grey text ----
 
-UITextGray* UITextGray::Get(engine::Text* text) { return text != nullptr ? GetOn<UITextGray>(&text->sceneObject()) : nullptr; }
+UITextGray* UITextGray::Get(engine::Text* text) { return text != nullptr ? widgets::GetOrAdd<UITextGray>(&text->sceneObject()) : nullptr; }
 
 engine::Color UITextGray::GetGrayColor(engine::Color c) {
     const float l = 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
@@ -140,7 +135,7 @@ void UIGray::ResetForTesting() {
     copies_.clear();
 }
 
-UIGray* UIGray::Get(engine::SceneObject* go) { return GetOn<UIGray>(go); }
+UIGray* UIGray::Get(engine::SceneObject* go) { return widgets::GetOrAdd<UIGray>(go); }
 UIGray* UIGray::Get(engine::Graphic* graphic) { return graphic != nullptr ? Get(&graphic->sceneObject()) : nullptr; }
 
 bool UIGray::ContainName(const Names& ignoreGONames, const std::string& name) {

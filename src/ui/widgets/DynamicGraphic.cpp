@@ -2,11 +2,11 @@
 
 #include <utility>
 
-#include "core/SceneNodeUtil.h"
 #include "core/UIEventUtil.h"
 #include "engine/Time.h"
 #include "resources/ResourceCache.h"
 #include "ui/widgets/TriggerCalls.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Kiv {
 
@@ -14,10 +14,7 @@ using Framework::Resource;
 using Framework::ResourceCache;
 namespace trigger = Framework::trigger;
 
-DynamicGraphic* DynamicGraphic::Get(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return Framework::SceneNodeUtil::AddComponentOnce<DynamicGraphic>(go);
-}
+DynamicGraphic* DynamicGraphic::Get(engine::SceneObject* go) { return Framework::widgets::GetOrAdd<DynamicGraphic>(go); }
 
 engine::Image* DynamicGraphic::image() {
     if (!imageLooked_) {

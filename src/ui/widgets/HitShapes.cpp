@@ -3,16 +3,12 @@
 #include <string>
 
 #include "core/CLogger.h"
-#include "core/GeometryUtil.h"
-#include "core/SceneNodeUtil.h"
 #include "engine/RectTransformUtility.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Framework {
 
-ImagePolygon* ImagePolygon::Get(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return SceneNodeUtil::AddComponentOnce<ImagePolygon>(go);
-}
+ImagePolygon* ImagePolygon::Get(engine::SceneObject* go) { return widgets::GetOrAdd<ImagePolygon>(go); }
 
 void ImagePolygon::Awake() {
     engine::Image::Awake();

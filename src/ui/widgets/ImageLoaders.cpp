@@ -9,6 +9,7 @@
 #include "engine/AssetStore.h"
 #include "resources/DynImageCache.h"
 #include "ui/widgets/TriggerCalls.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Framework {
 
@@ -18,18 +19,6 @@ constexpr float kRetryDelay = 5.0f;
 constexpr const char* kDelayLoad = "_DelayLoad";
 
 bool Empty(const std::optional<std::string>& url) { return !url || url->empty(); }
-
-template <class T>
-T* GetOn(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return SceneNodeUtil::AddComponentOnce<T>(go);
-}
-
-template <class T>
-T* GetUnder(engine::SceneObject* container, const std::optional<std::string>& path) {
-    if (container == nullptr || container->IsDestroyed()) return nullptr;
-    return GetOn<T>(SceneNodeUtil::FindOffspring(container, path));
-}
 
 // The image element of `self`'s object, looked up once and remembered.
 engine::Image* LookUpImage(const engine::Component& self, engine::Ref<engine::Image>& image, bool& looked) {
@@ -118,9 +107,9 @@ void IconImageLoader::OnDestroy() {
     isEnableAllready = false;
 }
 
-ImageBigBG* ImageBigBG::Get(engine::SceneObject* go) { return GetOn<ImageBigBG>(go); }
+ImageBigBG* ImageBigBG::Get(engine::SceneObject* go) { return widgets::GetOrAdd<ImageBigBG>(go); }
 ImageBigBG* ImageBigBG::GetFrom(engine::SceneObject* container, const std::optional<std::string>& path) {
-    return GetUnder<ImageBigBG>(container, path);
+    return widgets::GetOrAddUnder<ImageBigBG>(container, path);
 }
 
 void ImageBigBG::SetWrapMode(engine::TextureWrapMode mode) {
@@ -128,14 +117,14 @@ void ImageBigBG::SetWrapMode(engine::TextureWrapMode mode) {
     ApplyWrapMode();
 }
 
-ImageDynIcon* ImageDynIcon::Get(engine::SceneObject* go) { return GetOn<ImageDynIcon>(go); }
+ImageDynIcon* ImageDynIcon::Get(engine::SceneObject* go) { return widgets::GetOrAdd<ImageDynIcon>(go); }
 ImageDynIcon* ImageDynIcon::GetFrom(engine::SceneObject* container, const std::optional<std::string>& path) {
-    return GetUnder<ImageDynIcon>(container, path);
+    return widgets::GetOrAddUnder<ImageDynIcon>(container, path);
 }
 
 // ---- downloaded pictures ----
 
-ImageWWW* ImageWWW::Get(engine::SceneObject* go) { return GetOn<ImageWWW>(go); }
+ImageWWW* ImageWWW::Get(engine::SceneObject* go) { return widgets::GetOrAdd<ImageWWW>(go); }
 
 engine::Image* ImageWWW::image() { return LookUpImage(*this, m_image, imageLooked_); }
 

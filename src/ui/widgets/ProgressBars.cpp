@@ -9,28 +9,13 @@
 #include "core/UIEventUtil.h"
 #include "engine/Time.h"
 #include "ui/widgets/TriggerCalls.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Framework {
 
-namespace {
-
-template <class T>
-T* GetOn(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return SceneNodeUtil::AddComponentOnce<T>(go);
-}
-
-template <class T>
-T* GetUnder(engine::SceneObject* container, const std::optional<std::string>& path) {
-    if (container == nullptr || container->IsDestroyed()) return nullptr;
-    return GetOn<T>(SceneNodeUtil::FindOffspring(container, path));
-}
-
-}  // namespace
-
-UIMaskProgressBar* UIMaskProgressBar::Get(engine::SceneObject* go) { return GetOn<UIMaskProgressBar>(go); }
+UIMaskProgressBar* UIMaskProgressBar::Get(engine::SceneObject* go) { return widgets::GetOrAdd<UIMaskProgressBar>(go); }
 UIMaskProgressBar* UIMaskProgressBar::GetFrom(engine::SceneObject* container, const std::optional<std::string>& path) {
-    return GetUnder<UIMaskProgressBar>(container, path);
+    return widgets::GetOrAddUnder<UIMaskProgressBar>(container, path);
 }
 
 void UIMaskProgressBar::Awake() {
@@ -84,9 +69,9 @@ void UITimerProgressBar::FinishHandlerEntry::Reset() {
     luaHandlerTarget.reset();
 }
 
-UITimerProgressBar* UITimerProgressBar::Get(engine::SceneObject* go) { return GetOn<UITimerProgressBar>(go); }
+UITimerProgressBar* UITimerProgressBar::Get(engine::SceneObject* go) { return widgets::GetOrAdd<UITimerProgressBar>(go); }
 UITimerProgressBar* UITimerProgressBar::GetFrom(engine::SceneObject* container, const std::optional<std::string>& path) {
-    return GetUnder<UITimerProgressBar>(container, path);
+    return widgets::GetOrAddUnder<UITimerProgressBar>(container, path);
 }
 
 void UITimerProgressBar::StartTime(float duration, float curTime, bool increase, bool repeat) {

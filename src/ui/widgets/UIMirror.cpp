@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core/ObjectPool.h"
-#include "core/SceneNodeUtil.h"
 #include "engine/Image.h"
+#include "ui/widgets/WidgetFinders.h"
 
 namespace Framework {
 
@@ -29,14 +29,9 @@ void MakeRoom(std::vector<UIVertex>& verts, std::size_t more) {
 
 }  // namespace
 
-UIMirror* UIMirror::Get(engine::SceneObject* go) {
-    if (go == nullptr || go->IsDestroyed()) return nullptr;
-    return SceneNodeUtil::AddComponentOnce<UIMirror>(go);
-}
-
+UIMirror* UIMirror::Get(engine::SceneObject* go) { return widgets::GetOrAdd<UIMirror>(go); }
 UIMirror* UIMirror::GetFrom(engine::SceneObject* container, const std::optional<std::string>& path) {
-    if (container == nullptr || container->IsDestroyed()) return nullptr;
-    return Get(SceneNodeUtil::FindOffspring(container, path));
+    return widgets::GetOrAddUnder<UIMirror>(container, path);
 }
 
 void UIMirror::SetMirrorType(MirrorType type) {
