@@ -99,7 +99,6 @@ class ImageWWW : public engine::Component {
 
     engine::Image* image();
     const std::shared_ptr<WWWImageResource>& resource() const { return _resource; }
-    const std::optional<std::string>& url() const { return _bgUrl; }
 
     void Awake() override;
     void OnEnable() override;
