@@ -97,6 +97,7 @@
 #include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "ui/lists/CircleLoopWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -289,8 +290,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_GameConfigBranchTypeWrap::Register(L);
     Framework_EGameLanguageTypeWrap::Register(L);
     Framework_LanguageMgrWrap::Register(L);
-    // Framework_CircleLoopWrap::Register(L);
-    // Framework_CircleLoopTransitionWrap::Register(L);
+    Framework_CircleLoopWrap::Register(L);
+    Framework_CircleLoopTransitionWrap::Register(L);
     Framework_MainThreadRunnerWrap::Register(L);
     Framework_SortTypeWrap::Register(L);
     Framework_ScrollRotateDirWrap::Register(L);

@@ -1,5 +1,7 @@
 #include "ui/lists/ListsTypes.h"
 
+#include "ui/lists/CircleLoop.h"
+#include "ui/lists/CircleLoopTransition.h"
 #include "ui/lists/ScrollRectLoop.h"
 #include "ui/lists/ScrollRectTransition.h"
 
@@ -8,6 +10,8 @@ namespace Framework {
 void RegisterListsTypes() {
     engine::RegisterType<ScrollRectLoop>();
     engine::RegisterType<ScrollRectTransition>();
+    engine::RegisterType<CircleLoop>();
+    engine::RegisterType<CircleLoopTransition>();
 }
 
 }  // namespace Framework
