@@ -98,6 +98,7 @@
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "ui/lists/CircleLoopWrap.h"
+#include "ui/lists/FoldableMenuWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -564,7 +565,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_ThreeDTouchTriggerWrap::Register(L);
     // Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);
-    // Kiv_FoldableMenuWrap::Register(L);
+    Kiv_FoldableMenuWrap::Register(L);
     // Kiv_AudioMixerContainerWrap::Register(L);
     // Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);

@@ -2,6 +2,7 @@
 
 #include "ui/lists/CircleLoop.h"
 #include "ui/lists/CircleLoopTransition.h"
+#include "ui/lists/FoldableMenu.h"
 #include "ui/lists/ScrollRectLoop.h"
 #include "ui/lists/ScrollRectTransition.h"
 
@@ -12,6 +13,8 @@ void RegisterListsTypes() {
     engine::RegisterType<ScrollRectTransition>();
     engine::RegisterType<CircleLoop>();
     engine::RegisterType<CircleLoopTransition>();
+    engine::RegisterType<Kiv::FoldableMenu>();
+    engine::RegisterType<Kiv::ParentFoldableMenu>();
 }
 
 }  // namespace Framework
