@@ -99,6 +99,7 @@
 #include "update/ZorvatMobileVersionWrap.h"
 #include "ui/lists/CircleLoopWrap.h"
 #include "ui/lists/FoldableMenuWrap.h"
+#include "ui/lists/ScrollFocusWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -187,7 +188,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // EmptyRaycastWrap::Register(L);
     CullingSpriteCacheWrap::Register(L);
     // VideoMgrWrap::Register(L);
-    // ScrollFocusWrap::Register(L);
+    ScrollFocusWrap::Register(L);
     ToggleAdapterExWrap::Register(L);
     ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);

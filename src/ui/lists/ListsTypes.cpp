@@ -3,6 +3,7 @@
 #include "ui/lists/CircleLoop.h"
 #include "ui/lists/CircleLoopTransition.h"
 #include "ui/lists/FoldableMenu.h"
+#include "ui/lists/ScrollFocus.h"
 #include "ui/lists/ScrollRectLoop.h"
 #include "ui/lists/ScrollRectTransition.h"
 
@@ -15,6 +16,7 @@ void RegisterListsTypes() {
     engine::RegisterType<CircleLoopTransition>();
     engine::RegisterType<Kiv::FoldableMenu>();
     engine::RegisterType<Kiv::ParentFoldableMenu>();
+    engine::RegisterType<ScrollFocus>();
 }
 
 }  // namespace Framework
