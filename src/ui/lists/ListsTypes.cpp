@@ -4,6 +4,7 @@
 #include "ui/lists/CircleLoopTransition.h"
 #include "ui/lists/FoldableMenu.h"
 #include "ui/lists/ScrollFocus.h"
+#include "ui/lists/ScrollSlider.h"
 #include "ui/lists/ScrollRectLoop.h"
 #include "ui/lists/ScrollRectTransition.h"
 
@@ -17,6 +18,8 @@ void RegisterListsTypes() {
     engine::RegisterType<Kiv::FoldableMenu>();
     engine::RegisterType<Kiv::ParentFoldableMenu>();
     engine::RegisterType<ScrollFocus>();
+    engine::RegisterType<ScrollSlider>();
+    engine::RegisterType<ScrollRectLock>();
 }
 
 }  // namespace Framework
