@@ -96,6 +96,17 @@ birthday = year.picked .. "-" .. month.picked .. "-" .. day.picked
 expect(birthday == (1950 + y) .. "-" .. (1 + m) .. "-1", birthday)
 pickedYear = tostring(year.picked)
 
+-- The turn on its own, driven by script handlers.
+local spin = Engine.SceneObject.New("Spin"):AddComponent("Framework.CircleLoopTransition")
+local values, finished = {}, 0
+spin.OnTransition = Framework.CircleLoopTransition.OnTransitionHandler(function(v) values[#values + 1] = v end)
+spin.OnFinish = Framework.CircleLoopTransition.OnFinishHandler(function() finished = finished + 1 end)
+spin:Transition(0, 10, 0.1)
+Step(20)
+expect(values[#values] == 10 and values[1] > 0 and finished == 1, "stepped to the end: " .. #values)
+spin:Kill(true)
+expect(finished == 1, "killing a finished turn reports nothing")
+
 -- A menu under the picker: a tap on a row unfolds it and selects it, a tap on a child selects it.
 local menuGo = place("Menu", canvas, Vector2.New(400, 300), Vector2.New(0, -200))
 local scroll = menuGo:AddComponent("Engine.UI.ScrollRect")
