@@ -2,6 +2,7 @@
 // drags and the component's destruction.
 #include <gtest/gtest.h>
 
+#include "ListScriptSetup.h"
 #include "engine/EngineTestSupport.h"
 #include "startup/GameDevice.h"
 #include "support/UiScriptScenario.h"
@@ -10,29 +11,14 @@ namespace {
 
 // Twenty cells of 100 in a view of 300 with 100 of spacing at both ends: the docked cell is centred.
 const char* const kWheelSetup = R"LUA(
-function expect(cond, what) if not cond then error(what, 2) end end
 reports = {}
 function taken() local s = table.concat(reports, ",") reports = {} return s end
-local view = Engine.SceneObject.New("Picker")
-view.transform:SetParent(canvas.transform, false)
-view:AddComponent("Engine.RectTransform").sizeDelta = Vector2.New(300, 100)
-view:AddComponent("Engine.UI.Image")
-scroll = view:AddComponent("Engine.UI.ScrollRect")
-scroll.movementType = Engine.UI.ScrollRect.MovementType.Clamped
-scroll.inertia = false
-local content = Engine.SceneObject.New("Content")
-content.transform:SetParent(view.transform, false)
-local c = content:AddComponent("Engine.RectTransform")
-c.anchorMin = Vector2.New(0, 1)
-c.anchorMax = Vector2.New(0, 1)
-c.pivot = Vector2.New(0, 1)
-c.anchoredPosition = Vector2.zero
-scroll.content = c
-list = Framework.ScrollRectLoop.Get(view)
+list, scroll = makeList()
+list.sceneObject:GetComponent("Engine.RectTransform").sizeDelta = Vector2.New(300, 100)
 list.enableSeparateFrameUpdate = false
 list:Init(Framework.ScrollDir.Horizontal, 100, 100, 0, 0, function() end, nil, nil, nil, Framework.SortType.None, 100, 100)
 list.TotalCellNum = 20
-focus = ScrollFocus.Get(view)
+focus = ScrollFocus.Get(list.sceneObject)
 Step(2)  -- set up in the first frame; the transition it adds starts in the next
 )LUA";
 
@@ -41,6 +27,7 @@ Step(2)  -- set up in the first frame; the transition it adds starts in the next
 TEST(ScrollFocusScript, SelectReportsDragsAndTheUnbindLine) {
     kivtest::UiScriptScenario ui;
     kivtest::LogCapture log;
+    ASSERT_EQ(ui.Run(kivtest::lists::kListSetup), "");
     ASSERT_EQ(ui.Run(kWheelSetup), "");
     EXPECT_EQ(ui.Run(R"LUA(
 local owner = {}
@@ -72,5 +59,5 @@ expect(focus.onePageNum == 3 and focus.cellSize == 100, "page " .. focus.onePage
     Framework::GameDevice::isRunning = true;
     EXPECT_EQ(ui.Run("Engine.Object.DestroyImmediate(focus)"), "");
     Framework::GameDevice::isRunning = false;
-    EXPECT_EQ(log.Count(engine::LogType::Error, "ScrollFocus.onSelectFunc    Canvas/Picker    Need lua Exec Unbind"), 1);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "ScrollFocus.onSelectFunc    Canvas/List    Need lua Exec Unbind"), 1);
 }
