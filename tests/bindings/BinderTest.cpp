@@ -8,12 +8,6 @@
 
 namespace stub {
 // Stand-ins for classes whose tables the registry opens as modules.
-class CircleLoopTransition : public engine::Typed {
-    KIV_TYPE(CircleLoopTransition, engine::Typed, "Test.CircleLoopTransition")
-};
-class VirtualJoystick : public engine::Typed {
-    KIV_TYPE(VirtualJoystick, engine::Typed, "Test.VirtualJoystick")
-};
 class UIMirror : public engine::Typed {
     KIV_TYPE(UIMirror, engine::Typed, "Test.UIMirror")
 };
@@ -72,15 +66,10 @@ TEST_F(BinderTest, RegisteredWrappersAndModules) {
 TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     lunex::LuaFileLoader loader;
     lunex::LuaState L;
-    // The classes register first, as their wrappers do in the listed order.
+    // The classes register first, as their wrappers do in the listed order; the real ones
+    // (VirtualJoystick, Framework.CircleLoopTransition) are registered by the binder itself.
     L.OpenModule();
-    L.OpenClass(stub::VirtualJoystick::StaticType());
-    L.AddConstant("Marker", 1);
-    L.CloseClass();
     L.OpenModule("Framework");
-    L.OpenClass(stub::CircleLoopTransition::StaticType());
-    L.AddConstant("Marker", 2);
-    L.CloseClass();
     L.OpenClass(stub::UIMirror::StaticType());
     L.AddConstant("Marker", 3);
     L.CloseClass();
@@ -96,9 +85,9 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         bindings_test::BindState(L);
     }
     L.DoString(
-        "assert(VirtualJoystick.Marker == 1) "
+        "assert(VirtualJoystick.AddDownListener ~= nil) "
         "assert(type(rawget(VirtualJoystick, 'JoystickHandlerEntry').JoystickHandler) == 'function') "
-        "assert(Framework.CircleLoopTransition.Marker == 2) "
+        "assert(Framework.CircleLoopTransition.Transition ~= nil) "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnFinishHandler')) == 'function') "
         "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function') "
