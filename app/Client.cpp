@@ -18,6 +18,7 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiTypes.h"
+#include "sdk/MemoryStatsStandIn.h"
 #include "sdk/StorageStandIn.h"
 #include "startup/entry/EntryTypes.h"
 
@@ -98,6 +99,8 @@ int RunClient(const ClientOptions& options) {
     }
     // The phone's storage class answers the free bytes of the data folder.
     sdk::StorageStandIn::Register(data);
+    // The maker's memory-statistics class answers the process's memory for the debug overlay.
+    sdk::MemoryStatsStandIn::Register();
 
     std::vector<engine::InputReplay::Entry> replay;
     if (!options.input.empty()) {

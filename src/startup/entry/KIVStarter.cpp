@@ -8,10 +8,12 @@
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
+#include "engine/Application.h"
 #include "engine/SceneObject.h"
 #include "lunex/DebugLog.h"
 #include "lunex/LuaState.h"
 #include "platform/OmrinAgent.h"
+#include "platform/PerformanceDebugger.h"
 #include "resources/FileUtils.h"
 #include "resources/WWWImageCache.h"
 #include "startup/CSGameUtils.h"
@@ -38,8 +40,12 @@ bool KIVStarter::IsMainlandBranch(std::string_view branchName) {
 void KIVStarter::Awake() {
     kiv_isRunning = true;
     Framework::CLogger::ForceLog("KIV Start", "#00ff00");
-    // The debug overlay belongs here in debug builds; the diagnostics subsystem that provides it
-    // adds its step when it exists.
+    if (engine::Application::isDebugBuild()) {
+        auto* overlay = Framework::SceneNodeUtil::AddComponentOnce<Framework::PerformanceDebugger>(&sceneObject());
+        overlay->bRun = true;
+        overlay->fontSize = 16;
+        overlay->yOffset = 90;
+    }
     Framework::FileUtils::Init();
 
     engine::SceneObject& go = sceneObject();
