@@ -94,10 +94,10 @@ void PerformanceDebugger::Start() {
     orgScreenH_ = engine::Screen::height();
     // The first averages window runs from here, so its frame rate is counted over real seconds.
     lastAvgUpdate_ = Now();
-    Scheduler::Instance()->AddListener(ScheduleHandler(this, &PerformanceDebugger::LogMemory), kMemoryLogInterval);
-    // The toast is handed to the main thread through the runner; it must exist before any other
-    // thread looks for it.
-    MainThreadRunner::Instance();
+    // No scheduler once the application is quitting.
+    if (Scheduler* scheduler = Scheduler::Instance()) {
+        scheduler->AddListener(ScheduleHandler(this, &PerformanceDebugger::LogMemory), kMemoryLogInterval);
+    }
     if (!BuildToast()) return;
     logHook_ = engine::Application::AddLogHandler(
         [this](const std::string& message, const std::string& stackTrace, engine::LogType type) {
@@ -361,8 +361,8 @@ void PerformanceDebugger::ToastFromAnyThread(std::string message) {
         ShowToast(message);
         return;
     }
-    // Another thread only reads a runner that exists (Start made it); the overlay may be gone
-    // by the time the action runs.
+    // Another thread only reads a runner that exists (start-up adds it beside the overlay); the
+    // overlay may be gone by the time the action runs.
     if (!MainThreadRunner::Exists()) return;
     MainThreadRunner* runner = MainThreadRunner::Instance();
     if (runner == nullptr) return;

@@ -158,3 +158,19 @@ TEST(UiDump, ReplayedDragsScrollTheSampleListOnTheSameCells) {
 }
 
 }  // namespace
+
+// A debug build of the sample adds the debug overlay: its hidden box's button is drawn in the GUI
+// pass, and the sample's scene has the interface root its toast needs, so the run logs no error.
+TEST(UiDump, ADebugRunOfTheSampleShowsTheOverlaysButtonAndLogsNoError) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = RunCommand(
+        std::string(KIV_BUILD_DIR) + "/app/kiv-client --frames 3 --ui-dump text --data " + dir.str() + " 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("GUI pass 3\n  Button \"Show Profiler\" [1180, 90, 100, 30]"), std::string::npos) << out;
+    std::ifstream logFile(dir.str() + "/quillan.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("KIV Start"), std::string::npos) << "the run's general log";
+    EXPECT_EQ(log.str().find("[ERROR："), std::string::npos) << log.str();
+}

@@ -16,6 +16,7 @@
 #include "core/CLogger.h"
 #include "core/FileLogRecorder.h"
 #include "core/LoggerTestSupport.h"
+#include "core/MainThreadRunner.h"
 #include "core/NativeMgr.h"
 #include "engine/Canvas.h"
 #include "engine/Diagnostics.h"
@@ -27,6 +28,7 @@
 #include "engine/RectTransform.h"
 #include "engine/Screen.h"
 #include "engine/gui/Gui.h"
+#include "lunex/LuaState.h"
 #include "engine/ui/Text.h"
 #include "middleware/chart/Chart.h"
 #include "net/HttpConnection.h"
@@ -34,6 +36,8 @@
 #include "platform/PerformanceDebugger.h"
 #include "sdk/JavaRegistry.h"
 #include "sdk/MemoryStatsStandIn.h"
+#include "startup/LuaClient.h"
+#include "startup/LuaResLoader.h"
 #include "startup/OSDef.h"
 #include "support/HttpTestServer.h"
 
@@ -94,6 +98,7 @@ protected:
         if (withUiRoot) BuildUiRoot();
         engine::SceneObject* go = engine::SceneObject::Create("Start");
         go->AddComponent<Framework::NativeMgr>();
+        go->AddComponent<Framework::MainThreadRunner>();
         PerformanceDebugger* overlay = go->AddComponent<PerformanceDebugger>();
         overlay->bRun = true;
         Frame();
@@ -476,6 +481,65 @@ TEST_F(Overlay, ChartsTakeOnePointASecondAndKeepFifty) {
     engine::SceneObject::Create("bare")->AddComponent<FPSChartel>();
     EXPECT_EQ(log->Count(engine::LogType::Error, "no coordinate chart"), 1);
     Frames(8, 0.25);
+}
+
+}  // namespace
+
+namespace {
+
+// A running script host over loose scripts, as the game has one.
+class OverlayWithScripts : public Overlay {
+protected:
+    void StartHost(const std::string& bootstrap) {
+        const std::filesystem::path scripts = dir.path() / "scripts";
+        std::filesystem::create_directories(scripts / "bootstrap");
+        kivtest::WriteFile((scripts / "bootstrap" / "starter_lua.lua").string(), bootstrap);
+        loader = std::make_unique<Framework::LuaResLoader>();
+        engine::SceneObject* go = engine::SceneObject::Create("Lua");
+        host = engine::Ref<Framework::LuaClient>(go->AddComponent<Framework::LuaClient>());
+        const std::string runtime =
+            std::filesystem::weakly_canonical(std::string(KIV_TEST_DATA_DIR) + "/../src/lunex/lua").string();
+        host->Init({runtime, scripts.string()}, "bootstrap/starter_lua.lua");
+    }
+    void TearDown() override {
+        if (host) engine::Object::DestroyImmediate(&host->sceneObject());
+        loader.reset();
+        Overlay::TearDown();
+    }
+    lunex::LuaState& L() { return *host->luaState(); }
+    double HeapKilobytes() { return L().GetGlobalFunction("collectgarbage")->Invoke<double>(std::string("count")); }
+
+    std::unique_ptr<Framework::LuaResLoader> loader;
+    engine::Ref<Framework::LuaClient> host;
+};
+
+TEST_F(OverlayWithScripts, ScriptsSeeTheDeveloperViewFlagAndTheirHeapIsCollectedAndLogged) {
+    StartHost(R"(
+        garbage = {}
+        for i = 1, 50000 do garbage[i] = { i } end
+        function GmFlag() return Framework.LocalStorage.Instance:GetString("OpenGMViewFlag", "0") end
+    )");
+    PerformanceDebugger* overlay = AddOverlay();
+    sdk::JavaRegistry::Register(PerformanceDebugger::kMemoryStatsClass, PerformanceDebugger::kMemoryStatsMethod,
+                                [](const std::string&) { return std::string("\tPss:\t1.0 MB"); });
+
+    // The script heap closes the line, in megabytes of whole kilobytes.
+    const std::string line = overlay->GetMemory();
+    const std::string label = "\tPss:\t1.0 MB\tLuaHeapSize:\t";
+    const std::size_t at = line.find(label);
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 3), " MB");
+    EXPECT_NEAR(std::stod(line.substr(at + label.size())), HeapKilobytes() / 1024, 0.15);
+
+    ShowBox(overlay);
+    L().DoString("garbage = nil");
+    const double before = HeapKilobytes();
+    Press("强制LuaStateGC");
+    EXPECT_LT(HeapKilobytes(), before - 1000) << "a full collection of the script heap";
+
+    EXPECT_EQ(L().GetGlobalFunction("GmFlag")->Invoke<std::string>(), "0");
+    Press("打开GM界面");
+    EXPECT_EQ(L().GetGlobalFunction("GmFlag")->Invoke<std::string>(), "1");
 }
 
 }  // namespace

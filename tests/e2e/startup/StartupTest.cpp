@@ -157,6 +157,7 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
     // The managers in the order they were added, each once; the registry's loaders follow.
     const std::vector<std::string> expected = {
         "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
+        "Framework.PerformanceDebugger",  // debug builds only
         "Framework.WWWImageCache",
         "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
         "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
