@@ -55,26 +55,23 @@ class Overlay : public kivtest::LoggerTest {
 protected:
     void SetUp() override {
         LoggerTest::SetUp();
-        ProfilerTestControl::Reset();
-        engine::QualitySettings::Reset();
-        engine::GuiTestControl::Reset();
-        engine::UnhandledException::Reset();
-        sdk::JavaRegistry::Reset();
-        engine::Screen::SetResolution(1080, 2340, true);
+        ResetEngineState(1080, 2340);
         // A phone: the logs lie in the persistent folder.
         engine::Application::SetPlatform(engine::RuntimePlatform::Android);
-        Framework::OSDef::RunOS = Framework::OSDef::Android;
     }
     void TearDown() override {
         player.reset();
+        ResetEngineState(1280, 720);
+        LoggerTest::TearDown();
+    }
+    static void ResetEngineState(int width, int height) {
         ProfilerTestControl::Reset();
         engine::QualitySettings::Reset();
         engine::GuiTestControl::Reset();
         engine::UnhandledException::Reset();
         sdk::JavaRegistry::Reset();
-        engine::Screen::SetResolution(1280, 720, true);
+        engine::Screen::SetResolution(width, height, true);
         Framework::OSDef::RunOS = Framework::OSDef::Android;
-        LoggerTest::TearDown();
     }
 
     // The game's interface root as the overlay expects it: UIROOT with FULLSCREEN/_txtVersion and
