@@ -74,8 +74,11 @@
 #include "update/GameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "ui/lists/IrregularLoopWrap.h"
+#include "ui/lists/IrregularTransitionWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
+#include "ui/lists/TreeLoopWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
 #include "world/AStarPathFinderWrap.h"
@@ -217,8 +220,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_ContentSizeImmediateWrap::Register(L);
     // Framework_ScrollRectAdapterWrap::Register(L);
     Framework_ScrollRectLoopWrap::Register(L);
-    // Framework_TreeLoopWrap::Register(L);
-    // Framework_TreeRootInfoWrap::Register(L);
+    Framework_TreeLoopWrap::Register(L);
+    Framework_TreeRootInfoWrap::Register(L);
     // Framework_TouchUtilWrap::Register(L);
     // Framework_ImageBigBGWrap::Register(L);
     // Framework_ImageDynIconWrap::Register(L);
@@ -253,9 +256,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CopyFileFromObbProcessorWrap::Register(L);
     // Framework_UISpriteAssetWrap::Register(L);
     Framework_ShakeModeWrap::Register(L);
-    // Framework_IrregularLoopWrap::Register(L);
-    // Framework_IrregularInfoWrap::Register(L);
-    // Framework_IrregularTransitionWrap::Register(L);
+    Framework_IrregularLoopWrap::Register(L);
+    Framework_IrregularInfoWrap::Register(L);
+    Framework_IrregularTransitionWrap::Register(L);
     Framework_ScrollRectTransitionWrap::Register(L);
     // Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
@@ -275,7 +278,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
     Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
-    // Framework_TreeNodeInfoWrap::Register(L);
+    Framework_TreeNodeInfoWrap::Register(L);
     Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
     // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
     // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
