@@ -110,7 +110,7 @@ void IrregularLoop::UpdateIrregularInfo(IrregularInfoList infoList, bool forceUp
 void IrregularLoop::UpdateCells(bool forceUpdate, bool removeOldCell) {
     RequireEntries("UpdateCells");
     RequireScrollRect();
-    if (removeOldCell) RemoveAllCells();
+    if (removeOldCell) cells_.PoolAll();
     if (forceUpdate) CalculateAllCellsPosition();
     UpdateVisualCells(forceUpdate);
 }
@@ -183,32 +183,14 @@ void IrregularLoop::VisiblePass(bool forceUpdate) {
     RequireEntries("UpdateCells");
     RequireScrollRect();
     const auto [from, to] = CalculateFromTo();
-    unUseKeys_.clear();
-    needKeys_.clear();
-    hasKeys_.clear();
+    cells_.Begin();
     // A callback may replace the entries while this runs: every index is checked again.
     for (int i = from; i <= to && static_cast<std::size_t>(i) < infoList_->size(); ++i) {
-        if (renderCellDict_.contains(i)) {
-            hasKeys_.push_back(i);
-            if (forceUpdate) UpdateCell(i);
-        } else {
-            needKeys_.push_back(i);
-        }
+        cells_.Consider(i, forceUpdate, [this](int k) { UpdateCell(k); });
     }
-    for (const auto& [key, cell] : renderCellDict_) {
-        if (std::find(hasKeys_.begin(), hasKeys_.end(), key) == hasKeys_.end()) unUseKeys_.push_back(key);
-    }
-    for (int key : unUseKeys_) {
-        auto it = renderCellDict_.find(key);
-        if (it == renderCellDict_.end()) continue;
-        IrregularCellPtr cell = it->second;
-        renderCellDict_.erase(it);
-        if (cell->cellGO() != nullptr) RemoveCellToQueue(cell);
-    }
-    const std::vector<int> need = needKeys_;
-    for (int key : need) {
-        if (infoList_ && static_cast<std::size_t>(key) < infoList_->size()) UpdateCell(key);
-    }
+    cells_.End([this](int k) {
+        if (infoList_ && static_cast<std::size_t>(k) < infoList_->size()) UpdateCell(k);
+    });
 }
 
 void IrregularLoop::UpdateCell(int index) {
@@ -219,28 +201,9 @@ void IrregularLoop::UpdateCell(int index) {
     }
     RequireScrollRect();
     const IrregularInfoPtr entry = entries[static_cast<std::size_t>(index)];
-    IrregularCellPtr cell;
-    auto it = renderCellDict_.find(index);
-    if (it != renderCellDict_.end()) {
-        cell = it->second;
-    } else {
-        cell = unshowCellDict_.Take(entry->type, *view_.content());
-        renderCellDict_[index] = cell;
-    }
+    IrregularCellPtr cell = cells_.Acquire(index, entry->type, *view_.content());
     cell->UpdateCell(entry);
     RunCallbacks(*cell);
-}
-
-void IrregularLoop::RemoveCellToQueue(const IrregularCellPtr& cell) {
-    unshowCellDict_.Put(cell->info ? cell->info->type : 0, cell);
-}
-
-void IrregularLoop::RemoveAllCells() {
-    std::map<int, IrregularCellPtr> live;
-    live.swap(renderCellDict_);
-    for (const auto& [key, cell] : live) {
-        if (cell->cellGO() != nullptr) RemoveCellToQueue(cell);
-    }
 }
 
 void IrregularLoop::RunCallbacks(const IrregularCell& cell) {
@@ -255,10 +218,7 @@ void IrregularLoop::RunCallbacks(const IrregularCell& cell) {
     }
 }
 
-engine::RectTransform* IrregularLoop::GetRenderCellRect(int index) const {
-    auto it = renderCellDict_.find(index);
-    return it != renderCellDict_.end() ? it->second->cellRect.Get() : nullptr;
-}
+engine::RectTransform* IrregularLoop::GetRenderCellRect(int index) const { return cells_.Rect(index); }
 
 // --- Scrolling, position views, clearing --------------------------------------------------------
 
@@ -268,7 +228,7 @@ void IrregularLoop::OnScrollRectValueChange(engine::Vector2 /*position*/) {
 
 void IrregularLoop::Rebuild() {
     if (!infoList_) return;  // nothing to show yet
-    RemoveAllCells();
+    cells_.PoolAll();
     Relayout();
 }
 
@@ -295,10 +255,7 @@ void IrregularLoop::SetVerticalScrollPixel(float v) {
 
 void IrregularLoop::ClearCells() {
     if (auto* s = view_.scroll()) s->SetNormalizedPosition(DefaultScrollPos);
-    std::map<int, IrregularCellPtr> live;
-    live.swap(renderCellDict_);
-    for (const auto& [key, cell] : live) DestroyCell(*cell);
-    unshowCellDict_.DestroyAll();
+    cells_.DestroyAll();
 }
 
 void IrregularLoop::Clear() {

@@ -90,8 +90,8 @@ class IrregularLoop : public engine::Component {
     void SetHorizontalScrollPixel(float v);
     float VerticalScrollPixel() const;
     void SetVerticalScrollPixel(float v);
-    const std::map<int, IrregularCellPtr>& RenderCells() const { return renderCellDict_; }
-    std::size_t PooledCellCount() const { return unshowCellDict_.Count(); }
+    const std::map<int, IrregularCellPtr>& RenderCells() const { return cells_.live(); }
+    std::size_t PooledCellCount() const { return cells_.PooledCount(); }
     ScrollDir Direction() const { return direction_; }
     // The entry array (null before one is given); the transition grows it in place.
     const IrregularInfoList& InfoList() const { return infoList_; }
@@ -109,12 +109,10 @@ class IrregularLoop : public engine::Component {
 private:
     engine::ScrollRect& RequireScrollRect();
     bool InitCore(ScrollDir direction, IrregularInfoList infoList);
-    void RemoveAllCells();
     void CalculateAllCellsPosition();
     void VisiblePass(bool forceUpdate);
     // The first and last index of the visible range (from 0, to -1 for no entries).
     std::pair<int, int> CalculateFromTo() const;
-    void RemoveCellToQueue(const IrregularCellPtr& cell);
     void RunCallbacks(const IrregularCell& cell);
     // After a position write: pool every cell, lay out and bind the shown ones again.
     void Rebuild();
@@ -123,9 +121,7 @@ private:
     IrregularUpdateDelegate updateDelegate_;
     lunex::LuaFunctionPtr updateHandler_;
     lunex::LuaTablePtr updateHandlerTarget_;
-    std::vector<int> unUseKeys_, needKeys_, hasKeys_;
-    std::map<int, IrregularCellPtr> renderCellDict_;
-    lists::CellPool<IrregularCell> unshowCellDict_;
+    lists::LiveCells<IrregularCell> cells_;
     ScrollDir direction_ = ScrollDir::Vertical;
     IrregularInfoList infoList_;
     bool hasInit_ = false;

@@ -20,33 +20,19 @@ IrregularTransition* IrregularTransition::Get(engine::SceneObject* go) {
     return SceneNodeUtil::AddComponentOnce<IrregularTransition>(go);
 }
 
-engine::ScrollRect* IrregularTransition::scrollRect() {
-    if (!scrollRect_) scrollRect_ = engine::Ref<engine::ScrollRect>(GetComponent<engine::ScrollRect>());
-    return scrollRect_.Get();
-}
+engine::ScrollRect* IrregularTransition::scrollRect() { return view_.scroll(*this); }
 
 IrregularLoop* IrregularTransition::irregularLoop() {
     if (!irregularLoop_) irregularLoop_ = engine::Ref<IrregularLoop>(GetComponent<IrregularLoop>());
     return irregularLoop_.Get();
 }
 
-engine::RectTransform* IrregularTransition::rectTransform() {
-    if (!rectTransform_) rectTransform_ = engine::Ref<engine::RectTransform>(GetComponent<engine::RectTransform>());
-    return rectTransform_.Get();
-}
+engine::RectTransform* IrregularTransition::rectTransform() { return view_.rect(*this); }
 
 IrregularLoop& IrregularTransition::Loop() {
     IrregularLoop* loop = irregularLoop();
     if (loop == nullptr) throw std::logic_error("IrregularTransition needs an IrregularLoop on its scene object");
     return *loop;
-}
-
-engine::ScrollRect& IrregularTransition::Scroll() {
-    engine::ScrollRect* s = scrollRect();
-    if (s == nullptr || s->content() == nullptr || rectTransform() == nullptr) {
-        throw std::logic_error("IrregularTransition needs a ScrollRect with a content rectangle on its scene object");
-    }
-    return *s;
 }
 
 engine::RectTransform* IrregularTransition::AddCell(IrregularInfoPtr irregularInfo, int index, bool hasTransition) {
@@ -83,16 +69,10 @@ void IrregularTransition::FocusCell(int cellIndex, bool hasTransition) {
     if (cellIndex < 0 || static_cast<std::size_t>(cellIndex) >= entries.size()) return;
     const int m = AxisOf(loop.Direction());
     engine::ScrollRect& scroll = Scroll();
-    const float a = GeometryUtil::GetSize(*rectTransform_, m);
-    const float b = GeometryUtil::GetSize(*scroll.content(), m);
     float p = 0;
     for (int i = 0; i < cellIndex; ++i) p += static_cast<float>(entries[static_cast<std::size_t>(i)]->lineWidth);
-    const bool vertical = loop.Direction() == ScrollDir::Vertical;
-    float v = vertical ? 1.0f : 0.0f;
-    if (b - a > 0) {
-        const float x = p / (b - a);
-        v = Clamp01(vertical ? 1 - x : x);
-    }
+    const float v = StartTarget(p, GeometryUtil::GetSize(*rectTransform(), m), GeometryUtil::GetSize(*scroll.content(), m),
+                                loop.Direction() == ScrollDir::Vertical);
     if (hasTransition) {
         targetNormalizedPos_ = v;
         return;
@@ -120,9 +100,8 @@ void IrregularTransition::SmoothMove(ScrollDir scrollDir, float targetPos, const
 }
 
 void IrregularTransition::OnDestroy() {
-    scrollRect_.Reset();
+    view_.Forget();
     irregularLoop_.Reset();
-    rectTransform_.Reset();
 }
 
 }  // namespace Framework

@@ -9,6 +9,7 @@
 #include "engine/Component.h"
 #include "engine/Object.h"
 #include "ui/lists/IrregularInfo.h"
+#include "ui/lists/ListCells.h"
 #include "ui/lists/ScrollDir.h"
 
 namespace engine {
@@ -55,11 +56,10 @@ class IrregularTransition : public engine::Component {
 
 private:
     IrregularLoop& Loop();
-    engine::ScrollRect& Scroll();
+    engine::ScrollRect& Scroll() { return view_.Require(*this, "IrregularTransition"); }
 
-    engine::Ref<engine::ScrollRect> scrollRect_;
+    lists::TransitionView view_;
     engine::Ref<IrregularLoop> irregularLoop_;
-    engine::Ref<engine::RectTransform> rectTransform_;
     float targetNormalizedPos_ = -1;
 };
 

@@ -166,6 +166,37 @@ bool GlideStep(engine::ScrollRect& scroll, int axis, float target, float smoothT
     return arrived;
 }
 
+engine::ScrollRect* TransitionView::scroll(engine::Component& owner) {
+    if (!scroll_) scroll_ = engine::Ref<engine::ScrollRect>(owner.GetComponent<engine::ScrollRect>());
+    return scroll_.Get();
+}
+
+engine::RectTransform* TransitionView::rect(engine::Component& owner) {
+    if (!rect_) rect_ = engine::Ref<engine::RectTransform>(owner.GetComponent<engine::RectTransform>());
+    return rect_.Get();
+}
+
+engine::ScrollRect& TransitionView::Require(engine::Component& owner, const char* className) {
+    engine::ScrollRect* s = scroll(owner);
+    if (s == nullptr || s->content() == nullptr || rect(owner) == nullptr) {
+        throw std::logic_error(std::string(className) +
+                               " needs a ScrollRect with a content rectangle on its scene object");
+    }
+    return *s;
+}
+
+void TransitionView::Forget() {
+    scroll_.Reset();
+    rect_.Reset();
+}
+
+float StartTarget(float p, float viewSize, float contentSize, bool vertical) {
+    const float range = contentSize - viewSize;
+    if (!(range > 0)) return vertical ? 1.0f : 0.0f;
+    const float x = p / range;
+    return Clamp01(vertical ? 1 - x : x);
+}
+
 void PassGuard::Run(bool force, const std::function<void(bool)>& pass, const std::string& owner) {
     if (running_) {
         again_ = true;

@@ -115,7 +115,7 @@ bool TreeLoop::InitCore(int direction, TreeRootInfoList infoList) {
     GeometryUtil::SetSize(*view_.content(), c, GeometryUtil::GetSize(*view_.rect(), c));
     infoList_ = std::move(infoList);
     InfoDimensionReduceToList();
-    RemoveAllCells();
+    cells_.PoolAll();
     CalculateAllCellsPosition();
     UpdateVisualCells(true);
     engine::Ref<TreeLoop> self(this);
@@ -152,7 +152,7 @@ void TreeLoop::UpdateTreeInfoList(TreeRootInfoList infoList) {
     RequireScrollRect();
     infoList_ = std::move(infoList);
     InfoDimensionReduceToList();
-    RemoveAllCells();
+    cells_.PoolAll();
     Refresh();
 }
 
@@ -168,7 +168,7 @@ void TreeLoop::InfoDimensionReduceToList() {
 
 void TreeLoop::UpdateCells(bool forceUpdate, bool removeOldCell) {
     RequireScrollRect();
-    if (removeOldCell) RemoveAllCells();
+    if (removeOldCell) cells_.PoolAll();
     if (forceUpdate) CalculateAllCellsPosition();
     UpdateVisualCells(forceUpdate);
 }
@@ -258,59 +258,25 @@ void TreeLoop::VisiblePass(bool forceUpdate) {
             break;
         }
     }
-    unUseKeys_.clear();
-    needKeys_.clear();
-    hasKeys_.clear();
+    const auto bind = [this](int i) { UpdateCell(i); };
+    cells_.Begin();
     // A callback may replace the roots while this runs: every index is checked again.
     for (int i = from; i <= to && i < static_cast<int>(allNodeInfoList_.size()); ++i) {
         const TreeNodeInfoPtr node = allNodeInfoList_[static_cast<std::size_t>(i)];
         if (!CheckOverlays(v, node->rect)) continue;
         if (!node->IsRoot() && !LineShown(*node)) continue;
-        if (renderCellDict_.contains(i)) {
-            hasKeys_.push_back(i);
-            if (forceUpdate) UpdateCell(i);
-        } else {
-            needKeys_.push_back(i);
-        }
+        cells_.Consider(i, forceUpdate, bind);
     }
-    for (const auto& [key, cell] : renderCellDict_) {
-        if (std::find(hasKeys_.begin(), hasKeys_.end(), key) == hasKeys_.end()) unUseKeys_.push_back(key);
-    }
-    for (int key : unUseKeys_) {
-        auto it = renderCellDict_.find(key);
-        if (it == renderCellDict_.end()) continue;
-        TreeCellPtr cell = it->second;
-        renderCellDict_.erase(it);
-        if (cell->cellGO() != nullptr) RemoveCellToQueue(cell);
-    }
-    const std::vector<int> need = needKeys_;
-    for (int key : need) UpdateCell(key);
+    cells_.End(bind);
 }
 
 void TreeLoop::UpdateCell(int flatIndex) {
     if (flatIndex < 0 || static_cast<std::size_t>(flatIndex) >= allNodeInfoList_.size()) return;
     const TreeNodeInfoPtr node = allNodeInfoList_[static_cast<std::size_t>(flatIndex)];
     const TreeRootInfo& root = RootOf(*node);
-    TreeCellPtr cell;
-    auto it = renderCellDict_.find(flatIndex);
-    if (it != renderCellDict_.end()) {
-        cell = it->second;
-    } else {
-        cell = unshowCellDict_.Take(node->type, *view_.content());
-        renderCellDict_[flatIndex] = cell;
-    }
+    TreeCellPtr cell = cells_.Acquire(flatIndex, node->type, *view_.content());
     cell->UpdateCell(node, root, direction_);
     RunCallbacks(*cell, root);
-}
-
-void TreeLoop::RemoveCellToQueue(const TreeCellPtr& cell) { unshowCellDict_.Put(cell->info ? cell->info->type : 0, cell); }
-
-void TreeLoop::RemoveAllCells() {
-    std::map<int, TreeCellPtr> live;
-    live.swap(renderCellDict_);
-    for (const auto& [key, cell] : live) {
-        if (cell->cellGO() != nullptr) RemoveCellToQueue(cell);
-    }
 }
 
 void TreeLoop::RunCallbacks(const TreeCell& cell, const TreeRootInfo& root) {
@@ -350,10 +316,7 @@ int TreeLoop::FlatIndexOf(int rootIndex, int nodeIndex) const {
     return flat < INT_MIN || flat > INT_MAX ? -1 : static_cast<int>(flat);
 }
 
-engine::RectTransform* TreeLoop::GetRenderCellRect(int flatIndex) const {
-    auto it = renderCellDict_.find(flatIndex);
-    return it != renderCellDict_.end() ? it->second->cellRect.Get() : nullptr;
-}
+engine::RectTransform* TreeLoop::GetRenderCellRect(int flatIndex) const { return cells_.Rect(flatIndex); }
 
 engine::RectTransform* TreeLoop::GetRenderCellRect(int rootIndex, int nodeIndex) const {
     return GetRenderCellRect(FlatIndexOf(rootIndex, nodeIndex));
@@ -490,10 +453,7 @@ void TreeLoop::SetVerticalScrollPixel(float v) { view_.SetPixel(*this, "TreeLoop
 
 void TreeLoop::ClearCells() {
     if (auto* s = view_.scroll()) s->SetNormalizedPosition(DefaultScrollPos);
-    std::map<int, TreeCellPtr> live;
-    live.swap(renderCellDict_);
-    for (const auto& [key, cell] : live) DestroyCell(*cell);
-    unshowCellDict_.DestroyAll();
+    cells_.DestroyAll();
     KillAllTween();
 }
 

@@ -108,8 +108,8 @@ class TreeLoop : public engine::Component {
 
     const TreeRootInfoList& InfoList() const { return infoList_; }
     const std::vector<TreeNodeInfoPtr>& AllNodeInfoList() const { return allNodeInfoList_; }
-    const std::map<int, TreeCellPtr>& RenderCells() const { return renderCellDict_; }
-    std::size_t PooledCellCount() const { return unshowCellDict_.Count(); }
+    const std::map<int, TreeCellPtr>& RenderCells() const { return cells_.live(); }
+    std::size_t PooledCellCount() const { return cells_.PooledCount(); }
     std::size_t RunningTweenCount() const { return rootTweenerDict_.size(); }
     ScrollDir Direction() const { return direction_; }
     bool HasInit() const { return hasInit_; }
@@ -130,7 +130,6 @@ private:
     engine::ScrollRect& RequireScrollRect();
     bool InitCore(int direction, TreeRootInfoList infoList);
     void InfoDimensionReduceToList();
-    void RemoveAllCells();
     void CalculateAllCellsPosition();
     // Lays out and runs a forced pass.
     void Refresh();
@@ -139,7 +138,6 @@ private:
     bool LineShown(const TreeNodeInfo& node) const;
     const TreeRootInfo& RootOf(const TreeNodeInfo& node) const;
     void UpdateCell(int flatIndex);
-    void RemoveCellToQueue(const TreeCellPtr& cell);
     void RunCallbacks(const TreeCell& cell, const TreeRootInfo& root);
     int FlatIndexOf(int rootIndex, int nodeIndex) const;
     TreeRootInfoPtr RequireRoot(int index, const char* operation) const;
@@ -148,9 +146,7 @@ private:
     lists::ListView view_;
     TreeRootUpdateDelegate rootUpdateDelegate_;
     TreeNodeUpdateDelegate nodeUpdateDelegate_;
-    std::vector<int> unUseKeys_, needKeys_, hasKeys_;
-    std::map<int, TreeCellPtr> renderCellDict_;
-    lists::CellPool<TreeCell> unshowCellDict_;
+    lists::LiveCells<TreeCell> cells_;
     std::map<int, std::shared_ptr<mw::tween::Tween>> rootTweenerDict_;
     std::vector<TreeNodeInfoPtr> allNodeInfoList_;
     lunex::LuaFunctionPtr cellUpdateHandler_;

@@ -22,33 +22,19 @@ float RootExtent(const TreeRootInfo& root) { return static_cast<float>(root.leng
 
 }  // namespace
 
-engine::ScrollRect* TreeTransition::scrollRect() {
-    if (!scrollRect_) scrollRect_ = engine::Ref<engine::ScrollRect>(GetComponent<engine::ScrollRect>());
-    return scrollRect_.Get();
-}
+engine::ScrollRect* TreeTransition::scrollRect() { return view_.scroll(*this); }
 
 TreeLoop* TreeTransition::treeLoop() {
     if (!treeLoop_) treeLoop_ = engine::Ref<TreeLoop>(GetComponent<TreeLoop>());
     return treeLoop_.Get();
 }
 
-engine::RectTransform* TreeTransition::rectTransform() {
-    if (!rectTransform_) rectTransform_ = engine::Ref<engine::RectTransform>(GetComponent<engine::RectTransform>());
-    return rectTransform_.Get();
-}
+engine::RectTransform* TreeTransition::rectTransform() { return view_.rect(*this); }
 
 TreeLoop& TreeTransition::Loop() {
     TreeLoop* loop = treeLoop();
     if (loop == nullptr) throw std::logic_error("TreeTransition needs a TreeLoop on its scene object");
     return *loop;
-}
-
-engine::ScrollRect& TreeTransition::Scroll() {
-    engine::ScrollRect* s = scrollRect();
-    if (s == nullptr || s->content() == nullptr || rectTransform() == nullptr) {
-        throw std::logic_error("TreeTransition needs a ScrollRect with a content rectangle on its scene object");
-    }
-    return *s;
 }
 
 void TreeTransition::SetPosition(int axis, float v) {
@@ -66,16 +52,10 @@ void TreeTransition::FocusRoot(int rootIndex, bool hasTransition, FocusCallback 
     onFocusComplete_ = std::move(onFocusComplete);
     const int m = AxisOf(loop.Direction());
     engine::ScrollRect& scroll = Scroll();
-    const float a = GeometryUtil::GetSize(*rectTransform_, m);
-    const float b = GeometryUtil::GetSize(*scroll.content(), m);
     float p = 0;
     for (int i = 0; i < rootIndex; ++i) p += RootExtent(*roots[static_cast<std::size_t>(i)]);
-    const bool vertical = loop.Direction() == ScrollDir::Vertical;
-    float v = vertical ? 1.0f : 0.0f;
-    if (b - a > 0) {
-        const float x = p / (b - a);
-        v = Clamp01(vertical ? 1 - x : x);
-    }
+    const float v = StartTarget(p, GeometryUtil::GetSize(*rectTransform(), m), GeometryUtil::GetSize(*scroll.content(), m),
+                                loop.Direction() == ScrollDir::Vertical);
     if (hasTransition) {
         targetNormalizedPos_ = v;
     } else {
@@ -90,7 +70,7 @@ void TreeTransition::ScrollForExpand(int rootIndex, bool hasTransition) {
     onFocusComplete_ = {};
     const int m = AxisOf(loop.Direction());
     Scroll();
-    const float a = GeometryUtil::GetSize(*rectTransform_, m);
+    const float a = GeometryUtil::GetSize(*rectTransform(), m);
     float e = 0;
     for (int i = 0; i < rootIndex; ++i) e += RootExtent(*roots[static_cast<std::size_t>(i)]);
     const TreeRootInfo& root = *roots[static_cast<std::size_t>(rootIndex)];
@@ -124,9 +104,8 @@ void TreeTransition::SmoothMove(ScrollDir scrollDir, float targetPos, const Move
 }
 
 void TreeTransition::OnDestroy() {
-    scrollRect_.Reset();
+    view_.Forget();
     treeLoop_.Reset();
-    rectTransform_.Reset();
 }
 
 }  // namespace Framework

@@ -8,6 +8,7 @@
 #include "bindings/DelegateCatalogue.h"
 #include "engine/Component.h"
 #include "engine/Object.h"
+#include "ui/lists/ListCells.h"
 #include "ui/lists/ScrollDir.h"
 
 namespace engine {
@@ -47,12 +48,11 @@ class TreeTransition : public engine::Component {
 
 private:
     TreeLoop& Loop();
-    engine::ScrollRect& Scroll();
+    engine::ScrollRect& Scroll() { return view_.Require(*this, "TreeTransition"); }
     void SetPosition(int axis, float v);
 
-    engine::Ref<engine::ScrollRect> scrollRect_;
+    lists::TransitionView view_;
     engine::Ref<TreeLoop> treeLoop_;
-    engine::Ref<engine::RectTransform> rectTransform_;
     FocusCallback onFocusComplete_;
     float targetNormalizedPos_ = -1;
 };

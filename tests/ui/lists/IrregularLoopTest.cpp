@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../support/UiScenario.h"
-#include "engine/ui/ScrollRect.h"
+#include "ScrollScene.h"
 #include "ui/lists/IrregularTransition.h"
 
 using engine::Vector2;
@@ -32,20 +31,10 @@ IrregularInfoList Entries(const std::vector<int>& lengths, int types = 1) {
 
 // A scroll view of `view` size with a top-left pinned content rectangle and an irregular list on
 // it whose typed callback records every binding and which types each cell has shown.
-struct IrregularFixture {
-    IrregularFixture(kivtest::UiScenario& ui, Vector2 view) {
-        viewRect = ui.Rect("Chat", view);
-        scroll = ui.Add<engine::ScrollRect>(viewRect);
-        scroll->SetMovementType(engine::ScrollRect::MovementType::Unrestricted);
-        scroll->SetInertia(false);
-        content = ui.Rect("Content", {10, 10}, {}, viewRect);
-        content->SetAnchorMin({0, 1});
-        content->SetAnchorMax({0, 1});
-        content->SetPivot({0, 1});
-        content->SetAnchoredPosition({0, 0});
-        scroll->SetContent(content);
-        loop = IrregularLoop::Get(&viewRect->sceneObject());
-    }
+struct IrregularFixture : kivtest::ScrollScene {
+    IrregularFixture(kivtest::UiScenario& ui, Vector2 view)
+        : ScrollScene(ui, "Chat", view, engine::ScrollRect::MovementType::Unrestricted),
+          loop(IrregularLoop::Get(&viewRect->sceneObject())) {}
     Framework::IrregularUpdateDelegate Recorder(std::vector<int>* into = nullptr) {
         return [this, into](engine::Transform* cell, int index, int type, const lunex::Value& param) {
             (into != nullptr ? *into : binds).push_back(index);
@@ -55,9 +44,6 @@ struct IrregularFixture {
     }
     int Live() const { return static_cast<int>(loop->RenderCells().size()); }
 
-    engine::RectTransform* viewRect = nullptr;
-    engine::RectTransform* content = nullptr;
-    engine::ScrollRect* scroll = nullptr;
     IrregularLoop* loop = nullptr;
     std::vector<int> binds;
     std::vector<double> params;

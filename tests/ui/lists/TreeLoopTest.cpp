@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "../../support/UiScenario.h"
+#include "ScrollScene.h"
 #include "engine/ui/Mask.h"
-#include "engine/ui/ScrollRect.h"
 #include "middleware/tween/Tweens.h"
 #include "ui/lists/TreeTransition.h"
 
@@ -31,20 +30,9 @@ std::shared_ptr<TreeRootInfo> Root(int index, int length, int children, int perL
 
 // A scroll view of `view` size with a top-left pinned content rectangle and a tree list on it
 // that records every binding as "<cell name>" and the cells it has seen.
-struct TreeFixture {
-    TreeFixture(kivtest::UiScenario& ui, Vector2 view) {
-        viewRect = ui.Rect("Tree", view);
-        scroll = ui.Add<engine::ScrollRect>(viewRect);
-        scroll->SetMovementType(engine::ScrollRect::MovementType::Clamped);
-        scroll->SetInertia(false);
-        content = ui.Rect("Content", {10, 10}, {}, viewRect);
-        content->SetAnchorMin({0, 1});
-        content->SetAnchorMax({0, 1});
-        content->SetPivot({0, 1});
-        content->SetAnchoredPosition({0, 0});
-        scroll->SetContent(content);
-        loop = TreeLoop::Get(&viewRect->sceneObject());
-    }
+struct TreeFixture : kivtest::ScrollScene {
+    TreeFixture(kivtest::UiScenario& ui, Vector2 view)
+        : ScrollScene(ui, "Tree", view), loop(TreeLoop::Get(&viewRect->sceneObject())) {}
     bool Init(TreeRootInfoList roots, ScrollDir dir = ScrollDir::Vertical) {
         return loop->Init(
             dir, std::move(roots),
@@ -61,9 +49,6 @@ struct TreeFixture {
     float Ratio(int root) const { return loop->InfoList()[static_cast<std::size_t>(root)]->ChildMaskRatio; }
     engine::RectTransform* Cell(int root, int node) const { return loop->GetRenderCellRect(root, node); }
 
-    engine::RectTransform* viewRect = nullptr;
-    engine::RectTransform* content = nullptr;
-    engine::ScrollRect* scroll = nullptr;
     TreeLoop* loop = nullptr;
     std::vector<std::string> binds;
     std::set<engine::Transform*> cells;
