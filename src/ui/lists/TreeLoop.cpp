@@ -40,6 +40,12 @@ float VisibleFraction(const TreeNodeInfo& node, const TreeRootInfo& root) {
     return q >= 0 ? q * rows - line : std::fabs(q) * rows - (rows - 1 - line);
 }
 
+void RequireRoots(const TreeRootInfoList& roots) {
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        if (!roots[i]) throw std::invalid_argument("TreeLoop: root " + std::to_string(i) + " of the list is empty");
+    }
+}
+
 }  // namespace
 
 // --- TreeCell -----------------------------------------------------------------------------------
@@ -104,11 +110,9 @@ bool TreeLoop::InitCore(int direction, TreeRootInfoList infoList) {
         throw std::invalid_argument("TreeLoop: direction must be 0 (horizontal) or 1 (vertical), not " +
                                     std::to_string(direction));
     }
-    for (std::size_t i = 0; i < infoList.size(); ++i) {
-        if (!infoList[i]) throw std::invalid_argument("TreeLoop: root " + std::to_string(i) + " of the list is empty");
-    }
+    RequireRoots(infoList);
     hasInit_ = true;
-    view_.Find(*this);
+    view_.Find(*this);  // read again: the scroll view may have a new content by now
     RequireScrollRect();
     direction_ = static_cast<ScrollDir>(direction);
     const int c = CrossAxisOf(direction_);
@@ -146,9 +150,7 @@ bool TreeLoop::Init(ScrollDir direction, TreeRootInfoList infoList, TreeRootUpda
 // --- Roots, flattening, layout ------------------------------------------------------------------
 
 void TreeLoop::UpdateTreeInfoList(TreeRootInfoList infoList) {
-    for (std::size_t i = 0; i < infoList.size(); ++i) {
-        if (!infoList[i]) throw std::invalid_argument("TreeLoop: root " + std::to_string(i) + " of the list is empty");
-    }
+    RequireRoots(infoList);
     RequireScrollRect();
     infoList_ = std::move(infoList);
     InfoDimensionReduceToList();
