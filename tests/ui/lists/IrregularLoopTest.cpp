@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../engine/EngineTestSupport.h"
 #include "ScrollScene.h"
 #include "ui/lists/IrregularTransition.h"
 
@@ -116,7 +117,9 @@ TEST(IrregularLoop, InitOnceSwapsTheCallbackAndBadCallsChangeNothing) {
     ASSERT_TRUE(f.loop->Init(ScrollDir::Vertical, nullptr, f.Recorder()));
     EXPECT_THROW(f.loop->UpdateCells(), std::invalid_argument) << "no entry array yet";
     std::vector<int> second;
+    kivtest::LogCapture log;
     EXPECT_FALSE(f.loop->Init(ScrollDir::Horizontal, Entries({1, 2}), f.Recorder(&second)));
+    EXPECT_EQ(log.Count(engine::LogType::Error, "IrregularLoop can only Initialize once!"), 1);
     EXPECT_EQ(f.loop->Direction(), ScrollDir::Vertical);
     f.loop->UpdateIrregularInfo(Entries({100, 50, 80}));
     EXPECT_TRUE(f.binds.empty());

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../engine/EngineTestSupport.h"
 #include "ScrollScene.h"
 #include "engine/ui/Mask.h"
 #include "middleware/tween/Tweens.h"
@@ -133,7 +134,9 @@ TEST(TreeLoop, TypedInitCellsWaitForALaterPassAndPoolsAreSharedByType) {
     EXPECT_EQ(f.binds.size(), 7u);
     EXPECT_EQ(f.binds.front(), "root 3/0");
     EXPECT_EQ(f.binds[1], "node 3/0/0");
-    EXPECT_FALSE(f.Init({}));  // a second Init is refused
+    kivtest::LogCapture log;
+    EXPECT_FALSE(f.Init({}));
+    EXPECT_EQ(log.Count(engine::LogType::Error, "TreeLoop can only Initialize once!"), 1);
 
     f.loop->ExpandOnly(false, {});
     EXPECT_EQ(f.loop->RenderCells().size(), 2u);
@@ -182,10 +185,13 @@ TEST(TreeLoop, RecordsQueriesAndBadValues) {
     kivtest::UiScenario ui;
     TreeFixture f(ui, {300, 400});
     // A negative child count gives a root without children; fewer than one per line lays them
-    // out one to a line.
+    // out one to a line. Both are logged.
+    kivtest::LogCapture log;
     auto none = Root(0, 50, -3);
     EXPECT_EQ(none->childNodeInfoList, nullptr);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "nodeCount >= 0 not satisfy"), 1);
     auto single = Root(1, 50, 3, 0, 40);
+    EXPECT_EQ(log.Count(engine::LogType::Error, "one per line"), 1);
     ASSERT_TRUE(f.Init({none, single}));
     EXPECT_FLOAT_EQ(f.content->rect().height, 100 + 120);
     EXPECT_FLOAT_EQ(f.loop->GetNodeInfo(1, 2)->rect.y, -180);
