@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "audio/AudioEventHandlerWrap.h"
+#include "audio/AudioMgrWrap.h"
+#include "audio/KanvoClickAudioWrap.h"
+#include "audio/OuterAudioMgrWrap.h"
 #include "audio/SonraAudioMgrWrap.h"
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
+#include "audio/VideoMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
@@ -158,7 +163,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // TextGeneratorUtilWrap::Register(L);
     // EmptyRaycastWrap::Register(L);
     CullingSpriteCacheWrap::Register(L);
-    // VideoMgrWrap::Register(L);
+    VideoMgrWrap::Register(L);
     // ScrollFocusWrap::Register(L);
     // ToggleAdapterExWrap::Register(L);
     // ToggleExWrap::Register(L);
@@ -223,8 +228,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_UISpriteAnimationWrap::Register(L);
     Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);
-    // Framework_AudioMgrWrap::Register(L);
-    // Framework_OuterAudioMgrWrap::Register(L);
+    Framework_AudioMgrWrap::Register(L);
+    Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
@@ -274,8 +279,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
     // Framework_TreeNodeInfoWrap::Register(L);
     Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
     Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
@@ -286,7 +291,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
     Framework_Singleton_CullingSpriteCacheWrap::Register(L);
-    // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
+    Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
     // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
@@ -526,11 +531,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Kiv");
     // Kiv_GlobalTouchTriggerWrap::Register(L);
     // Kiv_BlurEffectRawImageWrap::Register(L);
-    // Kiv_AudioEventHandlerWrap::Register(L);
+    Kiv_AudioEventHandlerWrap::Register(L);
     // Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);
     // Kiv_EffectAcceleratorWrap::Register(L);
-    // Kiv_KanvoClickAudioWrap::Register(L);
+    Kiv_KanvoClickAudioWrap::Register(L);
     // Kiv_EffectMirrorWrap::Register(L);
     // Kiv_EffectParentNodeWrap::Register(L);
     // Kiv_GuideHighlightMaskWrap::Register(L);
@@ -538,7 +543,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);
     // Kiv_FoldableMenuWrap::Register(L);
-    // Kiv_AudioMixerContainerWrap::Register(L);
+    Kiv_AudioMixerContainerWrap::Register(L);
     // Kiv_DynamicGraphicWrap::Register(L);
     // Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
@@ -553,7 +558,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_SonraAudioMgrWrap::Register(L);
     Kiv_SonraLanguageMgrWrap::Register(L);
     Kiv_SonraAudioUtilsWrap::Register(L);
-    // Kiv_SonraAudioEventHandlerWrap::Register(L);
+    Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
     // Kiv_Bloom_OptionsWrap::Register(L);
     m.Close();
