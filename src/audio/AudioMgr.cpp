@@ -36,14 +36,18 @@ void ListenerEntry::Invoke(engine::AudioSource* source) const {
 
 AudioMgr::AudioMgr() : bgVolume_(DEFAULT_BG_VOLUME), effectVolume_(DEFAULT_EFFECT_VOLUME) {}
 
+engine::AudioSource* NewChildAudioSource(engine::Component& owner, const std::string& name) {
+    if (engine::Transform* earlier = owner.transform().Find(name)) SceneNodeUtil::Destroy(&earlier->sceneObject());
+    engine::SceneObject* go = engine::SceneObject::Create(name);
+    go->transform().SetParent(&owner.transform(), false);
+    auto* source = go->AddComponent<engine::AudioSource>();
+    source->SetPlayOnAwake(false);
+    return source;
+}
+
 void AudioMgr::Awake() {
     SingletonScenelet::Awake();
-    if (engine::Transform* earlier = transform().Find(kBackgroundName)) SceneNodeUtil::Destroy(&earlier->sceneObject());
-    engine::SceneObject* bg = engine::SceneObject::Create(kBackgroundName);
-    bg->transform().SetParent(&transform(), false);
-    bgGo_ = engine::Ref<engine::SceneObject>(bg);
-    bgSource_ = engine::Ref<engine::AudioSource>(bg->AddComponent<engine::AudioSource>());
-    bgSource_->SetPlayOnAwake(false);
+    bgSource_ = engine::Ref<engine::AudioSource>(NewChildAudioSource(*this, kBackgroundName));
 }
 
 void AudioMgr::OnDestroy() {
@@ -220,10 +224,7 @@ engine::AudioSource* AudioMgr::TakeEffectSource() {
         if (s && !s->isPlaying() && !s->isPaused()) idle = s.Get();
     }
     if (idle != nullptr) return idle;
-    engine::SceneObject* go = engine::SceneObject::Create("Effect" + std::to_string(effectSources_.size()));
-    go->transform().SetParent(&transform(), false);
-    auto* source = go->AddComponent<engine::AudioSource>();
-    source->SetPlayOnAwake(false);
+    engine::AudioSource* source = NewChildAudioSource(*this, "Effect" + std::to_string(effectSources_.size()));
     source->SetMute(isEffectMute_);
     effectSources_.emplace_back(source);
     return source;

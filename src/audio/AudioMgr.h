@@ -39,6 +39,10 @@ public:
     void Invoke(engine::AudioSource* source) const;
 };
 
+// A new child object `name` of the owner's object with an audio source that does not play on wake;
+// an earlier child of that name goes first.
+engine::AudioSource* NewChildAudioSource(engine::Component& owner, const std::string& name);
+
 class AudioMgr : public SingletonScenelet<AudioMgr> {
     KIV_TYPE(AudioMgr, SingletonScenelet<AudioMgr>, "Framework.AudioMgr")
 
@@ -122,7 +126,6 @@ private:
     float bgVolume_;
     float effectVolume_;
     std::unordered_map<std::string, std::shared_ptr<Resource>> cachedAudios_;
-    engine::Ref<engine::SceneObject> bgGo_;
     engine::Ref<engine::AudioSource> bgSource_;
     std::shared_ptr<Resource> bgRes_;
     engine::Ref<engine::AudioClip> bgClip_;

@@ -5,10 +5,7 @@
 
 #include "audio/AudioMgr.h"
 #include "core/CLogger.h"
-#include "core/SceneNodeUtil.h"
 #include "engine/AudioClipRequest.h"
-#include "engine/SceneObject.h"
-#include "engine/Transform.h"
 #include "resources/FileUtils.h"
 
 namespace Framework {
@@ -48,12 +45,7 @@ private:
 
 void OuterAudioMgr::Awake() {
     SingletonScenelet::Awake();
-    if (engine::Transform* earlier = transform().Find(kObjectName)) SceneNodeUtil::Destroy(&earlier->sceneObject());
-    engine::SceneObject* go = engine::SceneObject::Create(kObjectName);
-    go->transform().SetParent(&transform(), false);
-    go_ = engine::Ref<engine::SceneObject>(go);
-    source_ = engine::Ref<engine::AudioSource>(go->AddComponent<engine::AudioSource>());
-    source_->SetPlayOnAwake(false);
+    source_ = engine::Ref<engine::AudioSource>(NewChildAudioSource(*this, kObjectName));
 }
 
 void OuterAudioMgr::Play(const std::string& name, FinishHandler callback) {

@@ -46,7 +46,6 @@ private:
     void RestoreBackground();
 
     bool isMute_ = false;
-    engine::Ref<engine::SceneObject> go_;
     engine::Ref<engine::AudioSource> source_;
     engine::Ref<engine::AudioClip> audioClip_;
     std::optional<std::string> fullName_;

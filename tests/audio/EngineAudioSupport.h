@@ -30,36 +30,14 @@
 #include "resources/FileUtils.h"
 #include "resources/ResourceCache.h"
 #include "startup/OSDef.h"
+#include "support/WavFile.h"
 
 namespace audiotest {
 
 namespace fs = std::filesystem;
 
-// A mono 16-bit WAV file of `seconds` at 8 kHz.
-inline std::string Wav(double seconds) {
-    const auto frames = static_cast<std::uint32_t>(seconds * 8000);
-    auto u32 = [](std::string& s, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [](std::string& s, std::uint16_t v) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    };
-    std::string w = "RIFF";
-    u32(w, 36 + 2 * frames);
-    w += "WAVEfmt ";
-    u32(w, 16);
-    u16(w, 1);
-    u16(w, 1);
-    u32(w, 8000);
-    u32(w, 16000);
-    u16(w, 2);
-    u16(w, 16);
-    w += "data";
-    u32(w, 2 * frames);
-    w.append(static_cast<std::size_t>(2 * frames), '\0');
-    return w;
-}
+// A mono WAV file of `seconds` at 8 kHz.
+inline std::string Wav(double seconds) { return kivtest::MonoWav(static_cast<int>(seconds * 8000)); }
 
 inline void WriteFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
