@@ -252,7 +252,8 @@ void AudioMgr::StopEffect(const std::string& name) {
         if (source == nullptr) continue;
         const auto it = effectResources_.find(source);
         if (it == effectResources_.end() || !it->second) continue;
-        if (it->second->ResPath().find(path) == std::string::npos || !source->isPlaying()) continue;
+        // A paused effect can be stopped too: the per-frame pass leaves it alone until then.
+        if (it->second->ResPath().find(path) == std::string::npos || !(source->isPlaying() || source->isPaused())) continue;
         source->Stop();
         break;
     }

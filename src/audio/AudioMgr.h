@@ -76,8 +76,8 @@ class AudioMgr : public SingletonScenelet<AudioMgr> {
     // Resumes the paused effect sources (and restarts the others that hold a clip).
     void PlayEffect();
     void PauseEffect();
-    // Stops the first playing effect whose resource path contains "audio/" + name, and drops a
-    // load of that clip still under way and its waiting callback.
+    // Stops the first playing or paused effect whose resource path contains "audio/" + name, and
+    // drops a load of that clip still under way and its waiting callback.
     void StopEffect(const std::string& name);
 
     // --- Clip cache ---

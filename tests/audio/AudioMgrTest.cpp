@@ -147,6 +147,15 @@ TEST_F(AudioMgrTest, PausedEffectsKeepTheirClipUntilResumed) {
     Frame();
     EXPECT_EQ(source->clip(), nullptr);
     EXPECT_EQ(RefCount("long"), 1);
+
+    // A paused effect is given back once stopped by name.
+    audio->PlayEffect("long");
+    ASSERT_TRUE(TicksUntil([&] { return RefCount("long") == 2; }));
+    audio->PauseEffect();
+    audio->StopEffect("long");
+    Frame();
+    EXPECT_EQ(RefCount("long"), 1);
+    for (const auto& s : audio->effectSources()) EXPECT_EQ(s->clip(), nullptr);
 }
 
 TEST_F(AudioMgrTest, StopEffectMatchesByPartOfThePathAndDropsALoadUnderWay) {

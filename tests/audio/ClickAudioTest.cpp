@@ -35,7 +35,11 @@ protected:
         L->DoString(R"(
             asked = 0
             Sounds = {__cname = 'SoundTable', ok = 'event:/ui/click', blank = ''}
-            function Sounds.Find(t, id) asked = asked + 1  return t[id] end
+            function Sounds.Find(t, id)
+                asked = asked + 1
+                if id == 'boom' then error('the sound table broke') end
+                return t[id]
+            end
         )");
         Tick();
     }
@@ -113,8 +117,15 @@ TEST_F(ClickAudioTest, EmptyAnswersAndSilentElements) {
     struct Case {
         const char* id;
         int asked;
-        int errors;
-    } cases[] = {{"blank", 2, 2}, {"unknown", 2, 2}, {"", 0, 0}};
+        std::string error;
+        engine::LogType type;
+    } cases[] = {
+        {"blank", 2, "blank find audioPath is null or empty string, place check lua", engine::LogType::Error},
+        {"unknown", 2, "unknown find audioPath is null or empty string, place check lua", engine::LogType::Error},
+        // A failing lookup is the script's error, logged by the event system like any handler's.
+        {"boom", 2, "the sound table broke", engine::LogType::Exception},
+        {"", 0, "", engine::LogType::Error},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         L->DoString("asked = 0");
@@ -124,8 +135,7 @@ TEST_F(ClickAudioTest, EmptyAnswersAndSilentElements) {
         Press();
         EXPECT_EQ(Plays(), 0);
         EXPECT_EQ(Asked(), c.asked) << "an empty answer is asked again at the next down";
-        EXPECT_EQ(log->Count(engine::LogType::Error, std::string(c.id) + " find audioPath is null or empty string, place check lua"),
-                  c.errors);
+        EXPECT_EQ(log->Count(c.type, c.error), c.error.empty() ? 0 : 2) << "one line a down";
         engine::Object::Destroy(&click->sceneObject());
         Tick();
     }

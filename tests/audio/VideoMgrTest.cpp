@@ -122,6 +122,21 @@ TEST_F(VideoMgrTest, APreloadedVideoPlaysAtOnceWithTheLoopingAskedForAtPlay) {
     EXPECT_FALSE(mgr->IsPlaying());
 }
 
+TEST_F(VideoMgrTest, APreloadThatTimesOutStillAnswersAndAStopDropsTheAnswer) {
+    MediaTestControl::SetVideoPrepareFrames(-1);
+    Run("v:Preload('intro', INTRO, function() note('loaded:' .. tostring(v.IsPrepare)) end)");
+    Seconds(1.9);
+    EXPECT_EQ(Ends(), "");
+    Seconds(0.2);
+    EXPECT_EQ(Ends(), "loaded:false") << "the script asks IsPrepare";
+    EXPECT_EQ(Lines("VideoMgr prepare超时", engine::LogType::Error), 1);
+
+    Run("ends = {}  v:Preload('intro', INTRO, function() note('dropped') end)  v:Stop()");
+    Seconds(2.5);
+    EXPECT_EQ(Ends(), "") << "the preload goes on, with no function left to call";
+    EXPECT_EQ(Lines("VideoMgr prepare完毕，耗时"), 2);
+}
+
 TEST_F(VideoMgrTest, ANeverPreparedVideoShowsTheMaskThenReportsItsEnd) {
     MediaTestControl::SetVideoPrepareFrames(-1);
     Run("v:Play('intro', INTRO, false, function() note('end') end)");
