@@ -24,9 +24,21 @@ namespace {
 namespace fs = std::filesystem;
 using Framework::CLogger;
 
+// The message goes to the crash-report log as its format, with no arguments: braces in it (a URL
+// may hold some) are doubled so that they arrive as written instead of failing the format.
+std::string AsFormat(const std::string& message) {
+    std::string out;
+    out.reserve(message.size());
+    for (const char c : message) {
+        out += c;
+        if (c == '{' || c == '}') out += c;
+    }
+    return out;
+}
+
 void LogAndOmrin(const std::string& message) {
     CLogger::Log(message);
-    if (Framework::OmrinAgent::IsInitialized()) Framework::OmrinAgent::PrintLog(Framework::LogSeverity::Log, message);
+    if (Framework::OmrinAgent::IsInitialized()) Framework::OmrinAgent::PrintLog(Framework::LogSeverity::Log, AsFormat(message));
 }
 
 void LogErrorAndOmrin(const std::string& message) { CLogger::LogError(message); }

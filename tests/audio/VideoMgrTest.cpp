@@ -17,7 +17,9 @@
 #include "engine/ServiceLoop.h"
 #include "engine/Transform.h"
 #include "engine/VideoPlayer.h"
+#include "platform/OmrinAgent.h"
 #include "resources/FileUtils.h"
+#include "sdk/JavaClass.h"
 #include "startup/OSDef.h"
 #include "support/HttpTestServer.h"
 #include "support/ScriptTestSupport.h"
@@ -135,6 +137,33 @@ TEST_F(VideoMgrTest, APreloadThatTimesOutStillAnswersAndAStopDropsTheAnswer) {
     Seconds(2.5);
     EXPECT_EQ(Ends(), "") << "the preload goes on, with no function left to call";
     EXPECT_EQ(Lines("VideoMgr prepare完毕，耗时"), 2);
+}
+
+TEST_F(VideoMgrTest, StepsAlsoGoToTheCrashReportLogAsWrittenAndErrorsDoNot) {
+    sdk::JavaClass::Reset();
+    Framework::OmrinAgent::ResetForTesting();
+    for (const char* m : {"setGameType", "setSdkPackageName", "initCrashReport", "printLog"}) {
+        sdk::JavaClass::DefineStatic(Framework::OmrinAgent::GAME_AGENT_CLASS, m, sdk::JavaKind::Void,
+                                     [](const sdk::JavaArgs&) { return sdk::JavaResult{}; });
+    }
+    Framework::OmrinAgent::InitWithAppId("app-1");
+    ASSERT_TRUE(Framework::OmrinAgent::IsInitialized());
+    MediaTestControl::SetVideoPrepareFrames(-1);
+    Run("v:Preload('odd', 'file:///none/{0}}{.json', function() note('loaded') end)");
+    Seconds(2.1);
+    Run("v:Stop()");
+    std::string printed;
+    for (const auto& c : sdk::JavaClass::Calls()) {
+        if (c.method == "printLog") printed += c.args.at(0) + "\n";
+    }
+    Framework::OmrinAgent::ResetForTesting();
+    sdk::JavaClass::Reset();
+    EXPECT_EQ(Ends(), "loaded") << "braces in the URL do not break the preload";
+    EXPECT_NE(printed.find("<Log> - VideoMgr prepare开始: file:///none/{0}}{.json"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<Log> - VideoMgr stop"), std::string::npos) << printed;
+    // The agent's own hook reports error lines; the manager does not log them there at its level.
+    EXPECT_EQ(printed.find("<Log> - VideoMgr prepare超时"), std::string::npos) << printed;
+    EXPECT_EQ(Lines("VideoMgr prepare超时", engine::LogType::Error), 1);
 }
 
 TEST_F(VideoMgrTest, ANeverPreparedVideoShowsTheMaskThenReportsItsEnd) {
