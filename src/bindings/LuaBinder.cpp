@@ -39,6 +39,7 @@
 #include "core/NativeMgrWrap.h"
 #include "core/SceneNodeUtilWrap.h"
 #include "core/SortTypeWrap.h"
+#include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "lunex/DebugLog.h"
 #include "lunex/Delegate.h"
@@ -372,6 +373,16 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_MeshRendererWrap::Register(L);
     Engine_SpriteRendererWrap::Register(L);
     Engine_LineRendererWrap::Register(L);
+    Engine_RenderTextureFormatWrap::Register(L);
+    Engine_FilterModeWrap::Register(L);
+    Engine_TextureFormatWrap::Register(L);
+    Engine_CameraClearFlagsWrap::Register(L);
+    Engine_DepthTextureModeWrap::Register(L);
+    Engine_HideFlagsWrap::Register(L);
+    Engine_GraphicsWrap::Register(L);
+    Engine_SystemInfoWrap::Register(L);
+    // Test-only: the render log and device switches where a test or --render-log turned them on.
+    if (engine::RenderTestControl::scriptControlEnabled()) Engine_TestRenderWrap::Register(L);
     Engine_RuntimePlatformWrap::Register(L);
     Engine_LogTypeWrap::Register(L);
     Engine_ApplicationWrap::Register(L);
@@ -381,6 +392,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ResourcesWrap::Register(L);
     Engine_TextureWrap::Register(L);
     Engine_Texture2DWrap::Register(L);
+    Engine_RenderTextureWrap::Register(L);
     Engine_SpriteWrap::Register(L);
     Engine_SpriteAtlasWrap::Register(L);
     Engine_ShaderWrap::Register(L);

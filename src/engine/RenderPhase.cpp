@@ -21,6 +21,9 @@ namespace {
 
 int nesting = 0;
 
+// A camera is known by its object's name.
+std::string CameraName(const Camera& camera) { return camera.sceneObject().GetName(); }
+
 bool InMask(int mask, int layer) {
     if (layer < 0 || layer > 31) return false;
     return ((static_cast<std::uint32_t>(mask) >> layer) & 1u) != 0;
@@ -29,7 +32,7 @@ bool InMask(int mask, int layer) {
 void LogHook(RenderLogEntry::Kind kind, const Camera& camera, const Component& component) {
     RenderLogEntry e;
     e.kind = kind;
-    e.camera = camera.GetName();
+    e.camera = CameraName(camera);
     e.component = RenderLog::DescribeComponent(component);
     RenderLog::Add(std::move(e));
 }
@@ -59,7 +62,7 @@ std::vector<Ref<SceneObject>> ObjectsInMask(int mask) {
 
 // Clears what the camera draws to and tags it as the camera's picture.
 void DrawBackground(const Camera& camera, RenderTexture* into, bool whole) {
-    const std::string tag = "camera:" + camera.GetName();
+    const std::string tag = "camera:" + CameraName(camera);
     PixelBuffer& pixels = into != nullptr ? into->pixels() : ScreenBuffer::pixels();
     if (camera.clearFlags() == CameraClearFlags::Skybox || camera.clearFlags() == CameraClearFlags::SolidColor) {
         if (whole) {
@@ -114,7 +117,7 @@ private:
 
 void RenderCamera(Camera& camera) {
     if (nesting >= kMaxRenderNesting) {
-        throw std::runtime_error("Camera.Render: rendering '" + camera.GetName() + "' would nest renders deeper than " +
+        throw std::runtime_error("Camera.Render: rendering '" + CameraName(camera) + "' would nest renders deeper than " +
                                  std::to_string(kMaxRenderNesting) + " (a render hook keeps rendering cameras)");
     }
     RenderScope scope(camera);
@@ -123,7 +126,7 @@ void RenderCamera(Camera& camera) {
     {
         RenderLogEntry begin;
         begin.kind = RenderLogEntry::Kind::CameraBegin;
-        begin.camera = camera.GetName();
+        begin.camera = CameraName(camera);
         begin.destination = RenderLog::Describe(target);
         RenderLog::Add(std::move(begin));
     }
@@ -191,7 +194,7 @@ void RenderCamera(Camera& camera) {
         }
         RenderLogEntry e;
         e.kind = RenderLogEntry::Kind::RenderImage;
-        e.camera = camera.GetName();
+        e.camera = CameraName(camera);
         e.component = RenderLog::DescribeComponent(*effect);
         e.source = RenderLog::Describe(source);
         e.destination = RenderLog::Describe(destination);
@@ -207,7 +210,7 @@ void RenderCamera(Camera& camera) {
 
     RenderLogEntry end;
     end.kind = RenderLogEntry::Kind::CameraEnd;
-    end.camera = camera.GetName();
+    end.camera = CameraName(camera);
     RenderLog::Add(std::move(end));
 }
 

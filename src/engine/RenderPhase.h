@@ -12,7 +12,8 @@
 //      the screen without one; each temporary is released once read;
 //   5. Camera::current and the active render target go back to what they were.
 // Hooks are named by Component::renderHooks(); an exception from one is logged and the render goes
-// on. Every step goes into the render log. Main thread only.
+// on. Every step goes into the render log, where a camera is known by its object's name. Main
+// thread only.
 #pragma once
 
 namespace engine {

@@ -38,7 +38,7 @@ std::vector<std::string> trace;
 
 std::string CurrentName() {
     Camera* c = Camera::current();
-    return c != nullptr ? c->GetName() : "none";
+    return c != nullptr ? c->sceneObject().GetName() : "none";
 }
 
 // Takes the object hooks and writes what it saw into the trace.
@@ -81,7 +81,6 @@ protected:
     }
     Camera* NewCamera(const std::string& name, float depth = 0) {
         auto* camera = engine::SceneObject::Create(name)->AddComponent<Camera>();
-        camera->SetName(name);
         camera->SetDepth(depth);
         return camera;
     }
