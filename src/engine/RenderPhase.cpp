@@ -85,7 +85,7 @@ void DrawBackground(const Camera& camera, RenderTexture* into, bool whole) {
 // however the render ends.
 class RenderScope {
 public:
-    explicit RenderScope(Camera& camera) : camera_(&camera), previous_(Camera::current()), active_(RenderTexture::active()) {
+    explicit RenderScope(Camera& camera) : previous_(Camera::current()), active_(RenderTexture::active()) {
         ++nesting;
         Camera::SetCurrent(&camera);
     }
@@ -107,7 +107,6 @@ public:
     }
 
 private:
-    Ref<Camera> camera_;
     Ref<Camera> previous_;
     Ref<RenderTexture> active_;
     std::vector<Ref<RenderTexture>> held_;

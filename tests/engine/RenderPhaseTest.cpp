@@ -3,6 +3,8 @@
 // render log.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <functional>
 #include <sstream>
 #include <string>
@@ -302,6 +304,32 @@ TEST_F(RenderPhase, RenderTextureDescriptorsAndStorage) {
     EXPECT_TRUE(std::as_const(t).pixels().empty());
     t.pixels();  // first use makes it again
     EXPECT_TRUE(t.IsCreated());
+}
+
+TEST_F(RenderPhase, CameraFieldsFromSceneDescriptionsAndCopies) {
+    Camera* camera = NewCamera("Cam");
+    struct Case {
+        const char* field;
+        const char* json;
+        bool accepted;
+    };
+    for (const Case& c : {Case{"cullingMask", "4294967295", true}, Case{"cullingMask", "4294967296", false},
+                          Case{"clearFlags", "2", true}, Case{"clearFlags", "5", false}, Case{"depth", "-1", true},
+                          Case{"allowHDR", "false", true}, Case{"allowHDR", "0", false},
+                          Case{"rect", "[0.5, 0, 0.5, 1]", true}, Case{"rect", "[0.5, 0]", false},
+                          Case{"depthTextureMode", "1", true}}) {
+        EXPECT_EQ(camera->SetField(c.field, nlohmann::json::parse(c.json)), c.accepted) << c.field << " " << c.json;
+    }
+    EXPECT_EQ(camera->cullingMask(), -1);  // the unsigned all-layers mask
+    EXPECT_EQ(camera->clearFlags(), engine::CameraClearFlags::SolidColor);
+    EXPECT_EQ(camera->pixelRect(), (engine::Rect{32, 0, 32, 32}));  // half of the 64 x 32 screen
+    Camera* copy = NewCamera("Copy");
+    copy->CopyFrom(*camera);
+    EXPECT_EQ(copy->depth(), -1);
+    EXPECT_FALSE(copy->allowHDR());
+    EXPECT_EQ(copy->rect(), (engine::Rect{0.5f, 0, 0.5f, 1}));
+    EXPECT_EQ(copy->depthTextureMode(), engine::DepthTextureMode::Depth);
+    EXPECT_EQ(copy->sceneObject().GetName(), "Copy");
 }
 
 TEST_F(RenderPhase, BlitsAndReadsAreLoggedWithTheMaterialAsItWasAtTheCall) {
