@@ -41,26 +41,32 @@ Matrix4x4 Material::GetMatrix(std::string_view name) const {
 
 namespace {
 std::string PlacementName(std::string_view texture) { return std::string(texture) + "_ST"; }
+// (scale x, scale y, offset x, offset y) of a texture; scale 1 and offset 0 when unset.
+template <class Map>
+Vector4 Placement(const Map& vectors, std::string_view texture) {
+    auto it = vectors.find(PlacementName(texture));
+    return it == vectors.end() ? Vector4{1, 1, 0, 0} : it->second;
+}
 }  // namespace
 
 Vector2 Material::GetTextureOffset(std::string_view name) const {
-    auto it = vectors_.find(PlacementName(name));
-    return it == vectors_.end() ? Vector2{0, 0} : Vector2{it->second.z, it->second.w};
+    const Vector4 p = Placement(vectors_, name);
+    return {p.z, p.w};
 }
 
 void Material::SetTextureOffset(std::string_view name, Vector2 offset) {
-    const Vector2 scale = GetTextureScale(name);
-    vectors_[PlacementName(name)] = {scale.x, scale.y, offset.x, offset.y};
+    const Vector4 p = Placement(vectors_, name);
+    vectors_[PlacementName(name)] = {p.x, p.y, offset.x, offset.y};
 }
 
 Vector2 Material::GetTextureScale(std::string_view name) const {
-    auto it = vectors_.find(PlacementName(name));
-    return it == vectors_.end() ? Vector2{1, 1} : Vector2{it->second.x, it->second.y};
+    const Vector4 p = Placement(vectors_, name);
+    return {p.x, p.y};
 }
 
 void Material::SetTextureScale(std::string_view name, Vector2 scale) {
-    const Vector2 offset = GetTextureOffset(name);
-    vectors_[PlacementName(name)] = {scale.x, scale.y, offset.x, offset.y};
+    const Vector4 p = Placement(vectors_, name);
+    vectors_[PlacementName(name)] = {scale.x, scale.y, p.z, p.w};
 }
 
 nlohmann::json Material::Snapshot() const {

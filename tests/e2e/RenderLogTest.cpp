@@ -9,21 +9,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Runs the command; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    status = ::pclose(pipe);
-    return out;
-}
+using kivtest::RunCommand;
 
 std::string Client(const std::string& args, const kivtest::TempDir& dir, int& status) {
     return RunCommand(std::string(KIV_BUILD_DIR) + "/app/kiv-client " + args + " --data " + dir.str() + " 2>/dev/null", status);
