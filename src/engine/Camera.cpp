@@ -10,7 +10,6 @@
 #include "engine/RenderPhase.h"
 #include "engine/RenderTexture.h"
 #include "engine/Screen.h"
-#include "engine/ScreenBuffer.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 
