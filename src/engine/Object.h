@@ -12,9 +12,9 @@ namespace engine {
 
 class Object;
 
-// How the engine treats an object beyond its life: flags, combined by bits. Hidden objects are
-// left out of hierarchy listings; objects that are not saved stay out of saved scenes; an asset
-// with DontUnloadUnusedAsset survives AssetStore::DestroyUnused.
+// How the engine treats an object beyond its life: flags, combined by bits. The headless engine
+// has no editor hierarchy and saves no scenes, so the hiding and saving flags are only kept for
+// code that asks; an asset with DontUnloadUnusedAsset survives AssetStore::DestroyUnused.
 enum class HideFlags : int {
     None = 0,
     HideInHierarchy = 1,

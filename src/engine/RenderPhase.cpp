@@ -29,10 +29,10 @@ bool InMask(int mask, int layer) {
     return ((static_cast<std::uint32_t>(mask) >> layer) & 1u) != 0;
 }
 
-void LogHook(RenderLogEntry::Kind kind, const Camera& camera, const Component& component) {
+void LogHook(RenderLogEntry::Kind kind, const std::string& camera, const Component& component) {
     RenderLogEntry e;
     e.kind = kind;
-    e.camera = CameraName(camera);
+    e.camera = camera;
     e.component = RenderLog::DescribeComponent(component);
     RenderLog::Add(std::move(e));
 }
@@ -120,12 +120,14 @@ void RenderCamera(Camera& camera) {
                                  std::to_string(kMaxRenderNesting) + " (a render hook keeps rendering cameras)");
     }
     RenderScope scope(camera);
+    // A hook may destroy the camera: past the hooks it is reached through `self` only.
     Ref<Camera> self(&camera);
+    const std::string name = CameraName(camera);
     RenderTexture* target = camera.targetTexture();
     {
         RenderLogEntry begin;
         begin.kind = RenderLogEntry::Kind::CameraBegin;
-        begin.camera = CameraName(camera);
+        begin.camera = name;
         begin.destination = RenderLog::Describe(target);
         RenderLog::Add(std::move(begin));
     }
@@ -163,7 +165,7 @@ void RenderCamera(Camera& camera) {
         for (int i = 0; i < o->componentCount(); ++i) {
             Ref<Component> c(o->GetComponentAtIndex(i));
             if (!c || !c->isActiveAndEnabled() || (c->renderHooks() & Component::kWillRenderObject) == 0) continue;
-            LogHook(RenderLogEntry::Kind::WillRenderObject, camera, *c);
+            LogHook(RenderLogEntry::Kind::WillRenderObject, name, *c);
             SafeCall([&c] {
                 if (c) c->OnWillRenderObject();
             });
@@ -171,21 +173,22 @@ void RenderCamera(Camera& camera) {
     }
     for (auto& c : WithHook(Component::kRenderObject)) {
         if (!c || !c->isActiveAndEnabled()) continue;
-        LogHook(RenderLogEntry::Kind::RenderObject, camera, *c);
+        LogHook(RenderLogEntry::Kind::RenderObject, name, *c);
         SafeCall([&c] {
             if (c) c->OnRenderObject();
         });
     }
 
-    RenderTexture* source = picture;
-    for (std::size_t i = 0; i < effects.size(); ++i) {
+    // Held by handle: an effect may destroy what it was given.
+    Ref<RenderTexture> source(picture);
+    for (std::size_t i = 0; i < effects.size() && source; ++i) {
         Component* effect = effects[i].Get();
         if (effect == nullptr || !effect->isActiveAndEnabled()) continue;
         const bool last = std::none_of(effects.begin() + static_cast<std::ptrdiff_t>(i) + 1, effects.end(),
                                        [](const Ref<Component>& e) { return e && e->isActiveAndEnabled(); });
         RenderTexture* destination = nullptr;
         if (last) {
-            destination = self ? camera.targetTexture() : nullptr;
+            destination = self ? self->targetTexture() : nullptr;
         } else {
             destination = RenderTexture::GetTemporary(source->width(), source->height(), 0, source->format());
             if (destination == nullptr) break;
@@ -193,23 +196,23 @@ void RenderCamera(Camera& camera) {
         }
         RenderLogEntry e;
         e.kind = RenderLogEntry::Kind::RenderImage;
-        e.camera = CameraName(camera);
+        e.camera = name;
         e.component = RenderLog::DescribeComponent(*effect);
-        e.source = RenderLog::Describe(source);
+        e.source = RenderLog::Describe(source.Get());
         e.destination = RenderLog::Describe(destination);
         RenderLog::Add(std::move(e));
         Ref<Component> ref(effect);
-        SafeCall([&ref, source, destination] {
-            if (ref) ref->OnRenderImage(source, destination);
+        SafeCall([&ref, &source, destination] {
+            if (ref) ref->OnRenderImage(source.Get(), destination);
         });
-        scope.GiveBack(source);
-        source = destination;
+        scope.GiveBack(source.Get());
+        source = Ref<RenderTexture>(destination);
         if (last) break;
     }
 
     RenderLogEntry end;
     end.kind = RenderLogEntry::Kind::CameraEnd;
-    end.camera = CameraName(camera);
+    end.camera = name;
     RenderLog::Add(std::move(end));
 }
 

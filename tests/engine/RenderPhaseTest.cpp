@@ -241,6 +241,19 @@ TEST_F(RenderPhase, RendersNestFromHooksUpToTheBound) {
     EXPECT_EQ(RenderLog::Of(Kind::CameraBegin).size(), 1u);
 }
 
+TEST_F(RenderPhase, ACameraDestroyedByAHookEndsItsRenderAndGivesItsTemporariesBack) {
+    Camera* camera = NewCamera("Doomed");
+    camera->sceneObject().AddComponent<BlitEffect>();
+    auto* probe = NewDrawn("Box", 0);
+    probe->hooks = RenderProbe::kRenderObject;
+    probe->onRenderObject = [camera] { engine::Object::DestroyImmediate(&camera->sceneObject()); };
+    Frame();
+    EXPECT_EQ(LogLines({Kind::CameraBegin, Kind::RenderImage, Kind::CameraEnd}),
+              (std::vector<std::string>{"camera-begin Doomed -> screen", "camera-end Doomed"}));
+    EXPECT_EQ(RenderTexture::liveTemporaryCount(), 0);
+    EXPECT_EQ(Camera::current(), nullptr);
+}
+
 TEST_F(RenderPhase, TemporariesAreReusedCountedAndReportedWhenHeldPastTheFrame) {
     RenderTexture* a = RenderTexture::GetTemporary(32, 16, 0, RenderTextureFormat::ARGB32);
     ASSERT_NE(a, nullptr);
