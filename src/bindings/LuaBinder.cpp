@@ -71,6 +71,7 @@
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
 #include "update/GameUpdateMgrWrap.h"
+#include "update/InGameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -288,7 +289,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Singleton_CullingSpriteCacheWrap::Register(L);
     // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
-    // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
     // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
@@ -308,9 +309,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
-    // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
-    // Framework_InGameUpdate_InGameUpdateEventTypeWrap::Register(L);
-    // Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
+    Framework_InGameUpdate_InGameUpdateEventTypeWrap::Register(L);
+    Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     m.Close();
     m.Open("UIMirror");  // the class table of UIMirror
     // Framework_UIMirror_MirrorTypeWrap::Register(L);

@@ -6,6 +6,7 @@
 #include "core/CLogger.h"
 #include "core/Scheduler.h"
 #include "core/Singleton.h"
+#include "update/MoveFileThread.h"
 
 namespace Framework::Download {
 
@@ -22,6 +23,8 @@ std::vector<DownloadMgr*>& RunningServices() {
 void DownloadServiceWatch::OnApplicationQuit() {
     SingletonSpawningScenelet<DownloadServiceWatch>::OnApplicationQuit();
     DownloadMgr::StopAllServices();
+    // An in-game group being put in place is finished before the process ends.
+    InGameUpdate::MoveFileThread::JoinAll();
 }
 
 void DownloadServiceWatch::OnDestroy() {
