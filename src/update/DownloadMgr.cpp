@@ -6,6 +6,7 @@
 #include "core/CLogger.h"
 #include "core/Scheduler.h"
 #include "core/Singleton.h"
+#include "update/InGameUpdateMgr.h"
 #include "update/MoveFileThread.h"
 
 namespace Framework::Download {
@@ -23,7 +24,10 @@ std::vector<DownloadMgr*>& RunningServices() {
 void DownloadServiceWatch::OnApplicationQuit() {
     SingletonSpawningScenelet<DownloadServiceWatch>::OnApplicationQuit();
     DownloadMgr::StopAllServices();
-    // An in-game group being put in place is finished before the process ends.
+    // The in-game downloads let go of their services and steps while the engine still runs (the
+    // manager itself lives to the end of the process), and a group being put in place is
+    // finished before the process ends.
+    if (InGameUpdate::InGameUpdateMgr::Exists()) InGameUpdate::InGameUpdateMgr::Instance().ReleaseAtQuit();
     InGameUpdate::MoveFileThread::JoinAll();
 }
 

@@ -9,7 +9,6 @@
 #include "core/CLogger.h"
 #include "core/EventCenter.h"
 #include "core/MainThreadRunner.h"
-#include "core/NativeMgr.h"
 #include "core/Scheduler.h"
 #include "engine/WebRequest.h"
 #include "resources/FileUtils.h"
@@ -85,10 +84,17 @@ void InGameUpdateMgr::Init(bool isCheckMD5) {
         DisposeService();
         retiredServices_.push_back(std::move(_downloadMgr));
     }
-    _downloadMgr = std::make_unique<Download::DownloadMgr>(FileUtils::LocalTempResRootPath2(), InGameUpdateDefs::kBreakpointTransferInfoFile(),
-                                                           isCheckMD5);
+    EnsureService();
     EnsureLocalManifest();
     _handlerMap.clear();
+}
+
+void InGameUpdateMgr::EnsureService() {
+    if (_downloadMgr) return;
+    _downloadMgr = std::make_unique<Download::DownloadMgr>(FileUtils::LocalTempResRootPath2(), InGameUpdateDefs::kBreakpointTransferInfoFile(),
+                                                           isCheckMD5_);
+    // Its watch lets go of the service at quit, also of one that never ran.
+    Download::DownloadServiceWatch::Instance();
 }
 
 void InGameUpdateMgr::EnsureLocalManifest() {
@@ -180,26 +186,24 @@ InGameUpdateEvents::GroupStatus InGameUpdateMgr::UnzipFailRelay() {
     });
 }
 
+template <class Op>
+void InGameUpdateMgr::ForEachRelay(Op op) {
+    op(Id(E::RequestDownloadManifestSuccess), ManifestSuccessRelay());
+    op(Id(E::RequestDownloadManifestFailed), ManifestFailedRelay());
+    op(Id(E::DiskSpaceInsufficient), DiskSpaceRelay());
+    op(Id(E::StartDownloadNotify), StartNotifyRelay());
+    op(Id(E::GroupDownloadProgress), ProgressRelay());
+    op(Id(E::GroupDownloadFail), FailRelay());
+    op(Id(E::GroupDownloadSuccess), SuccessRelay());
+    op(Id(E::GroupUnZipFail), UnzipFailRelay());
+}
+
 void InGameUpdateMgr::BindEvents() {
-    EventCenter::AddListener(Id(E::RequestDownloadManifestSuccess), ManifestSuccessRelay());
-    EventCenter::AddListener(Id(E::RequestDownloadManifestFailed), ManifestFailedRelay());
-    EventCenter::AddListener(Id(E::DiskSpaceInsufficient), DiskSpaceRelay());
-    EventCenter::AddListener(Id(E::StartDownloadNotify), StartNotifyRelay());
-    EventCenter::AddListener(Id(E::GroupDownloadProgress), ProgressRelay());
-    EventCenter::AddListener(Id(E::GroupDownloadFail), FailRelay());
-    EventCenter::AddListener(Id(E::GroupDownloadSuccess), SuccessRelay());
-    EventCenter::AddListener(Id(E::GroupUnZipFail), UnzipFailRelay());
+    ForEachRelay([](int id, const auto& relay) { EventCenter::AddListener(id, relay); });
 }
 
 void InGameUpdateMgr::UnbindEvents() {
-    EventCenter::RemoveListener(Id(E::RequestDownloadManifestSuccess), ManifestSuccessRelay());
-    EventCenter::RemoveListener(Id(E::RequestDownloadManifestFailed), ManifestFailedRelay());
-    EventCenter::RemoveListener(Id(E::DiskSpaceInsufficient), DiskSpaceRelay());
-    EventCenter::RemoveListener(Id(E::StartDownloadNotify), StartNotifyRelay());
-    EventCenter::RemoveListener(Id(E::GroupDownloadProgress), ProgressRelay());
-    EventCenter::RemoveListener(Id(E::GroupDownloadFail), FailRelay());
-    EventCenter::RemoveListener(Id(E::GroupDownloadSuccess), SuccessRelay());
-    EventCenter::RemoveListener(Id(E::GroupUnZipFail), UnzipFailRelay());
+    ForEachRelay([](int id, const auto& relay) { EventCenter::RemoveListener(id, relay); });
 }
 
 // --- The manifest ----------------------------------------------------------------------------
@@ -350,10 +354,7 @@ void InGameUpdateMgr::CheckDownload(const std::string& groupKey, const std::vect
     _currDownloadingGroup = groupKey;
     currentGroupFiles_.clear();
     for (const auto& file : downloadList) currentGroupFiles_.push_back(file.path);
-    if (!_downloadMgr) {
-        _downloadMgr = std::make_unique<Download::DownloadMgr>(FileUtils::LocalTempResRootPath2(), InGameUpdateDefs::kBreakpointTransferInfoFile(),
-                                                               isCheckMD5_);
-    }
+    EnsureService();
     try {
         _downloadingList = _downloadMgr->StartContinueTransfer(downloadList);
     } catch (const std::exception& e) {
@@ -380,7 +381,7 @@ void InGameUpdateMgr::CheckDownload(const std::string& groupKey, const std::vect
         DownloadNow();
         return;
     }
-    const std::int64_t free = QueryFreeStorage();
+    const std::int64_t free = HotUpdate::GameUpdateMgr::QueryFreeStorage("InGameUpdateMgr::_CheckDownload()");
     if (free != -1 && free < remaining + kDiskSpaceMargin) {
         CLogger::LogWarn("InGameUpdateMgr::_CheckDownload() - 磁盘空间必须至少是补丁包解压后大小+50MB, diskLeftSpace:" + std::to_string(free) +
                          ", 补丁包大小:" + std::to_string(remaining));
@@ -403,20 +404,6 @@ void InGameUpdateMgr::CheckDownload(const std::string& groupKey, const std::vect
         });
 }
 
-std::int64_t InGameUpdateMgr::QueryFreeStorage() const {
-    using HotUpdate::GameUpdateMgr;
-    NativeMgr* bridge = NativeMgr::Instance();
-    if (bridge == nullptr) {
-        CLogger::LogWarn("InGameUpdateMgr::_CheckDownload() - no native bridge: the free storage cannot be told");
-        return -1;
-    }
-    try {
-        return bridge->CallStaticLongDefault(GameUpdateMgr::kStorageJavaClass, GameUpdateMgr::kAvailableInternalSizeMethod, "{}", -1);
-    } catch (const std::exception& e) {
-        CLogger::LogWarn(std::string("InGameUpdateMgr::_CheckDownload() - the free storage query failed: ") + e.what());
-        return -1;
-    }
-}
 
 void InGameUpdateMgr::DownloadNow() {
     const std::string& root = _isDownloadFromSourceResServer ? _remoteManifestData->packageUrl_backup : _remoteManifestData->packageUrl;
@@ -608,13 +595,19 @@ HotUpdate::LocalKeepList InGameUpdateMgr::KeepList() {
     return keep;
 }
 
-void InGameUpdateMgr::ResetForTesting() {
+void InGameUpdateMgr::ReleaseAtQuit() {
     StopAllDownload();
     manifestRoutine_.Stop();
     retiredUnzips_.clear();
     retiredMoves_.clear();
     retiredServices_.clear();
     _downloadMgr.reset();
+    _handlerMap.clear();
+    _nextAction = nullptr;
+}
+
+void InGameUpdateMgr::ResetForTesting() {
+    ReleaseAtQuit();
     _remoteManifestData.reset();
     _localManifestData.reset();
     _isDownloadFromSourceResServer = false;
@@ -625,8 +618,6 @@ void InGameUpdateMgr::ResetForTesting() {
     _isUnzip = false;
     isCheckMD5_ = true;
     InGameUpdateResDir.clear();
-    _handlerMap.clear();
-    _nextAction = nullptr;
     // Relays and actions of the run before do nothing from now on.
     life_ = std::make_shared<int>(0);
 }

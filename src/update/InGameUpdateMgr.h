@@ -92,6 +92,9 @@ class InGameUpdateMgr : public Singleton<InGameUpdateMgr> {
     Download::DownloadMgr* downloadMgr() const { return _downloadMgr.get(); }
     std::size_t pendingCount() const { return _pendingQueue.size(); }
     bool HasNextAction() const { return static_cast<bool>(_nextAction); }
+    // The application quits: stops every download, waits for a move or unpack in progress and
+    // lets go of the download service and the script functions.
+    void ReleaseAtQuit();
     // Waits for a move or unpack in progress and drops every state, as a new manager would start.
     void ResetForTesting();
 
@@ -110,13 +113,16 @@ private:
     void OnProgressTick();
     void StopProgressTick();
     void RemoveGroup(const std::string& groupKey);
-    std::int64_t QueryFreeStorage() const;
     void Keep(const UpdateAction& action) { _nextAction = action; }
     LuaHandlerEntry* Handler(InGameUpdateEventType id);
     void EnsureLocalManifest();
+    void EnsureService();
     void RetireSteps();
 
-    // The relays, built the same way for binding and unbinding so that they compare equal.
+    // The relays, built the same way for binding and unbinding so that they compare equal; op
+    // gets each with its id.
+    template <class Op>
+    void ForEachRelay(Op op);
     InGameUpdateEvents::None ManifestSuccessRelay();
     InGameUpdateEvents::Action ManifestFailedRelay();
     InGameUpdateEvents::Group DiskSpaceRelay();

@@ -1,7 +1,6 @@
 // The in-game downloads against a real content server on 127.0.0.1: group states, the queue, the
 // free-space test, failures with their actions, the unpack mode and the file-move thread.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <algorithm>
 #include <chrono>
@@ -415,13 +414,8 @@ TEST_F(InGameUpdateMgrTest, UnzipModeRecordsTheArchiveAndItsEntries) {
 }
 
 TEST_F(InGameUpdateMgrTest, AFullDiskPosts103ForAnUnpackAndForAMove) {
-    const fs::path small = Res() / "small";
-    fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount(p.c_str()); }
-    } unmount{small};
+    const versiontest::SmallFileSystem small(Res() / "small");
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
     const std::string big(256 << 10, 'q');
     const GroupFile plain{"small/big.bin", big};
     const GroupFile archive{"small.zip", updatetest::ZipBytes(dir.path() / "scratch.zip", {{"small/z.bin", big}})};

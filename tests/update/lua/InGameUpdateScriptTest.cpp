@@ -20,23 +20,11 @@ protected:
         InGameTestBase::SetUp();
         L = bindings_test::NewBoundState();
         // Every relayed event is appended to `seen` as "id:arg,arg".
+        Run(updatetest::kEventRecorderScript);
         Run(R"(
             E = Framework.InGameUpdate.InGameUpdateEventType
             S = Framework.InGameUpdate.AssetsDownloadState
             mgr = Framework.Singleton_Framework_InGameUpdate_InGameUpdateMgr.Instance
-            seen = {}
-            function record(id)
-                return function(...)
-                    local parts = {}
-                    for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-                    seen[#seen + 1] = id .. ':' .. table.concat(parts, ',')
-                end
-            end
-            function count(id)
-                local n = 0
-                for _, s in ipairs(seen) do if s:match('^(%d+):') == tostring(id) then n = n + 1 end end
-                return n
-            end
             function steps()
                 local out = {}
                 for _, s in ipairs(seen) do if not s:match('^105:') then out[#out + 1] = s end end
