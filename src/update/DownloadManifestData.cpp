@@ -94,7 +94,7 @@ bool LocalDownloadManifestData::Save() {
     DownloadManifestData record;
     record.version = _version;
     record.assets.reserve(_assets.size());
-    for (const auto& [path, asset] : _assets) record.assets.push_back(asset);
+    for (const auto& entry : _assets) record.assets.push_back(entry.second);
     const std::string& path = kLocalDownloadManifestDataFilePath;
     try {
         FileUtils::CheckDirExistsForFile(path);

@@ -162,7 +162,6 @@ private:
     std::map<InGameUpdateEventType, LuaHandlerEntry> _handlerMap;
     UpdateAction _nextAction;
     engine::RoutineHandle manifestRoutine_;
-    int boundRelays_ = 0;
     // Actions and relays of this manager test it, so that one run after the manager went does
     // nothing.
     std::shared_ptr<int> life_ = std::make_shared<int>(0);

@@ -369,6 +369,25 @@ TEST_F(InGameUpdateMgrTest, TheFailureActionRunsTheGroupAgain) {
     EXPECT_EQ(Mgr().GetAssetsDownloadState("g", Paths(a)), AssetsDownloadState::Latest);
 }
 
+TEST_F(InGameUpdateMgrTest, WithoutTheMd5CheckScriptsAreStillChecked) {
+    const GroupFile plain{"extra/plain.txt", "plain bytes"};
+    const GroupFile script{"luascripts/64/extra.data", "script bytes"};
+    Mgr().ResetForTesting();
+    Mgr().Init(false);
+    Mgr().BindEvents();
+    InGameSite({plain, script});
+    server.SetFault("/res/extra/plain.txt", kivtest::ContentFault::WrongBytes);
+    server.SetFault("/res/luascripts/64/extra.data", kivtest::ContentFault::WrongBytes);
+    Request();
+    ASSERT_TRUE(Mgr().StartDownload("plain", {plain.path}));
+    ASSERT_TRUE(Until("107:plain")) << events.Steps();
+    ASSERT_TRUE(Mgr().StartDownload("script", {script.path}));
+    ASSERT_TRUE(Until("106:script")) << events.Steps();
+    ASSERT_TRUE(events.task);
+    EXPECT_EQ(events.task->errorCode, DownloadError::MD5NotMatch);
+    EXPECT_FALSE(fs::exists(Res() / script.path));
+}
+
 TEST_F(InGameUpdateMgrTest, ProgressComesEveryThirtiethOfASecondWhileTheServiceRuns) {
     InGameSite(c);
     server.SetFault("/res/more/c.txt", kivtest::ContentFault::Stall, 100);
