@@ -504,13 +504,7 @@ void InGameUpdateMgr::OnUnzipFinished(UnzipStatus status, const HotUpdate::Trans
     for (const auto& file : files) {
         CLogger::LogWarn("InGameUpdateMgr::UnzipThread() - Failed:" + file->path + "# status ====" + StatusName(status));
     }
-    if (status == UnzipStatus::DiskFull) {
-        EventCenter::Broadcast<std::string>(Id(E::DiskSpaceInsufficient), key);
-    } else {
-        EventCenter::Broadcast<std::string, UnzipStatus>(Id(E::GroupUnZipFail), key, status);
-    }
-    _isDownloading = false;
-    FinishGroup(false);
+    EndGroupInFailure(key, status);
 }
 
 void InGameUpdateMgr::OnMoveFinished() {
@@ -524,6 +518,10 @@ void InGameUpdateMgr::OnMoveFinished() {
         return;
     }
     // Nothing of the failed file was recorded; its download and the resume record stay for a retry.
+    EndGroupInFailure(key, status);
+}
+
+void InGameUpdateMgr::EndGroupInFailure(const std::string& key, UnzipStatus status) {
     if (status == UnzipStatus::DiskFull) {
         EventCenter::Broadcast<std::string>(Id(E::DiskSpaceInsufficient), key);
     } else {

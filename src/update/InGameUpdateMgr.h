@@ -106,6 +106,8 @@ private:
     void OnAllDownloaded();
     void OnUnzipFinished(UnzipStatus status, const HotUpdate::TransferFileList& files, const std::vector<Download::DownloadFileInfo>& extracted);
     void OnMoveFinished();
+    // A move or unpack that failed: 103 for a full disk, else 108 with the status; then the group ends.
+    void EndGroupInFailure(const std::string& key, UnzipStatus status);
     // The next queued group is checked, or the service stopped and disposed. After a failure the
     // service is disposed first, so that the failed group's queued files go.
     void FinishGroup(bool endedWell);
