@@ -253,3 +253,6 @@ Framework.SnapshotTaker.Instance:TakeSnapshot(function(texture)
     Framework.TextureUtil.SaveTextureToPath(texture, path)
     say("snapshot " .. size .. " saved to snapshot.jpg")
 end)
+
+-- A long list on a few reused cells (bootstrap/list_demo.lua).
+require("bootstrap.list_demo")
