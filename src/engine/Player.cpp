@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/ApplicationState.h"
@@ -27,6 +28,10 @@ using detail::World;
 namespace {
 Player* current = nullptr;
 std::atomic<bool> signalQuit{false};
+std::vector<std::function<void()>>& ShutdownHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be lock-free");
 
 // A stall (debugger, suspended process) must not turn into a burst of fixed steps.
@@ -174,6 +179,13 @@ void Player::Shutdown() {
     PlayerPrefs::Save();
     w.DestroyAll();
     RoutineRunner::Get().Sweep();
+    auto hooks = std::move(ShutdownHooks());
+    ShutdownHooks().clear();
+    for (auto& hook : hooks) detail::SafeCall(hook);
+}
+
+void Player::AtShutdown(std::function<void()> fn) {
+    if (fn) ShutdownHooks().push_back(std::move(fn));
 }
 
 void Player::RequestQuitFromSignal() { signalQuit.store(true); }

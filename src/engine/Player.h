@@ -59,6 +59,10 @@ public:
     // preferences saved, then every object destroyed (OnDisable, OnDestroy). Runs once.
     void Shutdown();
     bool isShutDown() const { return shutDown_; }
+    // Runs fn once, at the end of the next quit sequence that any player runs: for services that
+    // live for the process and release native resources when the engine shuts down. Kept across
+    // players. Main thread.
+    static void AtShutdown(std::function<void()> fn);
 
     // Async-signal-safe: asks the running loop to quit after the current frame.
     static void RequestQuitFromSignal();
