@@ -13,6 +13,8 @@
 #include "platform/PlatformTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
+#include "ui/lists/ListsTypes.h"
+#include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
@@ -31,11 +33,13 @@ void RegisterAllTypes() {
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    RegisterListsTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
     Kiv::RegisterSoundTypes();
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
+    Kiv::RegisterWidgetTypes();
 }
 
 }  // namespace Framework

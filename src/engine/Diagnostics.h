@@ -87,6 +87,8 @@ struct SystemInfo {
     int graphicsDeviceVendorID = 0;
     int graphicsMemorySize = 512;   // MB
     int systemMemorySize = 4096;    // MB
+    std::string operatingSystem = "KIV Headless OS 1.0";
+    std::string processorType = "Headless CPU";
 
     static SystemInfo& Current();
     static void ResetForTesting();

@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/AssetStore.h"
+#include "engine/Font.h"
 
 namespace engine {
 
@@ -50,6 +52,23 @@ std::optional<std::string> Resources::LoadText(std::string_view name) {
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+Ref<Font> Resources::LoadFont(std::string_view name) {
+    if (!ValidName(name)) return {};
+    const std::string base = Application::streamingAssetsPath() + "/Resources/" + std::string(name);
+    for (const char* ext : {".ttf", ".otf"}) {
+        std::error_code ec;
+        const std::string candidate = base + ext;
+        if (!std::filesystem::is_regular_file(candidate, ec)) continue;
+        std::ifstream in(candidate, std::ios::binary);
+        if (!in) return {};
+        std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::size_t slash = name.rfind('/');
+        std::string assetName(slash == std::string_view::npos ? name : name.substr(slash + 1));
+        return AssetStore::Add(std::make_unique<Font>(std::move(assetName), std::move(data)));
+    }
+    return {};
 }
 
 namespace {

@@ -7,24 +7,16 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Runs the command; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    status = ::pclose(pipe);
-    return out;
-}
+using kivtest::RunCommand;
 
 const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
     if (!node.contains("children")) return nullptr;
@@ -113,6 +105,47 @@ TEST(UiDump, AMalformedReplayLineStopsTheRunBeforeItStarts) {
     EXPECT_NE(status, 0);
     EXPECT_NE(out.find("input line 3: touch action"), std::string::npos) << out;
     EXPECT_EQ(out.find("[bootstrap] started"), std::string::npos) << "the run must not start";
+}
+
+// The sample's item list under the replay of samples/list-drags.jsonl: two drags move the same
+// few cells on to later items, each showing its own; then a page and a glide to item 5000, which
+// the dump shows.
+TEST(UiDump, ReplayedDragsScrollTheSampleListOnTheSameCells) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = RunCommand(std::string(KIV_BUILD_DIR) + "/app/kiv-client --fast --seconds 4 --input " +
+                                           KIV_TEST_DATA_DIR + "/../samples/list-drags.jsonl --ui-dump text --data " +
+                                           dir.str() + "/data 2>&1",
+                                       status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("list open with 10000 items: first item 0, 12 cells live of 12 made, each shows its item: true"),
+              std::string::npos)
+        << out;
+    // After the opening, the list makes no more cells than its largest view needs (five rows).
+    std::vector<int> firstItems;
+    int made = -1;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("[bootstrap] list ");
+        if (at == std::string::npos || line.find("open with") != std::string::npos) continue;
+        SCOPED_TRACE(line);
+        EXPECT_NE(line.find("each shows its item: true"), std::string::npos);
+        int first = -1, live = -1, cells = -1;
+        const auto numbers = line.find(": first item ");
+        ASSERT_NE(numbers, std::string::npos);
+        ASSERT_EQ(std::sscanf(line.c_str() + numbers, ": first item %d, %d cells live of %d made", &first, &live, &cells), 3);
+        if (made < 0) made = cells;
+        EXPECT_EQ(cells, made);
+        EXPECT_LE(cells, 15);
+        firstItems.push_back(first);
+    }
+    ASSERT_EQ(firstItems.size(), 4u) << out;  // two drags, the page, the focus
+    EXPECT_GT(firstItems[0], 0);
+    EXPECT_GT(firstItems[1], firstItems[0]);
+    EXPECT_EQ(firstItems[2], 24);    // page 3: the first item of its screen
+    EXPECT_EQ(firstItems[3], 4998);  // the line of item 5000
+    EXPECT_NE(out.find("list on page 3"), std::string::npos);
+    EXPECT_NE(out.find("text=\"Item 5000\""), std::string::npos) << out;
 }
 
 }  // namespace

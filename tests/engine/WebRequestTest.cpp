@@ -88,10 +88,13 @@ public:
         server_.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::to_string(req.body.size()), "text/plain");
         });
-        server_.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the handler answers: the logger runs only after the answer is sent, by
+        // when the client may already have looked.
+        server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex_);
             hits_.push_back(req.path);
             lastRange_ = req.get_header_value("Range");
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port_ = kivtest::StartHttpServer(server_, thread_);
     }
@@ -465,6 +468,27 @@ TEST_F(WebRequestTest, ProgressNeverDecreasesAndEndsAtOne) {
     EXPECT_EQ(up->uploadedBytes(), 300000u);
     EXPECT_TRUE(std::is_sorted(upSeen.begin(), upSeen.end()));
     EXPECT_EQ(upSeen.back(), 1.0f);
+}
+
+// Local reads can be waited for off the main thread: the outcome is then delivered by the very
+// next service tick. An injected delay is not waited for.
+TEST_F(WebRequestTest, LocalFileReadsCanBeAwaitedAndDeliverOnTheNextTick) {
+    WriteFile(dir_ / "local.txt", "on disk");
+    auto r = WebRequest::Get("file://" + (dir_ / "local.txt").string());
+    r->SendWebRequest();
+    ASSERT_TRUE(WebRequest::WaitForLocalFiles(10));
+    engine::ServiceLoop::Tick();
+    ASSERT_TRUE(r->isDone());
+    EXPECT_EQ(r->result(), Result::Success);
+    EXPECT_EQ(r->data(), "on disk");
+
+    engine::WebRequestTestControl::Inject({.urlPattern = "file://*", .delaySeconds = 30});
+    auto slow = WebRequest::Get("file://" + (dir_ / "local.txt").string());
+    slow->SendWebRequest();
+    EXPECT_TRUE(WebRequest::WaitForLocalFiles(10));
+    EXPECT_FALSE(slow->isDone());
+    slow->Abort();
+    ASSERT_TRUE(Finish(slow));
 }
 
 TEST_F(WebRequestTest, InjectedFailuresAndDelaysNeedNoNetwork) {

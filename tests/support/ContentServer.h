@@ -380,10 +380,15 @@ private:
                 if (wrong) {
                     for (auto& c : chunk) c = static_cast<char>(c ^ 0x5A);
                 }
-                if (!sink.write(chunk.data(), chunk.size())) return false;
+                // Counted before the write: once the bytes are out, the client may already ask.
                 {
                     std::lock_guard lock(mutex_);
                     counts_[path].bodyBytes += static_cast<std::int64_t>(n);
+                }
+                if (!sink.write(chunk.data(), chunk.size())) {
+                    std::lock_guard lock(mutex_);
+                    counts_[path].bodyBytes -= static_cast<std::int64_t>(n);
+                    return false;
                 }
                 if (rate > 0 && !Stall(std::chrono::milliseconds(static_cast<std::int64_t>(n) * 1000 / rate))) return false;
                 return true;

@@ -49,9 +49,11 @@ protected:
         fs::remove(dir / "server/res/Android/Android.data");  // the server's copy is never read
 
         server.set_mount_point("/res", (dir / "server/res").string());
-        server.set_logger([this](const httplib::Request& req, const httplib::Response&) {
+        // Recorded before the answer goes out (the logger runs only after it is sent).
+        server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
             std::lock_guard lock(mutex);
             served.push_back(req.path);
+            return httplib::Server::HandlerResponse::Unhandled;
         });
         port = kivtest::StartHttpServer(server, thread);
         ASSERT_GT(port, 0);

@@ -1,0 +1,73 @@
+#include "activity/TessalyWrap.h"
+
+#include <string>
+
+#include "activity/Tessaly.h"
+#include "activity/TessalySettings.h"
+#include "lunex/Wrap.h"
+
+namespace {
+
+using com::quorrel::tessaly::Tessaly;
+using com::quorrel::tessaly::TessalySettings;
+using T = Tessaly;
+
+T& Instance() { return T::Instance(); }
+
+void Init(T& self, engine::Vector2 referenceResolution, bool isProductEnvironment, const std::string& rootName) {
+    self.Init(referenceResolution, isProductEnvironment, rootName);
+}
+void InitDelegate(T& self) { self.InitDelegate(); }
+engine::SceneObject* GetPanelRoot(T& self) { return self.GetPanelRoot(); }
+engine::SceneObject* GetSceneNode(T& self) { return self.GetSceneNode(); }
+void SetFont(T& self, engine::Font* font) { self.SetFont(font); }
+std::string GetStatus1(T& self, const std::string& group) { return self.GetStatus(group); }
+std::string GetStatus2(T& self, const std::string& group, const std::string& functionSwitch) {
+    return self.GetStatus(group, functionSwitch);
+}
+void Report(T& self, const std::string& content, int id, int type) { self.Report(content, id, type); }
+void ReportError1(T& self, const std::string& error) { self.ReportError(error); }
+void ReportError2(T& self, const std::string& error, int id) { self.ReportError(error, id); }
+
+int GetBrokerPort() { return TessalySettings::GetBrokerPort(); }
+std::string GetBrokerAlternateIp1() { return TessalySettings::GetBrokerAlternateIp1(); }
+std::string GetBrokerAlternateIp2() { return TessalySettings::GetBrokerAlternateIp2(); }
+
+// The settings properties are the module's static switches, read and written through any facade.
+bool IsDebug(T&) { return Tessaly::IsDebug(); }
+void SetIsDebug(T&, bool v) { Tessaly::SetIsDebug(v); }
+bool UseHttps(T&) { return Tessaly::UseHttps(); }
+void SetUseHttps(T&, bool v) { Tessaly::SetUseHttps(v); }
+bool PauseDownloading(T&) { return Tessaly::PauseDownloading(); }
+void SetPauseDownloading(T&, bool v) { Tessaly::SetPauseDownloading(v); }
+bool PauseSocketSending(T&) { return Tessaly::PauseSocketSending(); }
+void SetPauseSocketSending(T&, bool v) { Tessaly::SetPauseSocketSending(v); }
+void SetEnableLogger(T&, bool v) { Tessaly::SetEnableLogger(v); }
+
+}  // namespace
+
+void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
+    L.OpenClass(T::StaticType());
+    L.AddFunction("New", lunex::Ctor<T>);
+    L.AddFunction("Init", lunex::Fn<&Init>);
+    L.AddFunction("GetPanelRoot", lunex::Fn<&GetPanelRoot>);
+    L.AddFunction("GetSceneNode", lunex::Fn<&GetSceneNode>);
+    L.AddFunction("GetStatus", lunex::Overloads<T, "GetStatus", &GetStatus1, &GetStatus2>);
+    L.AddFunction("GetBrokerPort", lunex::Fn<&GetBrokerPort>);
+    L.AddFunction("GetBrokerAlternateIp1", lunex::Fn<&GetBrokerAlternateIp1>);
+    L.AddFunction("GetBrokerAlternateIp2", lunex::Fn<&GetBrokerAlternateIp2>);
+    L.AddFunction("SetFont", lunex::Fn<&SetFont>);
+    L.AddFunction("ReportError", lunex::Overloads<T, "ReportError", &ReportError1, &ReportError2>);
+    L.AddFunction("Report", lunex::Fn<&Report>);
+    L.AddFunction("InitDelegate", lunex::Fn<&InitDelegate>);
+    L.AddFunction("__tostring", lunex::ToString);
+
+    L.AddVariable("Instance", lunex::Getter<&Instance>, nullptr);
+    L.AddVariable("EnableLogger", nullptr, lunex::Setter<&SetEnableLogger>);
+    L.AddVariable("PauseDownloading", lunex::Getter<&PauseDownloading>, lunex::Setter<&SetPauseDownloading>);
+    L.AddVariable("PauseSocketSending", lunex::Getter<&PauseSocketSending>, lunex::Setter<&SetPauseSocketSending>);
+    L.AddVariable("IsDebug", lunex::Getter<&IsDebug>, lunex::Setter<&SetIsDebug>);
+    L.AddVariable("UseHttps", lunex::Getter<&UseHttps>, lunex::Setter<&SetUseHttps>);
+    L.AddVariable("Version", lunex::Getter<&T::Version>, lunex::Setter<&T::Version>);
+    L.CloseClass();
+}
