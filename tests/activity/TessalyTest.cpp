@@ -303,7 +303,9 @@ TEST_F(ActivityFacade, TheHubThrowsUntilTheFacadeInstallsItsCallbacksAndAfterItI
     }
     EXPECT_EQ(DelegateAggregator::GetSceneNode(), t.GetSceneNode());
     EXPECT_EQ(DelegateAggregator::GetPanelRoot(), t.GetSceneNode());
-    EXPECT_EQ(DelegateAggregator::GetUserData(), nullptr);
+    // The facade made the player's record with itself.
+    ASSERT_NE(DelegateAggregator::GetUserData(), nullptr);
+    EXPECT_EQ(DelegateAggregator::GetUserData(), t.GetUserData());
     EXPECT_EQ(DelegateAggregator::GetRemoteConfig(), nullptr);
 
     // A facade that installed its callbacks and went away leaves them failing, not dangling.
