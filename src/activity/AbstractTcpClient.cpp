@@ -328,40 +328,30 @@ void AbstractTcpClient::Close() {
     canDaemonReceive_ = false;
 }
 
-SocketState AbstractTcpClient::State() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->state;
+namespace {
+
+template <class T>
+T ReadLocked(const Link& link, T Link::*field) {
+    std::lock_guard lock(link.lockObj);
+    return link.*field;
 }
 
-std::string AbstractTcpClient::AlternateIp1() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->alternateIp1;
-}
-void AbstractTcpClient::SetAlternateIp1(const std::string& ip) {
-    std::lock_guard lock(link_->lockObj);
-    link_->alternateIp1 = ip;
-}
-std::string AbstractTcpClient::AlternateIp2() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->alternateIp2;
-}
-void AbstractTcpClient::SetAlternateIp2(const std::string& ip) {
-    std::lock_guard lock(link_->lockObj);
-    link_->alternateIp2 = ip;
-}
-std::int32_t AbstractTcpClient::FailedReason() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->failedReason;
-}
-std::string AbstractTcpClient::Address() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->address;
+void WriteLocked(Link& link, std::string Link::*field, const std::string& value) {
+    std::lock_guard lock(link.lockObj);
+    link.*field = value;
 }
 
-std::shared_ptr<TcpHandle> AbstractTcpClient::CurrentSocket() const {
-    std::lock_guard lock(link_->lockObj);
-    return link_->socket;
-}
+}  // namespace
+
+SocketState AbstractTcpClient::State() const { return ReadLocked(*link_, &Link::state); }
+std::string AbstractTcpClient::AlternateIp1() const { return ReadLocked(*link_, &Link::alternateIp1); }
+void AbstractTcpClient::SetAlternateIp1(const std::string& ip) { WriteLocked(*link_, &Link::alternateIp1, ip); }
+std::string AbstractTcpClient::AlternateIp2() const { return ReadLocked(*link_, &Link::alternateIp2); }
+void AbstractTcpClient::SetAlternateIp2(const std::string& ip) { WriteLocked(*link_, &Link::alternateIp2, ip); }
+std::int32_t AbstractTcpClient::FailedReason() const { return ReadLocked(*link_, &Link::failedReason); }
+std::string AbstractTcpClient::Address() const { return ReadLocked(*link_, &Link::address); }
+
+std::shared_ptr<TcpHandle> AbstractTcpClient::CurrentSocket() const { return ReadLocked(*link_, &Link::socket); }
 
 std::string AbstractTcpClient::GetNetworkType() {
     switch (engine::Network::internetReachability()) {

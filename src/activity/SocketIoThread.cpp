@@ -21,8 +21,9 @@ TcpHandle::~TcpHandle() {
 
 void TcpHandle::Abandon() {
     if (abandoned_.exchange(true, std::memory_order_acq_rel)) return;
+    // A pending watch notices within one idle poll; the handle does not reach for the thread, so
+    // it may go at any time, process exit included.
     ::shutdown(fd_, SHUT_RDWR);
-    SocketIoThread::Instance().Wake();
 }
 
 SocketIoThread& SocketIoThread::Instance() {

@@ -45,10 +45,8 @@ public:
     void PostAfter(std::chrono::milliseconds delay, std::function<void()> task);
     // `done(true)` once the connect of the socket succeeded, `done(false)` when it failed.
     void WatchConnect(std::shared_ptr<TcpHandle> socket, std::function<void(bool connected)> done);
-    // Wakes the loop (an abandoned watch is then dropped at once).
-    void Wake();
-
 private:
+    void Wake();
     SocketIoThread();
     void Run();
 
