@@ -1,9 +1,10 @@
 // The one object through which the game drives the activity module. Init starts the module once:
 // settings, error codes, the hub's callbacks, the module's own object "TessalySceneNode" with the
-// log hook, the game's panel root found by name, the module's folders and the log level. The facade
-// answers the panel root (the game's, else the module object made a screen canvas scaled to the
-// reference resolution), fonts by name, panel textures and materials, the device description and
-// the group status. Main thread only; Instance has no lock.
+// log hook, the game's panel root found by name, the module's folders, the log level and the report
+// connection. The facade holds the player's data (made with it), and answers the panel root (the
+// game's, else the module object made a screen canvas scaled to the reference resolution), fonts by
+// name, panel textures and materials, the device description and the group status; reports go to
+// the report connection. Main thread only; Instance has no lock.
 #pragma once
 
 #include <cstdint>

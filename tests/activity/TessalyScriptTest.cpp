@@ -16,6 +16,7 @@
 #include "kiv-broker/Broker.h"
 #include "../bindings/BindingsTestSupport.h"
 #include "../engine/EngineTestSupport.h"
+#include "ActivityTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {
@@ -38,11 +39,7 @@ protected:
         EngineTest::TearDown();
     }
     static void Reset() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
-        LocalDirectoryHelper::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     std::string Run(const std::string& code) { return kivtest::ScriptError(*L, code); }
     std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }

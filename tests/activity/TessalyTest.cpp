@@ -24,6 +24,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/CanvasScaler.h"
 #include "../engine/EngineTestSupport.h"
+#include "ActivityTestSupport.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ protected:
         EngineTest::TearDown();
     }
     static void ResetModule() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
-        LocalDirectoryHelper::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     std::string PackageFile(const std::string& relative, const std::string& content) {
         const fs::path path = fs::path(engine::Application::streamingAssetsPath()) / relative;

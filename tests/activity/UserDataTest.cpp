@@ -10,6 +10,7 @@
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
 #include "activity/UserData.h"
+#include "ActivityTestSupport.h"
 
 namespace {
 
@@ -28,10 +29,7 @@ protected:
     }
     void TearDown() override { Reset(); }
     static void Reset() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     static UserData Player(const std::string& role = "role9") {
         UserData u;

@@ -20,6 +20,7 @@
 #include "engine/Network.h"
 #include "engine/WallClock.h"
 #include "../../engine/EngineTestSupport.h"
+#include "../ActivityTestSupport.h"
 
 namespace activity_net_test {
 
@@ -50,13 +51,7 @@ protected:
         EngineTest::TearDown();
     }
     static void Reset() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
-        DnsCache::ResetForTesting();
-        AbstractTcpClient::SetResolveDelayForTesting(std::chrono::milliseconds(0));
-        engine::Network::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     // Runs frames until `done` holds or five real seconds have passed.
     bool FramesUntil(const std::function<bool()>& done, double dt = 0.02) {
