@@ -57,7 +57,8 @@ protected:
 
 TEST_F(ReportConnection, AReportIsOneCommand5000PacketWithTheBodyInKeyOrder) {
     SignIn();
-    facade.ReportError("boom", 1356000);
+    // The module's inner classes report through the hub, which leads here.
+    DelegateAggregator::ReportError("boom", 1356000);
     const Json body = NextBody(0);
     const auto packets = broker.Packets();
     const kivbroker::Received& sent = packets[0];

@@ -53,7 +53,8 @@ TEST_F(TcpClient, FramesCutAnywhereArriveWholeOnceAndInOrder) {
     FrameClient* c = Connected(broker);
     const std::vector<std::uint8_t> a = Broker::Frame(R"({"n":"a"})");
 
-    Push(broker, {a.begin(), a.begin() + 2});  // half a prefix
+    ASSERT_EQ(a[0] + a[1], 0);
+    Push(broker, Broker::MakeBadFrame(BadFrame::HalfPrefix));  // the first half of a's prefix
     EXPECT_TRUE(c->frames.empty());
     Push(broker, {a.begin() + 2, a.begin() + 6});  // the rest of it and two payload bytes
     EXPECT_TRUE(c->frames.empty());
@@ -119,6 +120,20 @@ TEST_F(TcpClient, AnOversizeOutgoingFrameIsDroppedAndLaterOnesGoOut) {
     EXPECT_EQ(Lines(Logger::ERROR, " 发送包体积超过最大值： ").size(), 1u);
     EXPECT_EQ(c->State(), SocketState::Success);
     EXPECT_TRUE(broker.Errors().empty());
+}
+
+TEST_F(TcpClient, APeerThatClosedShowsAsAFailingSendThatClosesTheClient) {
+    Broker broker;
+    FrameClient* c = Connected(broker);
+    broker.CloseConnections();
+    Frames(3);
+    EXPECT_EQ(c->State(), SocketState::Success);  // a remote close is not seen by the receive poll
+    ASSERT_TRUE(FramesUntil([&] {
+        if (c->State() == SocketState::Disconnect) return true;
+        c->Send(c->Make("into the void"));
+        return false;
+    }));
+    EXPECT_EQ(Lines(Logger::ERROR, " 发送数据过程中发生异常: SocketException ").size(), 1u);
 }
 
 TEST_F(TcpClient, SendInFailedReconnectsAndOlderPacketsAreGone) {
