@@ -107,6 +107,13 @@ TEST_F(PlayerData, DumpListsEveryEntryInOrderWithTheTokensMasked) {
     u.Remove("sRoleId");
     EXPECT_TRUE(u.IsRoleEmpty());
     EXPECT_THROW(u.sRoleId(), std::out_of_range);
+    // The keys behind the removed one are still found where they now stand.
+    u.Set("extra", "x");
+    u.set_sSign("s");
+    EXPECT_EQ(u.Count(), 16);
+    EXPECT_EQ(u.Entries().front().first, "sOpenId");
+    EXPECT_EQ(u.Entries()[14], (lunex::StringDictionary::Entry{"sSign", "s"}));
+    EXPECT_EQ(u.Entries().back(), (lunex::StringDictionary::Entry{"extra", "x"}));
 }
 
 TEST_F(PlayerData, TwoSetUserDataCallsForOneRoleSignOnceAndVersionTextFollowsVersion) {
