@@ -14,6 +14,7 @@
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "ui/lists/ListsTypes.h"
+#include "ui/widgets/WidgetTypes.h"
 #include "update/UpdateTypes.h"
 #include "voice/VoiceTypes.h"
 #include "world/WorldTypes.h"
@@ -38,6 +39,7 @@ void RegisterAllTypes() {
     Kiv::RegisterSoundTypes();
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
+    Kiv::RegisterWidgetTypes();
 }
 
 }  // namespace Framework

@@ -9,6 +9,7 @@
 
 #include "engine/AssetBundleManifest.h"
 #include "engine/AudioClip.h"
+#include "engine/DataAsset.h"
 #include "engine/Debug.h"
 #include "engine/Font.h"
 #include "engine/JsonText.h"
@@ -29,7 +30,7 @@ namespace {
 constexpr zip_uint64_t kMaxIndexBytes = 64ull * 1024 * 1024;
 constexpr zip_uint64_t kMaxEntryBytes = 1024ull * 1024 * 1024;
 
-enum class Kind { Text, Texture, Audio, Material, Shader, Atlas, Font, Prefab, Manifest };
+enum class Kind { Text, Texture, Audio, Material, Shader, Atlas, Font, Prefab, Manifest, Data };
 
 struct KindInfo {
     const char* name;
@@ -47,6 +48,7 @@ const KindInfo kKinds[] = {
     {"font", Kind::Font, &Font::StaticType},
     {"prefab", Kind::Prefab, &Prefab::StaticType},
     {"manifest", Kind::Manifest, &AssetBundleManifest::StaticType},
+    {"data", Kind::Data, &DataAsset::StaticType},
 };
 
 const KindInfo* FindKind(std::string_view name) {
@@ -375,6 +377,19 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
         case Kind::Manifest:
             made = AssetBundleManifest::FromJson(text, &err);
             break;
+        case Kind::Data:
+            // This bundle first, then the other loaded bundles, as materials find their textures.
+            made = DataAsset::FromJson(objectName, text,
+                                       [this](std::string_view ref, const TypeInfo& type) -> Ref<Object> {
+                                           if (auto found = FindReferenced(ref, type)) return found;
+                                           for (AssetBundle* other : Loaded()) {
+                                               if (other == this || other->unloaded_) continue;
+                                               if (auto found = other->FindReferenced(ref, type)) return found;
+                                           }
+                                           return nullptr;
+                                       },
+                                       err);
+            break;
         case Kind::Atlas: {
             const auto doc = ParseJson(text);
             const auto tex = doc.is_object() ? doc.find("texture") : doc.end();
@@ -400,6 +415,22 @@ Object* AssetBundle::LoadEntry(std::size_t index) {
     a.loaded = AssetStore::Add(std::move(made));
     a.subAssets = std::move(subAssets);
     return raw;
+}
+
+Ref<Object> AssetBundle::FindReferenced(std::string_view name, const TypeInfo& type) {
+    if (type.IsA(Sprite::StaticType())) {
+        // Sprites are named by their own name inside the bundle's atlases.
+        for (std::size_t i = 0; i < impl_->assets.size(); ++i) {
+            if (impl_->assets[i].kind->kind != Kind::Atlas || impl_->assets[i].loading) continue;
+            if (LoadEntry(i) == nullptr) continue;
+            for (const auto& sub : impl_->assets[i].subAssets) {
+                if (sub && sub->GetName() == name) return sub;
+            }
+        }
+        return nullptr;
+    }
+    if (name.empty() || impl_->Resolve(name, &type) < 0) return nullptr;
+    return LoadAsset(name, &type);
 }
 
 Ref<Object> AssetBundle::LoadAsset(std::string_view name, const TypeInfo* type) {

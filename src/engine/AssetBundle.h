@@ -6,8 +6,8 @@
 //                "entry": "data/assets/gameassets/ui/login/bg.png", "meta": {...}}]}
 // Kinds: "text" (TextAsset), "texture" (Texture2D, PNG/JPEG/TGA/BMP), "audio" (AudioClip, WAV),
 // "material" (Material, JSON), "shader" (Shader, source), "atlas" (SpriteAtlas, JSON naming a
-// texture of the same bundle), "font" (Font), "prefab" (Prefab, JSON) and "manifest"
-// (AssetBundleManifest, JSON).
+// texture of the same bundle), "font" (Font), "prefab" (Prefab, JSON), "manifest"
+// (AssetBundleManifest, JSON) and "data" (a DataAsset subclass, JSON; engine/DataAsset.h).
 //
 // Asset names are '/'-separated paths, case-insensitive: they are kept lower-case and every
 // look-up is lower-cased (backslashes read as '/'). A look-up takes, in this order, the asset of
@@ -124,6 +124,8 @@ private:
     struct Impl;
     static Ref<AssetBundle> Open(std::unique_ptr<Impl> impl);
     Object* LoadEntry(std::size_t index);
+    // An asset of this bundle that a data asset names (a sprite by its name in an atlas), or none.
+    Ref<Object> FindReferenced(std::string_view name, const TypeInfo& type);
 
     std::unique_ptr<Impl> impl_;
     bool unloaded_ = true;

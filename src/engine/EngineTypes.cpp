@@ -11,12 +11,14 @@
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
 #include "engine/Component.h"
+#include "engine/DataAsset.h"
 #include "engine/EventSystem.h"
 #include "engine/Font.h"
 #include "engine/Image.h"
 #include "engine/Material.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
+#include "engine/PhysicsRaycaster.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
@@ -38,6 +40,7 @@ namespace engine {
 void RegisterEngineTypes() {
     RegisterUiTypes();
     RegisterType<Object>();
+    RegisterType<DataAsset>();
     RegisterType<Component>();
     RegisterType<SceneObject>();
     RegisterType<Transform>();
@@ -55,6 +58,7 @@ void RegisterEngineTypes() {
     RegisterType<NavMeshPath>();
     RegisterType<PointerEventData>();
     RegisterType<GraphicRaycaster>();
+    RegisterType<PhysicsRaycaster>();
     RegisterType<Animator>();
     RegisterType<RuntimeAnimatorController>();
     RegisterType<AsyncOperation>();

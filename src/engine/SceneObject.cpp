@@ -95,17 +95,31 @@ bool SceneObject::SendMessage(std::string_view method, const std::string& arg) {
 
 namespace {
 
-SceneObject* FindInTree(SceneObject& o, std::string_view name) {
+// The first active object of the tree, depth first, that passes the test.
+template <class Test>
+SceneObject* FindInTree(SceneObject& o, const Test& test) {
     if (!o.activeInHierarchy()) return nullptr;
-    if (o.GetName() == name) return &o;
+    if (test(o)) return &o;
     Transform& t = o.transform();
     for (int i = 0; i < t.childCount(); ++i) {
-        if (SceneObject* hit = FindInTree(t.GetChild(i)->sceneObject(), name)) return hit;
+        if (SceneObject* hit = FindInTree(t.GetChild(i)->sceneObject(), test)) return hit;
     }
     return nullptr;
 }
 
+
 }  // namespace
+
+template <class Test>
+SceneObject* SceneObject::FindFirst(const Test& test) {
+    for (auto& scene : World::Get().scenes) {
+        for (SceneObject* root : scene.roots) {
+            if (root->dying_) continue;
+            if (SceneObject* hit = FindInTree(*root, test)) return hit;
+        }
+    }
+    return nullptr;
+}
 
 SceneObject* SceneObject::Find(std::string_view nameOrPath) {
     auto& w = World::Get();
@@ -124,13 +138,11 @@ SceneObject* SceneObject::Find(std::string_view nameOrPath) {
         }
         return nullptr;
     }
-    for (auto& scene : w.scenes) {
-        for (SceneObject* root : scene.roots) {
-            if (root->dying_) continue;
-            if (SceneObject* hit = FindInTree(*root, nameOrPath)) return hit;
-        }
-    }
-    return nullptr;
+    return FindFirst([nameOrPath](const SceneObject& o) { return o.GetName() == nameOrPath; });
+}
+
+SceneObject* SceneObject::FindWithTag(std::string_view tag) {
+    return FindFirst([tag](const SceneObject& o) { return o.CompareTag(tag); });
 }
 
 void SceneObject::DontDestroyOnLoad(Object* object) {

@@ -79,6 +79,8 @@ class SceneObject : public Object {
     // The first active object with the name among the loaded scenes (scene order, then depth
     // first). A name with '/' is a path from a root object ("Canvas/Panel/Button").
     static SceneObject* Find(std::string_view nameOrPath);
+    // The first active object with the tag, in the same order.
+    static SceneObject* FindWithTag(std::string_view tag);
 
     // Marks the root object (or the root object of the component) to survive scene loads by
     // moving it to the survivors' scene "DontDestroyOnLoad". A non-root object gets a warning.
@@ -97,6 +99,9 @@ private:
 
     explicit SceneObject(std::string name);  // through Create only
     Component* Attach(std::unique_ptr<Component> component);
+    // The first active object of the loaded scenes (scene order, then depth first) that passes.
+    template <class Test>
+    static SceneObject* FindFirst(const Test& test);
 
     Transform* transform_ = nullptr;  // components_[0]
     std::vector<std::unique_ptr<Component>> components_;

@@ -552,9 +552,10 @@ int FirstDifference(const TagTable<N>& t, int n, int* count) {
     return n + 1;
 }
 
-// Runs the first accepted candidate; -2 when none takes the arguments.
-template <class... Cands>
-int Dispatch(lua_State* L) {
+// Runs the first accepted candidate; -2 when none takes the arguments. A lone candidate of the
+// call's length is run untested (its conversions report a bad argument) unless kTestAll.
+template <bool kTestAll, class... Cands>
+int DispatchTested(lua_State* L) {
     const auto& tags = CandidateTags<Cands...>();
     int n = lua_gettop(L);
     int count = 0;
@@ -565,11 +566,17 @@ int Dispatch(lua_State* L) {
         [&] {
             if (done || Cands::kArity != n) return;
             if (count > 1 && !Cands::TestFrom(L, from)) return;
+            if (kTestAll && count <= 1 && !Cands::TestFrom(L, 1)) return;
             done = true;
             result = Cands::Call(L);
         }(),
         ...);
     return result;
+}
+
+template <class... Cands>
+int Dispatch(lua_State* L) {
+    return DispatchTested<false, Cands...>(L);
 }
 
 // The registered type of a class or record.
@@ -582,9 +589,9 @@ const engine::TypeInfo& TypeOf() {
     }
 }
 
-template <class T, FixedString Name, auto... Fs>
+template <class T, FixedString Name, bool kTestAll, auto... Fs>
 int OverloadsBody(lua_State* L) {
-    int r = Dispatch<FnCand<Fs>...>(L);
+    int r = DispatchTested<kTestAll, FnCand<Fs>...>(L);
     if (r == -2) {
         Throw(L, std::string("invalid arguments to method: ") + TypeOf<T>().FullName() + "." + Name.c_str());
     }
@@ -788,7 +795,14 @@ int RawFn(lua_State* L) {
 // raises "invalid arguments to method: {T's full name}.{Name}" with the stack trace.
 template <class T, FixedString Name, auto... Fs>
 int Overloads(lua_State* L) {
-    return detail::Guarded<&detail::OverloadsBody<T, Name, Fs...>>(L);
+    return detail::Guarded<&detail::OverloadsBody<T, Name, false, Fs...>>(L);
+}
+
+// The same, with every argument type-tested even where one signature has the call's length, so
+// any call that fits no signature raises "invalid arguments to method: {T's full name}.{Name}".
+template <class T, FixedString Name, auto... Fs>
+int CheckedOverloads(lua_State* L) {
+    return detail::Guarded<&detail::OverloadsBody<T, Name, true, Fs...>>(L);
 }
 
 // New for a plain typed class: one lunex::Args<...> per public constructor (none: the default

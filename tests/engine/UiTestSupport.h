@@ -26,6 +26,15 @@ inline void ExpectRect(engine::Rect a, engine::Rect b, const std::string& what, 
     EXPECT_NEAR(a.height, b.height, tol) << what;
 }
 
+// A new object with a rect transform of the size under `parent`.
+inline engine::RectTransform* AddRect(const char* name, engine::Vector2 size, engine::Transform* parent) {
+    auto* o = engine::SceneObject::Create(name);
+    o->transform().SetParent(parent, false);
+    auto* rt = o->AddComponent<engine::RectTransform>();
+    rt->SetSizeDelta(size);
+    return rt;
+}
+
 class UiTest : public EngineTest {
 protected:
     void SetUp() override {
@@ -42,11 +51,7 @@ protected:
 
     // A new object with a rect transform under `parent` (the canvas when null).
     engine::RectTransform* Rect(const char* name, engine::Vector2 size, engine::Transform* parent = nullptr) {
-        auto* o = engine::SceneObject::Create(name);
-        o->transform().SetParent(parent != nullptr ? parent : canvasRect, false);
-        auto* rt = o->AddComponent<engine::RectTransform>();
-        rt->SetSizeDelta(size);
-        return rt;
+        return AddRect(name, size, parent != nullptr ? parent : canvasRect);
     }
     template <class T>
     T* Add(engine::RectTransform* rt) {

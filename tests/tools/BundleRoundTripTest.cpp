@@ -7,6 +7,7 @@
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleManifest.h"
 #include "engine/AudioClip.h"
+#include "engine/DataAsset.h"
 #include "engine/Font.h"
 #include "engine/Material.h"
 #include "engine/Prefab.h"
@@ -42,6 +43,22 @@ class Label : public engine::Component {
         return Component::SetField(name, value);
     }
     void Awake() override { textAtAwake = text; }
+};
+
+// A data asset naming sprites and a texture of other assets.
+class Deck : public engine::DataAsset {
+    KIV_TYPE(Deck, engine::DataAsset, "PackTest.Deck")
+
+    std::vector<engine::Ref<engine::Sprite>> cards;
+    engine::Ref<engine::Texture2D> back;
+    bool ReadFields(const nlohmann::json& fields, const Resolver& resolve, std::string& error) override {
+        for (const auto& c : fields.value("cards", nlohmann::json::array())) {
+            cards.push_back(resolve(c.get<std::string>(), engine::Sprite::StaticType()).As<engine::Sprite>());
+        }
+        if (fields.contains("back")) back = resolve(fields["back"].get<std::string>(), engine::Texture2D::StaticType()).As<engine::Texture2D>();
+        if (fields.contains("bad")) return error = "a bad deck", false;
+        return true;
+    }
 };
 
 constexpr const char* kPrefab = R"({
@@ -219,6 +236,51 @@ TEST_F(BundleRoundTrip, AssetsLoadByNameWithTheirKinds) {
     EXPECT_TRUE(b->texture() == login->LoadAsset("icons.png"));
     EXPECT_EQ(login->LoadAllAssets(&engine::Sprite::StaticType()).size(), 2u);
     EXPECT_EQ(login->LoadAllAssets().size(), 10u);  // 8 assets and 2 sprites
+}
+
+TEST_F(BundleRoundTrip, DataAssetsAreMadeByTypeNameAndFindTheirSpritesInLoadedBundles) {
+    engine::RegisterType<Deck>();
+    const fs::path s = src_.path();
+    packtest::WriteText(s / "ui/cards/deck.asset", R"({"type": "PackTest.Deck", "fields": {"cards": ["b", "nosuch", "a"], "back": "icons"}})");
+    packtest::WriteText(s / "ui/cards/plain.asset", R"({"type": "Engine.DataAsset"})");
+    packtest::WriteText(s / "ui/cards/unknown.asset", R"({"type": "No.Such.Deck"})");
+    packtest::WriteText(s / "ui/cards/texture.asset", R"({"type": "Engine.Texture2D"})");
+    packtest::WriteText(s / "ui/cards/bad.asset", R"({"type": "PackTest.Deck", "fields": {"bad": 1}})");
+    packtest::WriteText(s / "bundles.json", R"({"bundles": [{"name": "fx/common", "assets": ["fx/common"]},
+        {"name": "ui/login", "assets": ["ui/login"], "dependencies": ["fx/common"]},
+        {"name": "ui/cards", "assets": ["ui/cards"], "dependencies": ["ui/login"]}]})");
+    const auto good = Build();
+    ASSERT_TRUE(good.ok) << good.error;
+    auto login = AssetBundle::LoadFromFile(Bundle("ui/login.data").string());
+    auto cards = AssetBundle::LoadFromFile(Bundle("ui/cards.data").string());
+    ASSERT_TRUE(login && cards);
+
+    auto deck = cards->LoadAsset("deck").As<Deck>();
+    ASSERT_TRUE(deck);
+    EXPECT_EQ(deck->GetName(), "deck");
+    ASSERT_EQ(deck->cards.size(), 3u);
+    EXPECT_TRUE(deck->cards[0] == login->LoadAsset<engine::SpriteAtlas>("icons")->GetSprite("b")) << "from the other bundle";
+    EXPECT_FALSE(deck->cards[1]) << "a name no atlas has";
+    EXPECT_TRUE(deck->back == login->LoadAsset("icons.png"));
+    EXPECT_TRUE(cards->LoadAsset("plain"));
+
+    packtest::LogCapture log;
+    const char* failing[][2] = {{"unknown", "No.Such.Deck"}, {"texture", "Engine.Texture2D"}, {"bad", "a bad deck"}};
+    for (const auto& f : failing) {
+        EXPECT_FALSE(cards->LoadAsset(f[0])) << f[0];
+        EXPECT_TRUE(log.ErrorContains(f[1])) << f[0];
+    }
+
+    // The packer takes only a JSON object that names a type.
+    struct Bad {
+        const char* text;
+    } bad[] = {{"[1]"}, {R"({"fields": {}})"}, {R"({"type": "PackTest.Deck", "fields": []})"}};
+    for (const auto& b : bad) {
+        packtest::WriteText(s / "ui/cards/broken.asset", b.text);
+        const auto built = Build();
+        EXPECT_FALSE(built.ok) << b.text;
+        EXPECT_NE(built.error.find("broken.asset"), std::string::npos) << built.error;
+    }
 }
 
 TEST_F(BundleRoundTrip, PrefabInstantiatesThroughTheTypeRegistry) {

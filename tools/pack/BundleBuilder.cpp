@@ -85,6 +85,7 @@ constexpr KindRule kRules[] = {
     {".png", "texture", false},       {".jpg", "texture", false},      {".jpeg", "texture", false},
     {".tga", "texture", false},       {".bmp", "texture", false},      {".wav", "audio", false},
     {".shader", "shader", false},     {".ttf", "font", false},         {".otf", "font", false},
+    {".asset", "data", false},
 };
 
 const KindRule* RuleFor(const std::string& path) {
@@ -300,6 +301,14 @@ private:
             if (!tex.LoadImage(in.data, &err)) return error = s.path + ": " + err, false;
         } else if (kind == "audio") {
             if (!engine::AudioClip::FromWav(s.path, in.data, &err)) return error = err, false;
+        } else if (kind == "data") {
+            // The type is known only to the client that loads it: the packer checks the shape.
+            auto doc = nlohmann::json::parse(in.data.begin(), in.data.end(), nullptr, false);
+            const bool typed = doc.is_object() && doc.contains("type") && doc["type"].is_string();
+            if (!typed) return error = s.path + ": a data asset is a JSON object with a \"type\" name", false;
+            if (doc.contains("fields") && !doc["fields"].is_object()) {
+                return error = s.path + ": the data asset's \"fields\" is not an object", false;
+            }
         } else if (kind == "prefab") {
             if (!engine::Prefab::FromJson(s.path, AsText(in.data), &err)) return error = err, false;
         } else if (kind == "material" || kind == "atlas") {

@@ -15,7 +15,7 @@ namespace kivpack {
 
 struct AssetInput {
     std::string name;  // stored lower-case
-    std::string kind;  // "text", "texture", "audio", "material", "shader", "atlas", "font", "prefab", "manifest"
+    std::string kind;  // "text", "texture", "audio", "material", "shader", "atlas", "font", "prefab", "manifest", "data"
     std::vector<std::uint8_t> data;
     nlohmann::json meta;  // null for none
 };

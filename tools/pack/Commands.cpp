@@ -24,7 +24,7 @@ constexpr const char* kBundlesHelp =
     "  \"assets\": [\"ui/login\"], \"dependencies\": [\"fx/common\"]}]}\n"
     "Assets are files or folders; their kind follows the extension: .txt .bytes .json .lua .xml .csv\n"
     "(text), .png .jpg .jpeg .tga .bmp (texture), .wav (audio), .prefab.json, .mat.json, .atlas.json,\n"
-    ".shader, .ttf .otf (font).\n";
+    ".shader, .ttf .otf (font), .asset (data asset: {\"type\": name, \"fields\": {...}}).\n";
 
 }  // namespace
 

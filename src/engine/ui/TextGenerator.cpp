@@ -91,7 +91,10 @@ std::optional<float> QuadAttribute(const std::string& tag, const std::string& ke
         if (at > 0 && tag[at - 1] == ' ') {
             std::size_t end = at + key.size();
             while (end < tag.size() && tag[end] != ' ' && tag[end] != '/' && tag[end] != '>') ++end;
-            return ParseNumber(tag.substr(at + key.size(), end - at - key.size()));
+            const std::string value = tag.substr(at + key.size(), end - at - key.size());
+            // A percentage is no size: it counts as 0, as the rich-text widgets read it.
+            if (value.size() > 1 && value.back() == '%' && ParseNumber(value.substr(0, value.size() - 1))) return 0.0f;
+            return ParseNumber(value);
         }
         at += key.size();
     }

@@ -39,6 +39,13 @@ public:
     bool RemoveListenerByKey(const std::function<bool(const Key&)>& match) {
         return Remove(runtime_, [&match](const Entry& e) { return e.key && match(e.key); });
     }
+    // Whether the run-time listener of that id is still attached.
+    bool HasListener(int id) const {
+        for (const Entry& e : runtime_) {
+            if (e.id == id) return true;
+        }
+        return false;
+    }
     void RemoveAllListeners() {
         for (auto& e : runtime_) *e.alive = false;
         runtime_.clear();

@@ -159,7 +159,8 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
         "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
         "Framework.WWWImageCache",
         "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
-        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
+        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.AudioMgr",
+        "Framework.OuterAudioMgr", "Framework.HttpConnection",
         "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
