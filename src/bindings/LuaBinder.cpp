@@ -50,6 +50,7 @@
 #include "lunex/DebugLog.h"
 #include "lunex/Delegate.h"
 #include "lunex/LuaState.h"
+#include "lunex/StringDictionaryWrap.h"
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
@@ -565,6 +566,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Generic");
     List_Halvane_NodeWrapperWrap::Register(L);
     List_Halvane_QDirRoleInfoWrap::Register(L);
+    System_Collections_Generic_Dictionary_string_stringWrap::Register(L);
     m.Close();
     m.Close();
     m.Open("IO");
