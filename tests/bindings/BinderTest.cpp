@@ -11,9 +11,6 @@ namespace stub {
 class CircleLoopTransition : public engine::Typed {
     KIV_TYPE(CircleLoopTransition, engine::Typed, "Test.CircleLoopTransition")
 };
-class VirtualJoystick : public engine::Typed {
-    KIV_TYPE(VirtualJoystick, engine::Typed, "Test.VirtualJoystick")
-};
 class UIMirror : public engine::Typed {
     KIV_TYPE(UIMirror, engine::Typed, "Test.UIMirror")
 };
@@ -72,11 +69,9 @@ TEST_F(BinderTest, RegisteredWrappersAndModules) {
 TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     lunex::LuaFileLoader loader;
     lunex::LuaState L;
-    // The classes register first, as their wrappers do in the listed order.
+    // The classes register first, as their wrappers do in the listed order. (VirtualJoystick has
+    // its own wrapper now, so its delegate table lands in the real class.)
     L.OpenModule();
-    L.OpenClass(stub::VirtualJoystick::StaticType());
-    L.AddConstant("Marker", 1);
-    L.CloseClass();
     L.OpenModule("Framework");
     L.OpenClass(stub::CircleLoopTransition::StaticType());
     L.AddConstant("Marker", 2);
@@ -96,7 +91,6 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         bindings_test::BindState(L);
     }
     L.DoString(
-        "assert(VirtualJoystick.Marker == 1) "
         "assert(type(rawget(VirtualJoystick, 'JoystickHandlerEntry').JoystickHandler) == 'function') "
         "assert(Framework.CircleLoopTransition.Marker == 2) "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "

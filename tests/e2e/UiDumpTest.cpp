@@ -11,21 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Runs the command; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    status = ::pclose(pipe);
-    return out;
-}
+using kivtest::RunCommand;
 
 const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
     if (!node.contains("children")) return nullptr;

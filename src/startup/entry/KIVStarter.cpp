@@ -20,6 +20,7 @@
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
+#include "update/InGameUpdateMgr.h"
 #include "update/VersionMgr.h"
 
 namespace Kiv {
@@ -53,11 +54,11 @@ void KIVStarter::Awake() {
     Framework::SceneNodeUtil::AddComponentOnce<Framework::NativeMgr>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<SonraAudioMgr>(&go);
 
-    // The voice audio of the current language, for in-game downloads: needs the local root that
-    // FileUtils::Init set above. The update manager that takes it is added by its own subsystem.
+    // The voice audio of the current language is an in-game download that a clean-up of the local
+    // resources spares: needs the local root that FileUtils::Init set above.
     const std::string audioDir = Framework::LanguageMgr::Instance().GetGameAssetPathWithLanguageTypeName(
         Framework::GameConstParser::Instance().gameConfigLanguageType(), "audioout");
-    (void)audioDir;
+    Framework::InGameUpdate::InGameUpdateMgr::Instance().AddInGameUpdateResDir(audioDir);
 
     // Mainland builds enable crash reporting and the publisher's managers; every other build
     // loads the local package version instead. The managers of either side join with their

@@ -160,7 +160,8 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
         "Framework.PerformanceDebugger",  // debug builds only
         "Framework.WWWImageCache",
         "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
-        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
+        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.AudioMgr",
+        "Framework.OuterAudioMgr", "Framework.HttpConnection",
         "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
