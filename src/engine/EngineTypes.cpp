@@ -18,6 +18,7 @@
 #include "engine/Material.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
+#include "engine/PhysicsRaycaster.h"
 #include "engine/Prefab.h"
 #include "engine/RectTransform.h"
 #include "engine/Routine.h"
@@ -57,6 +58,7 @@ void RegisterEngineTypes() {
     RegisterType<NavMeshPath>();
     RegisterType<PointerEventData>();
     RegisterType<GraphicRaycaster>();
+    RegisterType<PhysicsRaycaster>();
     RegisterType<Animator>();
     RegisterType<RuntimeAnimatorController>();
     RegisterType<AsyncOperation>();

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/ApplicationState.h"
@@ -11,6 +12,7 @@
 #include "engine/Input.h"
 #include "engine/MediaTestControl.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/RenderPhase.h"
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
 #include "engine/WebRequest.h"
@@ -26,6 +28,10 @@ using detail::World;
 namespace {
 Player* current = nullptr;
 std::atomic<bool> signalQuit{false};
+std::vector<std::function<void()>>& ShutdownHooks() {
+    static std::vector<std::function<void()>> hooks;
+    return hooks;
+}
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal flag must be lock-free");
 
 // A stall (debugger, suspended process) must not turn into a burst of fixed steps.
@@ -41,6 +47,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
     CanvasUpdate::Reset();
+    detail::ResetRendering();
     Input::Reset();
     GuiTestControl::Reset();
     Time::SetClock(clock_);
@@ -51,6 +58,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
 
 Player::~Player() {
     World::Get().Reset();  // every object destroyed, with OnDisable/OnDestroy
+    detail::ResetRendering();
     Input::Reset();
     current = nullptr;
 }
@@ -63,6 +71,7 @@ void Player::Step(double dt) {
     auto& routines = RoutineRunner::Get();
 
     t.BeginFrame(dt);
+    detail::BeginRenderFrame(Time::frameCount());
     w.ProcessSceneLoads();
     // The frame's input is fixed before anything of the frame runs.
     Input::BeginFrame(Time::frameCount());
@@ -89,6 +98,8 @@ void Player::Step(double dt) {
     w.RunLateUpdate();
     // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
     detail::SafeCall([] { CanvasUpdate::Run(); });
+    // The render phase: every enabled camera by depth (engine/RenderPhase.h).
+    detail::RunRenderPhase();
     // The immediate-mode interface pass (engine/gui/Gui.h).
     GUI::BeginPass();
     w.RunGUI();
@@ -97,6 +108,7 @@ void Player::Step(double dt) {
     routines.Resume(RoutineRunner::Phase::EndOfFrame);
     w.RunDestroys();
     routines.Sweep();
+    detail::EndRenderFrame(Time::frameCount());
 }
 
 void Player::Step() {
@@ -167,6 +179,13 @@ void Player::Shutdown() {
     PlayerPrefs::Save();
     w.DestroyAll();
     RoutineRunner::Get().Sweep();
+    auto hooks = std::move(ShutdownHooks());
+    ShutdownHooks().clear();
+    for (auto& hook : hooks) detail::SafeCall(hook);
+}
+
+void Player::AtShutdown(std::function<void()> fn) {
+    if (fn) ShutdownHooks().push_back(std::move(fn));
 }
 
 void Player::RequestQuitFromSignal() { signalQuit.store(true); }

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 
 namespace sdk {
 
@@ -10,12 +11,16 @@ namespace {
 struct ClassEntry {
     std::map<std::string, std::pair<JavaKind, JavaClass::Method>> methods;
     std::map<std::string, std::optional<JavaObject>> fields;
+    JavaClass::Constructor constructor;
+    std::map<std::string, std::pair<JavaKind, JavaClass::InstanceMethod>> instanceMethods;
+    std::set<int> objects;  // ids of the objects constructed
 };
 
 struct TypedState {
     std::mutex mutex;
     std::map<std::string, ClassEntry> classes;
     std::vector<TypedJavaCall> calls;
+    int nextObjectId = 1;
 };
 
 TypedState& S() {
@@ -85,13 +90,78 @@ JavaClass::JavaClass(std::string name) : name_(std::move(name)) {
     if (S().classes.count(name_) == 0) throw JavaException("java.lang.ClassNotFoundException", name_);
 }
 
+namespace {
+
+// Runs a Java method body: its JavaException unchanged, any other failure as a RuntimeException.
+template <class F>
+auto RunJava(F&& body) -> decltype(body()) {
+    try {
+        return body();
+    } catch (const JavaException&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw JavaException("java.lang.RuntimeException", e.what());
+    }
+}
+
+void Log(const std::string& clazz, const std::string& method, const JavaArgs& args) {
+    TypedJavaCall call{clazz, method, {}};
+    for (const JavaArg& a : args) call.args.push_back(JavaClass::Text(a));
+    S().calls.push_back(std::move(call));
+}
+
+}  // namespace
+
+JavaObject JavaClass::NewObject(const JavaArgs& args) const {
+    Constructor ctor;
+    JavaObject self{name_, 0};
+    {
+        std::lock_guard lock(S().mutex);
+        Log(name_, "<init>", args);
+        auto cls = S().classes.find(name_);
+        if (cls == S().classes.end()) throw JavaException("java.lang.ClassNotFoundException", name_);
+        if (!cls->second.constructor) throw JavaException("java.lang.NoSuchMethodError", name_ + ".<init>");
+        ctor = cls->second.constructor;
+        self.id = S().nextObjectId++;
+    }
+    RunJava([&] { ctor(self, args); });
+    std::lock_guard lock(S().mutex);
+    S().classes[name_].objects.insert(self.id);
+    return self;
+}
+
+bool JavaClass::CallBoolMethod(const JavaObject& obj, const std::string& method, const JavaArgs& args) {
+    return std::get<bool>(InvokeInstance(obj, method, args, JavaKind::Bool));
+}
+
+JavaResult JavaClass::InvokeInstance(const JavaObject& obj, const std::string& method, const JavaArgs& args,
+                                     JavaKind kind) {
+    InstanceMethod fn;
+    {
+        std::lock_guard lock(S().mutex);
+        Log(obj.className, method, args);
+        auto cls = S().classes.find(obj.className);
+        if (cls == S().classes.end() || cls->second.objects.count(obj.id) == 0) {
+            throw JavaException("java.lang.NullPointerException", obj.className + "." + method + " on no object");
+        }
+        auto m = cls->second.instanceMethods.find(method);
+        if (m == cls->second.instanceMethods.end() || m->second.first != kind) {
+            throw JavaException("java.lang.NoSuchMethodError", obj.className + "." + method);
+        }
+        fn = m->second.second;
+    }
+    JavaResult result = RunJava([&] { return fn(obj, args); });
+    if (!KindMatches(result, kind)) {
+        throw JavaException("java.lang.RuntimeException", obj.className + "." + method + " returned another kind");
+    }
+    return result;
+}
+
 JavaResult JavaClass::Invoke(const std::string& method, const JavaArgs& args, JavaKind kind) const {
     Method fn;
     {
         std::lock_guard lock(S().mutex);
-        TypedJavaCall call{name_, method, {}};
-        for (const JavaArg& a : args) call.args.push_back(Text(a));
-        S().calls.push_back(std::move(call));
+        Log(name_, method, args);
         auto cls = S().classes.find(name_);
         if (cls == S().classes.end()) throw JavaException("java.lang.ClassNotFoundException", name_);
         auto m = cls->second.methods.find(method);
@@ -100,14 +170,7 @@ JavaResult JavaClass::Invoke(const std::string& method, const JavaArgs& args, Ja
         }
         fn = m->second.second;
     }
-    JavaResult result;
-    try {
-        result = fn(args);
-    } catch (const JavaException&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw JavaException("java.lang.RuntimeException", e.what());
-    }
+    JavaResult result = RunJava([&] { return fn(args); });
     if (!KindMatches(result, kind)) throw JavaException("java.lang.RuntimeException", name_ + "." + method + " returned another kind");
     return result;
 }
@@ -151,6 +214,17 @@ void JavaClass::DefineStatic(const std::string& className, const std::string& me
 void JavaClass::SetStaticField(const std::string& className, const std::string& field, std::optional<JavaObject> value) {
     std::lock_guard lock(S().mutex);
     S().classes[className].fields[field] = std::move(value);
+}
+
+void JavaClass::DefineConstructor(const std::string& className, Constructor fn) {
+    std::lock_guard lock(S().mutex);
+    S().classes[className].constructor = std::move(fn);
+}
+
+void JavaClass::DefineMethod(const std::string& className, const std::string& method, JavaKind kind,
+                             InstanceMethod fn) {
+    std::lock_guard lock(S().mutex);
+    S().classes[className].instanceMethods[method] = {kind, std::move(fn)};
 }
 
 void JavaClass::Remove(const std::string& className) {

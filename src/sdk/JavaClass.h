@@ -1,8 +1,9 @@
-// Typed static calls into the phone's Java layer, beside the one-string form of JavaRegistry:
-// a handle of a Java class found by name, static methods called with typed arguments, static
-// object fields (the player activity class's "currentActivity"). Tests define the classes and
-// methods, script their results and throws, and read a log of every call with its arguments.
-// Thread-safe: calls may come from any thread.
+// Typed calls into the phone's Java layer, beside the one-string form of JavaRegistry: a handle
+// of a Java class found by name, static methods called with typed arguments, static object fields
+// (the player activity class's "currentActivity", see JavaPlayer.h), objects constructed with
+// arguments and their instance methods. Tests define the classes, constructors and methods, script
+// their results and throws, and read a log of every call with its arguments. Thread-safe: calls
+// may come from any thread.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,14 @@ public:
     std::optional<std::string> CallStaticString(const std::string& method, const JavaArgs& args = {}) const;
     // A static object field; none when it holds null, NoSuchFieldError when it does not exist.
     std::optional<JavaObject> GetStaticObjectField(const std::string& field) const;
+    // new <class>(args): runs the class's constructor, logged as the method "<init>". A class
+    // without one raises "java.lang.NoSuchMethodError"; the constructor's JavaException reaches
+    // the caller unchanged, any other failure as "java.lang.RuntimeException".
+    JavaObject NewObject(const JavaArgs& args = {}) const;
+    // obj.method(args), a boolean instance method of obj's class (logged like a static call). An
+    // object that was never constructed raises "java.lang.NullPointerException", a missing method
+    // or one of another result kind "java.lang.NoSuchMethodError".
+    static bool CallBoolMethod(const JavaObject& obj, const std::string& method, const JavaArgs& args = {});
 
     // --- test control ----------------------------------------------------------------------
     using Method = std::function<JavaResult(const JavaArgs&)>;
@@ -63,6 +72,12 @@ public:
     // Defines the class when needed; the method's result kind is that of `kind`.
     static void DefineStatic(const std::string& className, const std::string& method, JavaKind kind, Method fn);
     static void SetStaticField(const std::string& className, const std::string& field, std::optional<JavaObject> value);
+    // The constructor of className (defining the class when needed); it may throw JavaException.
+    using Constructor = std::function<void(const JavaObject& self, const JavaArgs& args)>;
+    static void DefineConstructor(const std::string& className, Constructor fn);
+    // An instance method of className; its result kind is that of `kind`.
+    using InstanceMethod = std::function<JavaResult(const JavaObject& self, const JavaArgs& args)>;
+    static void DefineMethod(const std::string& className, const std::string& method, JavaKind kind, InstanceMethod fn);
     static void Remove(const std::string& className);
     static std::vector<TypedJavaCall> Calls();
     static void Reset();
@@ -71,6 +86,8 @@ public:
 
 private:
     JavaResult Invoke(const std::string& method, const JavaArgs& args, JavaKind kind) const;
+    static JavaResult InvokeInstance(const JavaObject& obj, const std::string& method, const JavaArgs& args,
+                                     JavaKind kind);
     std::string name_;
 };
 

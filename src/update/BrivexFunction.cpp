@@ -4,7 +4,7 @@ namespace Halvane::Brivex {
 
 std::optional<sdk::JavaObject> BrivexFunction::CurrentActivity() {
     try {
-        return sdk::JavaClass(kPlayerActivityClass).GetStaticObjectField(kCurrentActivityField);
+        return sdk::JavaPlayer::CurrentActivity();
     } catch (const sdk::JavaException&) {
         return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sdk/JavaClass.h"
+#include "sdk/JavaPlayer.h"
 
 namespace Halvane::Brivex {
 
@@ -15,8 +16,8 @@ public:
     // The update SDK's Java helper class ("GetApkAbsPath", "installAPK").
     static constexpr const char* kUpdateHelperClass = "com.quorrel.brivex.BrivexUpdateHelper";
     // The engine's player activity class and its static field holding the running activity.
-    static constexpr const char* kPlayerActivityClass = "com.kiv.engine.EnginePlayerActivity";
-    static constexpr const char* kCurrentActivityField = "currentActivity";
+    static constexpr const char* kPlayerActivityClass = sdk::JavaPlayer::kClass;
+    static constexpr const char* kCurrentActivityField = sdk::JavaPlayer::kCurrentActivityField;
 
     // The installed program package's path; none when the helper answers "error" or when the
     // activity or the helper class is missing.

@@ -1,13 +1,25 @@
 #include "voice/VoiceTypes.h"
 
+#include "voice/ZavContext.h"
 #include "voice/ZavError.h"
 #include "voice/ZavNative.h"
+#include "voice/ZavSDKInit.h"
 
 namespace QuorrelMobileGaming {
 
 void RegisterVoiceTypes() {
     engine::RegisterType<ZavError>();
     engine::RegisterType<ZavNative>();
+    engine::RegisterType<IQMGContext>();
+    engine::RegisterType<ZavContext>();
+    engine::RegisterType<IQMGRoom>();
+    engine::RegisterType<ZavRoom>();
+    engine::RegisterType<IQMGAudioCtrl>();
+    engine::RegisterType<ZavAudioCtrl>();
+    engine::RegisterType<IQMGAudioEffectCtrl>();
+    engine::RegisterType<ZavAudioEffectCtrl>();
+    engine::RegisterType<ZavSDKInit>();
+    engine::RegisterType<ZavAuthBuffer>();
 }
 
 }  // namespace QuorrelMobileGaming

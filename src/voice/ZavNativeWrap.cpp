@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "bindings/DelegateCatalogue.h"
 #include "core/CLogger.h"
 #include "lunex/Delegate.h"
 #include "lunex/Exceptions.h"
 #include "lunex/Wrap.h"
+#include "voice/ZavCallbacks.h"
 
 namespace {
 
@@ -19,23 +19,9 @@ using N = QuorrelMobileGaming::ZavNative;
 using Bytes = std::vector<std::uint8_t>;
 using Floats = std::vector<float>;
 
-using ZavCallback = Delegates::QuorrelMobileGaming_ZavCallback;
-using ZavEnterRoomComplete = Delegates::QuorrelMobileGaming_ZavEnterRoomComplete;
-using ZavExitRoomComplete = Delegates::QuorrelMobileGaming_ZavExitRoomComplete;
-using ZavRoomDisconnect = Delegates::QuorrelMobileGaming_ZavRoomDisconnect;
-using ZavEndpointsUpdateInfo = Delegates::QuorrelMobileGaming_ZavEndpointsUpdateInfo;
-using ZavOnRoomTypeChangedEvent = Delegates::QuorrelMobileGaming_ZavOnRoomTypeChangedEvent;
-using ZavOnDeviceStateChangedEvent = Delegates::QuorrelMobileGaming_ZavOnDeviceStateChangedEvent;
-using ZavAudioReadyCallback = Delegates::QuorrelMobileGaming_ZavAudioReadyCallback;
-using ZavAudioCallback = Delegates::QuorrelMobileGaming_ZavAudioCallback;
-using ZavAudioRouteChangeCallback = Delegates::QuorrelMobileGaming_ZavAudioRouteChangeCallback;
-using ZavAccompanyFileCompleteHandler = Delegates::QuorrelMobileGaming_ZavAccompanyFileCompleteHandler;
-using ZavRecordFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavRecordFileCompleteCallback;
-using ZavUploadFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavUploadFileCompleteCallback;
-using ZavDownloadFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavDownloadFileCompleteCallback;
-using ZavPlayFileCompleteCallback = Delegates::QuorrelMobileGaming_ZavPlayFileCompleteCallback;
-using ZavSpeechToTextCallback = Delegates::QuorrelMobileGaming_ZavSpeechToTextCallback;
-using ZavStreamingRecognitionCallback = Delegates::QuorrelMobileGaming_ZavStreamingRecognitionCallback;
+// The voice callback types.
+using namespace QuorrelMobileGaming;
+using QuorrelMobileGaming::detail::Str;
 
 // --- One slot per callback kind and its relay ----------------------------------------------------
 
@@ -44,9 +30,6 @@ D& Slot() {
     static D d;
     return d;
 }
-
-// A null C string reaches scripts as nil, an empty one as "".
-std::string_view Str(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 // Calls the script callback of kind D, if one is stored. Nothing may leave a relay: the library
 // called it from its poll, and a failing script must not end the delivery of the others.

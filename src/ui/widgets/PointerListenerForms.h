@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "bindings/DelegateCatalogue.h"
@@ -41,3 +42,37 @@ inline std::function<void(engine::PointerEventData&, const lunex::Value&)> FromD
 
 #define KIV_ADD_LISTENER_FORMS(Class, Name) \
     L.AddFunction(#Name, lunex::Overloads<Class, #Name, &Name##F1, &Name##D1, &Name##F2, &Name##D2, &Name##F3>)
+
+// The whole script surface of a click trigger over ClickSlots: the three listener adds in their
+// five forms, the removes, the interval and the three pointer entries (which run the same tests
+// as the event system's calls). Member pointers of ClickSlots would name the base, which scripts
+// do not know, so every member goes through a function of the trigger's own class.
+#define KIV_CLICK_TRIGGER_FORMS(Class)                                                                        \
+    KIV_POINTER_LISTENER_FORMS(Class, AddClickListener)                                                      \
+    KIV_POINTER_LISTENER_FORMS(Class, AddClickDownListener)                                                  \
+    KIV_POINTER_LISTENER_FORMS(Class, AddClickUpListener)                                                    \
+    void RemoveClick(Class& self) { self.RemoveClickListener(); }                                            \
+    void RemoveClickDown(Class& self) { self.RemoveClickDownListener(); }                                    \
+    void RemoveClickUp(Class& self) { self.RemoveClickUpListener(); }                                        \
+    void SetInterval(Class& self, float seconds) { self.SetClickInterval(seconds); }                         \
+    void Click(Class& self, std::shared_ptr<engine::PointerEventData> e) {                                   \
+        if (e) self.OnPointerClick(*e);                                                                      \
+    }                                                                                                        \
+    void Down(Class& self, std::shared_ptr<engine::PointerEventData> e) {                                    \
+        if (e) self.OnPointerDown(*e);                                                                       \
+    }                                                                                                        \
+    void Up(Class& self, std::shared_ptr<engine::PointerEventData> e) {                                      \
+        if (e) self.OnPointerUp(*e);                                                                         \
+    }
+
+#define KIV_ADD_CLICK_TRIGGER_MEMBERS(Class)                               \
+    KIV_ADD_LISTENER_FORMS(Class, AddClickListener);                       \
+    KIV_ADD_LISTENER_FORMS(Class, AddClickDownListener);                   \
+    KIV_ADD_LISTENER_FORMS(Class, AddClickUpListener);                     \
+    L.AddFunction("RemoveClickListener", lunex::Fn<&RemoveClick>);         \
+    L.AddFunction("RemoveClickDownListener", lunex::Fn<&RemoveClickDown>); \
+    L.AddFunction("RemoveClickUpListener", lunex::Fn<&RemoveClickUp>);     \
+    L.AddFunction("SetClickInterval", lunex::Fn<&SetInterval>);            \
+    L.AddFunction("OnPointerClick", lunex::Fn<&Click>);                    \
+    L.AddFunction("OnPointerDown", lunex::Fn<&Down>);                      \
+    L.AddFunction("OnPointerUp", lunex::Fn<&Up>)

@@ -10,20 +10,7 @@
 namespace {
 
 using Framework::UIClickTrigger;
-KIV_POINTER_LISTENER_FORMS(UIClickTrigger, AddClickListener)
-KIV_POINTER_LISTENER_FORMS(UIClickTrigger, AddClickDownListener)
-KIV_POINTER_LISTENER_FORMS(UIClickTrigger, AddClickUpListener)
-
-using Event = std::shared_ptr<engine::PointerEventData>;
-void Click(UIClickTrigger& self, Event e) {
-    if (e) self.OnPointerClick(*e);
-}
-void Down(UIClickTrigger& self, Event e) {
-    if (e) self.OnPointerDown(*e);
-}
-void Up(UIClickTrigger& self, Event e) {
-    if (e) self.OnPointerUp(*e);
-}
+KIV_CLICK_TRIGGER_FORMS(UIClickTrigger)
 
 }  // namespace
 
@@ -31,16 +18,7 @@ void Framework_UIClickTriggerWrap::Register(lunex::LuaState& L) {
     using T = UIClickTrigger;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
     L.AddFunction("Get", lunex::Fn<&T::Get>);
-    KIV_ADD_LISTENER_FORMS(T, AddClickListener);
-    KIV_ADD_LISTENER_FORMS(T, AddClickDownListener);
-    KIV_ADD_LISTENER_FORMS(T, AddClickUpListener);
-    L.AddFunction("RemoveClickListener", lunex::Fn<&T::RemoveClickListener>);
-    L.AddFunction("RemoveClickDownListener", lunex::Fn<&T::RemoveClickDownListener>);
-    L.AddFunction("RemoveClickUpListener", lunex::Fn<&T::RemoveClickUpListener>);
-    L.AddFunction("SetClickInterval", lunex::Fn<&T::SetClickInterval>);
-    L.AddFunction("OnPointerClick", lunex::Fn<&Click>);
-    L.AddFunction("OnPointerDown", lunex::Fn<&Down>);
-    L.AddFunction("OnPointerUp", lunex::Fn<&Up>);
+    KIV_ADD_CLICK_TRIGGER_MEMBERS(T);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.CloseClass();

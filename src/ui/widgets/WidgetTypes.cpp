@@ -13,6 +13,7 @@
 #include "ui/widgets/GuideHighlightMask.h"
 #include "ui/widgets/InputFieldAdapter.h"
 #include "ui/widgets/KanvoTextJumper.h"
+#include "ui/widgets/MultiClickTrigger.h"
 #include "ui/widgets/ScreenAdapters.h"
 #include "ui/widgets/ScrollRectAdapter.h"
 #include "ui/widgets/SliderAdapter.h"
@@ -75,6 +76,7 @@ void RegisterWidgetTypes() {
     engine::RegisterType<CSTweenUtils>();
     engine::RegisterType<GlobalTouchTrigger>();
     engine::RegisterType<GuideHighlightMask>();
+    engine::RegisterType<MultiClickTrigger>();
     engine::RegisterType<ThreeDTouchTrigger>();
     engine::RegisterType<KanvoTextJumper>();
     engine::RegisterType<KanvoInputFieldValidate>();
