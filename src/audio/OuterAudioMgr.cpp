@@ -51,17 +51,17 @@ void OuterAudioMgr::Awake() {
 void OuterAudioMgr::Play(const std::string& name, FinishHandler callback) {
     if (fullName_ == name) return;
     onPlayFinish_ = std::move(callback);
-    Start(name);
+    LoadAndPlay(name);
 }
 
 void OuterAudioMgr::Play(const std::string& name, lunex::LuaFunctionPtr fn, lunex::LuaTablePtr target) {
     if (fullName_ == name) return;
     luaHandler_ = std::move(fn);
     luaHandlerTarget_ = std::move(target);
-    Start(name);
+    LoadAndPlay(name);
 }
 
-void OuterAudioMgr::Start(const std::string& name) {
+void OuterAudioMgr::LoadAndPlay(const std::string& name) {
     fullName_ = name;
     audioClip_.Reset();
     if (source_) source_->Stop();

@@ -41,7 +41,7 @@ class OuterAudioMgr : public SingletonScenelet<OuterAudioMgr> {
     bool isLoweringBackground() const { return loweredFrom_.has_value(); }
 
 private:
-    void Start(const std::string& name);
+    void LoadAndPlay(const std::string& name);
     void StartPlaying();
     void RestoreBackground();
 
