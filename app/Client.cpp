@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -14,10 +16,13 @@
 #include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/Player.h"
+#include "engine/RenderLog.h"
+#include "engine/SystemInfo.h"
 #include "engine/SceneDescription.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiTypes.h"
+#include "sdk/MemoryStatsStandIn.h"
 #include "sdk/StorageStandIn.h"
 #include "startup/entry/EntryTypes.h"
 
@@ -55,6 +60,11 @@ public:
 private:
     struct sigaction oldInt_ {}, oldTerm_ {};
 };
+
+void Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
 
 std::string Absolute(const std::string& path) {
     std::error_code ec;
@@ -98,6 +108,8 @@ int RunClient(const ClientOptions& options) {
     }
     // The phone's storage class answers the free bytes of the data folder.
     sdk::StorageStandIn::Register(data);
+    // The maker's memory-statistics class answers the process's memory for the debug overlay.
+    sdk::MemoryStatsStandIn::Register();
 
     std::vector<engine::InputReplay::Entry> replay;
     if (!options.input.empty()) {
@@ -109,6 +121,9 @@ int RunClient(const ClientOptions& options) {
         // Before any script state exists, so that the scripts get the test-input module too.
         engine::InputInjector::SetTestInputEnabled(true);
     }
+
+    // Before any script state exists, so that the scripts get the test-render module.
+    engine::RenderTestControl::SetScriptControlEnabled(!options.renderLog.empty());
 
     QuitSignals signals;
     engine::Player player;
@@ -131,19 +146,27 @@ int RunClient(const ClientOptions& options) {
     // backstop for a package that does not.
     limits.maxSeconds = options.seconds > 0 ? options.seconds + kQuitGraceSeconds : -1;
     limits.fast = options.fast;
+    // What to print after given frames, and after the last one.
+    std::vector<std::pair<std::vector<long>, std::function<void()>>> prints;
     if (auto format = engine::UiDump::ParseFormat(options.uiDump)) {
-        auto print = [format = *format] {
-            const std::string dump = engine::UiDump::Write(format);
-            std::fwrite(dump.data(), 1, dump.size(), stdout);
-            std::fflush(stdout);
-        };
-        if (options.uiDumpAt.empty()) {
-            limits.beforeShutdown = print;
-        } else {
-            limits.afterFrame = [print, at = options.uiDumpAt](long frame) {
+        prints.emplace_back(options.uiDumpAt, [format = *format] { Print(engine::UiDump::Write(format)); });
+    }
+    if (!options.renderLog.empty()) {
+        prints.emplace_back(options.renderLogAt, [json = options.renderLog == "json"] {
+            Print(json ? engine::RenderLog::Json().dump(2) + "\n" : engine::RenderLog::Text());
+        });
+    }
+    if (!prints.empty()) {
+        limits.afterFrame = [prints](long frame) {
+            for (const auto& [at, print] : prints) {
                 if (std::find(at.begin(), at.end(), frame) != at.end()) print();
-            };
-        }
+            }
+        };
+        limits.beforeShutdown = [prints] {
+            for (const auto& [at, print] : prints) {
+                if (at.empty()) print();
+            }
+        };
     }
     return player.Run(limits);
 }

@@ -75,6 +75,15 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
             auto v = takeValue();
             if (!v || (*v != "text" && *v != "json")) return fail("--ui-dump needs text or json");
             out.options.uiDump = *v;
+        } else if (name == "--render-log") {
+            auto v = takeValue();
+            if (!v || (*v != "text" && *v != "json")) return fail("--render-log needs text or json");
+            out.options.renderLog = *v;
+        } else if (name == "--render-log-at") {
+            auto v = takeValue();
+            auto n = v ? ParseFrames(*v) : std::nullopt;
+            if (!n || *n < 1) return fail("--render-log-at needs a frame number (1 or more)");
+            out.options.renderLogAt.push_back(*n);
         } else if (name == "--input") {
             auto v = takeValue();
             if (!v || v->empty()) return fail("--input needs a file");
@@ -94,6 +103,9 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
     }
     if (sawFrames && sawSeconds) return fail("--frames and --seconds exclude each other");
     if (!out.options.uiDumpAt.empty() && out.options.uiDump.empty()) return fail("--ui-dump-at needs --ui-dump");
+    if (!out.options.renderLogAt.empty() && out.options.renderLog.empty()) {
+        return fail("--render-log-at needs --render-log");
+    }
     out.ok = true;
     return out;
 }
@@ -101,7 +113,8 @@ ParsedArgs ParseClientArgs(const std::vector<std::string>& args) {
 std::string ClientUsage(const std::string& program) {
     return "Usage: " + program +
            " [--package DIR] [--data DIR] [--frames N | --seconds S] [--fast]\n"
-           "       [--ui-dump text|json [--ui-dump-at FRAME]...] [--input FILE] [--update-url URL]\n"
+           "       [--ui-dump text|json [--ui-dump-at FRAME]...]\n"
+           "       [--render-log text|json [--render-log-at FRAME]...] [--input FILE] [--update-url URL]\n"
            "       [--help]\n"
            "\n"
            "Runs the game client headless: builds the first scene of the package's scene\n"
@@ -123,6 +136,11 @@ std::string ClientUsage(const std::string& program) {
            "  --ui-dump F    print what the user interface shows (the tree under every canvas)\n"
            "                 as text or json on standard output, after the last frame.\n"
            "  --ui-dump-at N print it after frame N instead (repeatable).\n"
+           "  --render-log F print what the renderer was asked to do in the last frame (camera\n"
+           "                 passes, render hooks, blits, temporaries, target changes, reads) as\n"
+           "                 text or json on standard output. Scripts also get the test-render\n"
+           "                 module Engine.TestRender.\n"
+           "  --render-log-at N print it for frame N instead (repeatable).\n"
            "  --input FILE   replay the input in FILE: one JSON object a line, each with the\n"
            "                 \"frame\" it takes effect in and a \"touch\", \"mouse\", \"key\" or\n"
            "                 \"text\" event (see src/engine/Input.h). A bad line is reported by\n"

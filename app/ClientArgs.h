@@ -17,6 +17,8 @@ struct ClientOptions {
     std::vector<long> uiDumpAt;     // frames to print it after; empty: after the last frame
     std::string input;              // a replay file of input (engine/Input.h); empty: none
     std::string updateUrl{};        // the content server the scripts update from; empty: none
+    std::string renderLog{};        // "text" or "json": print the render log; empty: none
+    std::vector<long> renderLogAt{};  // frames to print it for; empty: the last frame
 };
 
 struct ParsedArgs {

@@ -1,9 +1,12 @@
 #include "activity/ActivityTypes.h"
 
+#include "activity/AbstractTcpClient.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
 #include "activity/Logger.h"
+#include "activity/ObelSocket.h"
 #include "activity/Tessaly.h"
+#include "activity/UserData.h"
 
 namespace com::quorrel::tessaly {
 
@@ -14,6 +17,9 @@ void RegisterActivityTypes() {
     engine::RegisterType<DraggableButton>();
     engine::RegisterType<ImagePartner>();
     engine::RegisterType<Tessaly>();
+    engine::RegisterType<UserData>();
+    engine::RegisterType<AbstractTcpClient>();
+    engine::RegisterType<ObelSocket>();
 }
 
 }  // namespace com::quorrel::tessaly

@@ -6,6 +6,7 @@
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
+#include "activity/ObelSocket.h"
 #include "activity/TessalySettings.h"
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
@@ -65,6 +66,11 @@ void Tessaly::Init(engine::Vector2 referenceResolution, bool isProductEnvironmen
 
     Logger::LogLevel = TessalySettings::DEFAULT_LOG_LEVEL;
     if (TessalySettings::IsDebug) Logger::LogInfo("<color=#0000ff>Tessaly Init " + GetSystemInfo() + "</color>");
+
+    // The broker's configuration socket joins here with its own part of the module.
+    auto* obel = node->AddComponent<ObelSocket>();
+    obelSocket_ = engine::Ref<engine::Component>(obel);
+    obel->Connect(TessalySettings::GetObelHost(), TessalySettings::GetObelPort(), {});
 }
 
 void Tessaly::InitDelegate() {
@@ -208,8 +214,32 @@ void Tessaly::OnInternalStatusEvent(const TextDictionary& message) {
     }
 }
 
-void Tessaly::Report(const std::string& /*content*/, int /*id*/, int /*type*/) {
-    // The report connection joins with its own part of the module; without it a record is dropped.
+ObelSocket* Tessaly::GetObelSocket() const { return static_cast<ObelSocket*>(obelSocket_.Get()); }
+
+void Tessaly::Report(const std::string& content, int id, int type) {
+    if (ObelSocket* obel = GetObelSocket()) obel->Report(content, id, type);
+}
+
+void Tessaly::SetUserData(const std::shared_ptr<lunex::StringDictionary>& data) {
+    if (!data) {
+        Logger::LogError("SetUserData: 用户数据为空");
+        return;
+    }
+    data->Set("sSdkVersion", GetSdkVersion());
+    const bool wasRoleEmpty = userData_->IsRoleEmpty();
+    userData_->Assign(*data);
+    if (wasRoleEmpty) {
+        userData_->CalculateSign();
+        LoadRemoteConfig(userData_);
+    }
+    if (TessalySettings::IsDebug) Logger::LogInfo(userData_->ToString());
+}
+
+std::string Tessaly::GetSdkVersion() const { return "KRV-Android-" + std::to_string(Version > 0 ? Version : 1); }
+
+void Tessaly::LoadRemoteConfig(const std::shared_ptr<UserData>& userData) {
+    if (!userData->IsValidate()) return;
+    // The request itself goes over the broker's configuration socket, which joins with its part.
 }
 
 void Tessaly::LoadProgramAsset(const std::string& /*group*/) {

@@ -1,9 +1,10 @@
 // The one object through which the game drives the activity module. Init starts the module once:
 // settings, error codes, the hub's callbacks, the module's own object "TessalySceneNode" with the
-// log hook, the game's panel root found by name, the module's folders and the log level. The facade
-// answers the panel root (the game's, else the module object made a screen canvas scaled to the
-// reference resolution), fonts by name, panel textures and materials, the device description and
-// the group status. Main thread only; Instance has no lock.
+// log hook, the game's panel root found by name, the module's folders, the log level and the report
+// connection. The facade holds the player's data (made with it), and answers the panel root (the
+// game's, else the module object made a screen canvas scaled to the reference resolution), fonts by
+// name, panel textures and materials, the device description and the group status; reports go to
+// the report connection. Main thread only; Instance has no lock.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "activity/DelegateAggregator.h"
+#include "activity/UserData.h"
 #include "engine/Font.h"
 #include "engine/Material.h"
 #include "engine/Math.h"
@@ -24,6 +26,8 @@
 #include "engine/Type.h"
 
 namespace com::quorrel::tessaly {
+
+class ObelSocket;
 
 // A message between game and module read into text members: a member that is not a text is none.
 using TextDictionary = std::map<std::string, std::optional<std::string>>;
@@ -81,7 +85,16 @@ public:
     void Report(const std::string& content, int id, int type);
     void ReportError(const std::string& error, int id = 0) { Report(error, id, 0); }
 
+    // Merges the game's fields into the player's data after writing the module version into the
+    // game's dictionary; a role that arrives while none was set signs the data and asks for the
+    // configuration. None is an error line and changes nothing.
+    void SetUserData(const std::shared_ptr<lunex::StringDictionary>& data);
+    // The live object: callers see later changes.
     std::shared_ptr<UserData> GetUserData() const { return userData_; }
+    // "KRV-Android-" + Version, or "KRV-Android-1" while Version is 0 or negative.
+    std::string GetSdkVersion() const;
+    // The report connection (none before Init or once it is destroyed).
+    ObelSocket* GetObelSocket() const;
     std::shared_ptr<RemoteConfig> GetRemoteConfig() const { return remoteConfig_; }
 
     // Settings that pass through to TessalySettings.
@@ -105,6 +118,9 @@ private:
     // Loads one group again; it needs the player's data, which join with their own part of the
     // module, so for now it only logs the request.
     void LoadProgramAsset(const std::string& group);
+    // Checks the player's data (the first empty required field is logged); the configuration
+    // request joins with the broker connection.
+    void LoadRemoteConfig(const std::shared_ptr<UserData>& userData);
 
     // What the hub's callbacks reach this facade through; they fail once it is gone.
     std::shared_ptr<Tessaly*> self_ = std::make_shared<Tessaly*>(this);
@@ -112,7 +128,8 @@ private:
     engine::Vector2 referenceResolution_{};
     engine::Ref<engine::SceneObject> sceneNode_;
     engine::Ref<engine::SceneObject> panelRoot_;
-    std::shared_ptr<UserData> userData_;
+    std::shared_ptr<UserData> userData_ = std::make_shared<UserData>();
+    engine::Ref<engine::Component> obelSocket_;
     std::shared_ptr<RemoteConfig> remoteConfig_;
     std::map<std::string, engine::Ref<engine::Font>> fontDict_;
     std::set<std::string> assetFailedSet_, assetSucceedSet_, groupReadySet_, groupFailedSet_;

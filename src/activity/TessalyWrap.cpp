@@ -4,6 +4,7 @@
 
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
+#include "lunex/StringDictionary.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -29,6 +30,10 @@ void Report(T& self, const std::string& content, int id, int type) { self.Report
 void ReportError1(T& self, const std::string& error) { self.ReportError(error); }
 void ReportError2(T& self, const std::string& error, int id) { self.ReportError(error, id); }
 
+void SetUserData(T& self, const std::shared_ptr<lunex::StringDictionary>& data) { self.SetUserData(data); }
+// Scripts see the player's data as the text-to-text dictionary it is.
+std::shared_ptr<lunex::StringDictionary> GetUserData(T& self) { return self.GetUserData(); }
+
 int GetBrokerPort() { return TessalySettings::GetBrokerPort(); }
 std::string GetBrokerAlternateIp1() { return TessalySettings::GetBrokerAlternateIp1(); }
 std::string GetBrokerAlternateIp2() { return TessalySettings::GetBrokerAlternateIp2(); }
@@ -53,6 +58,8 @@ void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetPanelRoot", lunex::Fn<&GetPanelRoot>);
     L.AddFunction("GetSceneNode", lunex::Fn<&GetSceneNode>);
     L.AddFunction("GetStatus", lunex::Overloads<T, "GetStatus", &GetStatus1, &GetStatus2>);
+    L.AddFunction("SetUserData", lunex::Fn<&SetUserData>);
+    L.AddFunction("GetUserData", lunex::Fn<&GetUserData>);
     L.AddFunction("GetBrokerPort", lunex::Fn<&GetBrokerPort>);
     L.AddFunction("GetBrokerAlternateIp1", lunex::Fn<&GetBrokerAlternateIp1>);
     L.AddFunction("GetBrokerAlternateIp2", lunex::Fn<&GetBrokerAlternateIp2>);

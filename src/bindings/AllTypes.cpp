@@ -7,6 +7,7 @@
 #include "engine/EngineTypes.h"
 #include "lunex/LunexTypes.h"
 #include "middleware/audio/AudioTypes.h"
+#include "middleware/chart/ChartTypes.h"
 #include "middleware/pathgrid/PathGridTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
@@ -27,6 +28,7 @@ void RegisterAllTypes() {
     mw::tween::RegisterTweenTypes();
     mw::audio::RegisterAudioTypes();
     mw::pathgrid::RegisterPathGridTypes();
+    mw::chart::RegisterChartTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();

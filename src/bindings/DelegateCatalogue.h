@@ -36,6 +36,7 @@
 #include "engine/Type.h"
 #include "engine/VideoPlayer.h"
 #include "lunex/Delegate.h"
+#include "lunex/StringDictionary.h"
 #include "lunex/Value.h"
 #include "lunex/ValueTypes.h"
 #include "platform/RekkonTypes.h"
@@ -79,10 +80,10 @@ using SkeletonGraphic = engine::Component;
 using SkeletonAnimation = engine::Component;
 // Built since: an alias of the real class.
 using PointerEventData = engine::PointerEventData;
+using StringDictionary = lunex::StringDictionary;
 // Classes not built yet.
 using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
-using StringDictionary = engine::Typed;
 using WWWImageResource = engine::Typed;
 using NodeWrapper = engine::Typed;
 using QDirRoleInfo = engine::Typed;

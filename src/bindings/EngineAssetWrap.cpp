@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bindings/EngineRenderWrap.h"
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleManifest.h"
 #include "engine/AssetStore.h"
@@ -48,6 +49,12 @@ Texture2D* NewTexture(int width, int height) {
         throw std::invalid_argument("Engine.Texture2D.New: the size must be 1 to " + std::to_string(Texture2D::kMaxSize));
     }
     return engine::AssetStore::Add(std::make_unique<Texture2D>(width, height)).Get();
+}
+Texture2D* NewTexture4(int width, int height, engine::TextureFormat format, bool mipChain) {
+    if (width <= 0 || height <= 0 || width > Texture2D::kMaxSize || height > Texture2D::kMaxSize) {
+        throw std::invalid_argument("Engine.Texture2D.New: the size must be 1 to " + std::to_string(Texture2D::kMaxSize));
+    }
+    return engine::AssetStore::Add(std::make_unique<Texture2D>(width, height, format, mipChain)).Get();
 }
 bool LoadImage(Texture2D& self, std::vector<std::uint8_t> bytes) { return self.LoadImage(bytes); }
 std::vector<std::uint8_t> EncodeToPNG(Texture2D& self) { return self.EncodeToPNG(); }
@@ -118,13 +125,16 @@ void Engine_TextureWrap::Register(lunex::LuaState& L) {
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("width", lunex::Getter<&T::width>, nullptr);
     L.AddVariable("height", lunex::Getter<&T::height>, nullptr);
+    L.AddVariable("filterMode", lunex::Getter<&T::filterMode>, lunex::Setter<&T::SetFilterMode>);
     L.CloseClass();
 }
 
 void Engine_Texture2DWrap::Register(lunex::LuaState& L) {
     using T = Texture2D;
     L.OpenClass(T::StaticType(), &engine::Texture::StaticType());
-    L.AddFunction("New", lunex::Fn<&NewTexture>);
+    L.AddFunction("New", lunex::Overloads<T, "New", &NewTexture, &NewTexture4>);
+    L.AddFunction("ReadPixels", lunex::Fn<&T::ReadPixels>);
+    L.AddFunction("Apply", lunex::Fn<&T::Apply>);
     L.AddFunction("GetPixel", lunex::Fn<&T::GetPixel>);
     L.AddFunction("SetPixel", lunex::Fn<&T::SetPixel>);
     L.AddFunction("GetPixelBilinear", lunex::Fn<&T::GetPixelBilinear>);
@@ -132,6 +142,8 @@ void Engine_Texture2DWrap::Register(lunex::LuaState& L) {
     L.AddFunction("EncodeToPNG", lunex::Fn<&EncodeToPNG>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("format", lunex::Getter<&T::format>, nullptr);
+    L.AddVariable("mipmapCount", lunex::Getter<&T::mipmapCount>, nullptr);
     L.CloseClass();
 }
 
@@ -163,6 +175,7 @@ void Engine_ShaderWrap::Register(lunex::LuaState& L) {
     L.AddFunction("Find", lunex::Fn<&FindShader>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("isSupported", lunex::Getter<&engine::Shader::isSupported>, nullptr);
     L.CloseClass();
 }
 

@@ -132,7 +132,7 @@ void Engine_ApplicationWrap::Register(lunex::LuaState& L) {
 void Engine_ScreenWrap::Register(lunex::LuaState& L) {
     using S = engine::Screen;
     L.OpenClass(ScreenClass::StaticType());
-    L.AddFunction("SetResolution", lunex::Fn<&S::SetResolution>);
+    L.AddFunction("SetResolution", lunex::Fn<static_cast<void (*)(int, int)>(&S::SetResolution)>);
     L.AddVariable("width", lunex::Getter<&S::width>, nullptr);
     L.AddVariable("height", lunex::Getter<&S::height>, nullptr);
     L.CloseClass();

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "bindings/EngineRenderWrap.h"
 #include "engine/Camera.h"
+#include "engine/RenderTexture.h"
 #include "engine/AsyncOperation.h"
 #include "engine/Component.h"
 #include "engine/LayerMask.h"
@@ -68,6 +70,11 @@ void SetParentKeeping(Transform& self, Transform* parent, bool worldPositionStay
     self.SetParent(parent, worldPositionStays);
 }
 
+void CopyCamera(engine::Camera& self, engine::Camera* other) {
+    if (other == nullptr) throw std::invalid_argument("Engine.Camera.CopyFrom: the camera is nil");
+    self.CopyFrom(*other);
+}
+
 int LayerMaskOf(lunex::VarArgs<std::string> names) { return engine::LayerMask::GetMask(names.values); }
 const engine::TypeInfo& LayerMaskType() {
     static const engine::TypeInfo info("Engine.LayerMask", &engine::Typed::StaticType(), nullptr);
@@ -84,6 +91,7 @@ void Engine_ObjectWrap::Register(lunex::LuaState& L) {
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("name", lunex::Getter<&Object::GetName>, lunex::Setter<&Object::SetName>);
+    L.AddVariable("hideFlags", lunex::Getter<&Object::hideFlags>, lunex::Setter<&Object::SetHideFlags>);
     L.CloseClass();
 }
 
@@ -208,6 +216,8 @@ void Engine_CameraWrap::Register(lunex::LuaState& L) {
     L.AddFunction("WorldToScreenPoint", lunex::Fn<&C::WorldToScreenPoint>);
     L.AddFunction("ScreenToWorldPoint", lunex::Fn<&C::ScreenToWorldPoint>);
     L.AddFunction("WorldToViewportPoint", lunex::Fn<&C::WorldToViewportPoint>);
+    L.AddFunction("Render", lunex::Fn<&C::Render>);
+    L.AddFunction("CopyFrom", lunex::Fn<&CopyCamera>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("fieldOfView", lunex::Getter<&C::fieldOfView>, lunex::Setter<&C::SetFieldOfView>);
@@ -219,6 +229,17 @@ void Engine_CameraWrap::Register(lunex::LuaState& L) {
     L.AddVariable("pixelWidth", lunex::Getter<&C::pixelWidth>, nullptr);
     L.AddVariable("pixelHeight", lunex::Getter<&C::pixelHeight>, nullptr);
     L.AddVariable("aspect", lunex::Getter<&C::aspect>, nullptr);
+    L.AddVariable("main", lunex::Getter<&C::main>, nullptr);
+    L.AddVariable("current", lunex::Getter<&C::current>, nullptr);
+    L.AddVariable("cullingMask", lunex::Getter<&C::cullingMask>, lunex::Setter<&C::SetCullingMask>);
+    L.AddVariable("clearFlags", lunex::Getter<&C::clearFlags>, lunex::Setter<&C::SetClearFlags>);
+    L.AddVariable("backgroundColor", lunex::Getter<&C::backgroundColor>, lunex::Setter<&C::SetBackgroundColor>);
+    L.AddVariable("depth", lunex::Getter<&C::depth>, lunex::Setter<&C::SetDepth>);
+    L.AddVariable("depthTextureMode", lunex::Getter<&C::depthTextureMode>, lunex::Setter<&C::SetDepthTextureMode>);
+    L.AddVariable("allowHDR", lunex::Getter<&C::allowHDR>, lunex::Setter<&C::SetAllowHDR>);
+    L.AddVariable("targetTexture", lunex::Getter<&C::targetTexture>, lunex::Setter<&C::SetTargetTexture>);
+    L.AddVariable("useOcclusionCulling", lunex::Getter<&C::useOcclusionCulling>, lunex::Setter<&C::SetUseOcclusionCulling>);
+    L.AddVariable("rect", lunex::Getter<&C::rect>, lunex::Setter<&C::SetRect>);
     L.CloseClass();
 }
 

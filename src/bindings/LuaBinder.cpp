@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "activity/TessalyWrap.h"
+#include "audio/AudioEventHandlerWrap.h"
+#include "audio/AudioMgrWrap.h"
+#include "audio/KanvoClickAudioWrap.h"
+#include "audio/OuterAudioMgrWrap.h"
 #include "audio/SonraAudioMgrWrap.h"
 #include "audio/SonraAudioUtilsWrap.h"
 #include "audio/SonraLanguageMgrWrap.h"
+#include "audio/VideoMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineAIWrap.h"
 #include "bindings/EngineMediaWrap.h"
@@ -40,10 +45,12 @@
 #include "core/NativeMgrWrap.h"
 #include "core/SceneNodeUtilWrap.h"
 #include "core/SortTypeWrap.h"
+#include "engine/SystemInfo.h"
 #include "engine/Time.h"
 #include "lunex/DebugLog.h"
 #include "lunex/Delegate.h"
 #include "lunex/LuaState.h"
+#include "lunex/StringDictionaryWrap.h"
 #include "lunex/Wrap.h"
 #include "net/HttpConnectionWrap.h"
 #include "net/SocketMgrWrap.h"
@@ -68,8 +75,14 @@
 #include "startup/LocalStorageWrap.h"
 #include "startup/LuaComponentContainerWrap.h"
 #include "startup/OSDefWrap.h"
+#include "ui/lists/CircleLoopWrap.h"
+#include "ui/lists/FoldableMenuWrap.h"
+#include "ui/lists/IrregularLoopWrap.h"
+#include "ui/lists/IrregularTransitionWrap.h"
+#include "ui/lists/ScrollFocusWrap.h"
 #include "ui/lists/ScrollRectLoopWrap.h"
 #include "ui/lists/ScrollRectTransitionWrap.h"
+#include "ui/lists/TreeLoopWrap.h"
 #include "ui/widgets/ButtonAdapterWrap.h"
 #include "ui/widgets/ButtonWithChildWrap.h"
 #include "ui/widgets/CSTweenUtilsWrap.h"
@@ -102,6 +115,7 @@
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
 #include "update/GameUpdateMgrWrap.h"
+#include "update/InGameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
 #include "voice/ZavAudioCtrlWrap.h"
@@ -193,8 +207,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     TextGeneratorUtilWrap::Register(L);
     EmptyRaycastWrap::Register(L);
     CullingSpriteCacheWrap::Register(L);
-    // VideoMgrWrap::Register(L);
-    // ScrollFocusWrap::Register(L);
+    VideoMgrWrap::Register(L);
+    ScrollFocusWrap::Register(L);
     ToggleAdapterExWrap::Register(L);
     ToggleExWrap::Register(L);
     // EnableRestartAnimation_ForArtistWrap::Register(L);
@@ -249,8 +263,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_ContentSizeImmediateWrap::Register(L);
     Framework_ScrollRectAdapterWrap::Register(L);
     Framework_ScrollRectLoopWrap::Register(L);
-    // Framework_TreeLoopWrap::Register(L);
-    // Framework_TreeRootInfoWrap::Register(L);
+    Framework_TreeLoopWrap::Register(L);
+    Framework_TreeRootInfoWrap::Register(L);
     // Framework_TouchUtilWrap::Register(L);
     Framework_ImageBigBGWrap::Register(L);
     Framework_ImageDynIconWrap::Register(L);
@@ -258,8 +272,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_UISpriteAnimationWrap::Register(L);
     Framework_DynImageCacheWrap::Register(L);
     Framework_LuaComponentContainerWrap::Register(L);
-    // Framework_AudioMgrWrap::Register(L);
-    // Framework_OuterAudioMgrWrap::Register(L);
+    Framework_AudioMgrWrap::Register(L);
+    Framework_OuterAudioMgrWrap::Register(L);
     Framework_HttpConnectionWrap::Register(L);
     Framework_SocketStatusWrap::Register(L);
     Framework_SocketMgrWrap::Register(L);
@@ -285,9 +299,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_UISpriteAssetWrap::Register(L);
     Framework_ShakeModeWrap::Register(L);
-    // Framework_IrregularLoopWrap::Register(L);
-    // Framework_IrregularInfoWrap::Register(L);
-    // Framework_IrregularTransitionWrap::Register(L);
+    Framework_IrregularLoopWrap::Register(L);
+    Framework_IrregularInfoWrap::Register(L);
+    Framework_IrregularTransitionWrap::Register(L);
     Framework_ScrollRectTransitionWrap::Register(L);
     Framework_ImageWWWWrap::Register(L);
     Framework_WWWImageCacheWrap::Register(L);
@@ -298,8 +312,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_GameConfigBranchTypeWrap::Register(L);
     Framework_EGameLanguageTypeWrap::Register(L);
     Framework_LanguageMgrWrap::Register(L);
-    // Framework_CircleLoopWrap::Register(L);
-    // Framework_CircleLoopTransitionWrap::Register(L);
+    Framework_CircleLoopWrap::Register(L);
+    Framework_CircleLoopTransitionWrap::Register(L);
     Framework_MainThreadRunnerWrap::Register(L);
     Framework_SortTypeWrap::Register(L);
     Framework_ScrollRotateDirWrap::Register(L);
@@ -307,10 +321,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_SnapshotTakerWrap::Register(L);
     Framework_Singleton_Framework_FileUtilsWrap::Register(L);
     Framework_Singleton_Framework_ResourceCacheWrap::Register(L);
-    // Framework_TreeNodeInfoWrap::Register(L);
+    Framework_TreeNodeInfoWrap::Register(L);
     Framework_Singleton_Framework_DynImageCacheWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
-    // Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_AudioMgrWrap::Register(L);
+    Framework_SingletonScenelet_Framework_OuterAudioMgrWrap::Register(L);
     SingletonScenelet_Framework_HttpConnectionWrap::Register(L);
     Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
@@ -321,9 +335,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
     Framework_Singleton_CurveSurfaceWrap::Register(L);
     Framework_Singleton_CullingSpriteCacheWrap::Register(L);
-    // Framework_SingletonScenelet_VideoMgrWrap::Register(L);
+    Framework_SingletonScenelet_VideoMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
-    // Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
     // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
@@ -343,9 +357,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_Download_DownloadErrorWrap::Register(L);
     m.Close();
     m.Open("InGameUpdate");
-    // Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
-    // Framework_InGameUpdate_InGameUpdateEventTypeWrap::Register(L);
-    // Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
+    Framework_InGameUpdate_AssetsDownloadStateWrap::Register(L);
+    Framework_InGameUpdate_InGameUpdateEventTypeWrap::Register(L);
+    Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     m.Close();
     m.Open("UIMirror");  // the class table of UIMirror
     Framework_UIMirror_MirrorTypeWrap::Register(L);
@@ -407,6 +421,16 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_MeshRendererWrap::Register(L);
     Engine_SpriteRendererWrap::Register(L);
     Engine_LineRendererWrap::Register(L);
+    Engine_RenderTextureFormatWrap::Register(L);
+    Engine_FilterModeWrap::Register(L);
+    Engine_TextureFormatWrap::Register(L);
+    Engine_CameraClearFlagsWrap::Register(L);
+    Engine_DepthTextureModeWrap::Register(L);
+    Engine_HideFlagsWrap::Register(L);
+    Engine_GraphicsWrap::Register(L);
+    Engine_SystemInfoWrap::Register(L);
+    // Test-only: the render log and device switches where a test or --render-log turned them on.
+    if (engine::RenderTestControl::scriptControlEnabled()) Engine_TestRenderWrap::Register(L);
     Engine_RuntimePlatformWrap::Register(L);
     Engine_LogTypeWrap::Register(L);
     Engine_ApplicationWrap::Register(L);
@@ -416,6 +440,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_ResourcesWrap::Register(L);
     Engine_TextureWrap::Register(L);
     Engine_Texture2DWrap::Register(L);
+    Engine_RenderTextureWrap::Register(L);
     Engine_SpriteWrap::Register(L);
     Engine_SpriteAtlasWrap::Register(L);
     Engine_ShaderWrap::Register(L);
@@ -548,6 +573,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Generic");
     List_Halvane_NodeWrapperWrap::Register(L);
     List_Halvane_QDirRoleInfoWrap::Register(L);
+    System_Collections_Generic_Dictionary_string_stringWrap::Register(L);
     m.Close();
     m.Close();
     m.Open("IO");
@@ -561,19 +587,19 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("Kiv");
     Kiv_GlobalTouchTriggerWrap::Register(L);
     // Kiv_BlurEffectRawImageWrap::Register(L);
-    // Kiv_AudioEventHandlerWrap::Register(L);
+    Kiv_AudioEventHandlerWrap::Register(L);
     Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);
     // Kiv_EffectAcceleratorWrap::Register(L);
-    // Kiv_KanvoClickAudioWrap::Register(L);
+    Kiv_KanvoClickAudioWrap::Register(L);
     // Kiv_EffectMirrorWrap::Register(L);
     // Kiv_EffectParentNodeWrap::Register(L);
     Kiv_GuideHighlightMaskWrap::Register(L);
     Kiv_ThreeDTouchTriggerWrap::Register(L);
     Kiv_MultiClickTriggerWrap::Register(L);
     Kiv_MemoryWarningWrap::Register(L);
-    // Kiv_FoldableMenuWrap::Register(L);
-    // Kiv_AudioMixerContainerWrap::Register(L);
+    Kiv_FoldableMenuWrap::Register(L);
+    Kiv_AudioMixerContainerWrap::Register(L);
     Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
@@ -588,7 +614,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_SonraAudioMgrWrap::Register(L);
     Kiv_SonraLanguageMgrWrap::Register(L);
     Kiv_SonraAudioUtilsWrap::Register(L);
-    // Kiv_SonraAudioEventHandlerWrap::Register(L);
+    Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
     // Kiv_Bloom_OptionsWrap::Register(L);
     m.Close();

@@ -64,6 +64,7 @@ int AssetStore::DestroyUnused() {
         std::vector<int> unused;  // by id: destroying one asset may destroy others it owns
         for (auto& [id, obj] : Assets()) {
             if (obj->GetType().IsA(AssetBundle::StaticType())) continue;
+            if (HasHideFlag(obj->hideFlags(), HideFlags::DontUnloadUnusedAsset)) continue;
             // The object's own share of its anchor, plus the bundles' handles: nothing else holds it.
             const long handles = obj->Anchor().use_count() - 1;
             auto it = held.find(obj.get());

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/RenderPhase.h"
 #include "engine/RenderTexture.h"
 #include "engine/Screen.h"
-#include "engine/ScreenBuffer.h"
 #include "engine/Transform.h"
 #include "engine/World.h"
 
@@ -38,26 +40,40 @@ namespace {
 constexpr float kDegToRad = 0.017453292f;
 }  // namespace
 
+namespace {
+Vector2 TargetSize(const RenderTexture* target) {
+    if (target != nullptr) return {static_cast<float>(target->width()), static_cast<float>(target->height())};
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+}
+}  // namespace
+
 Rect Camera::pixelRect() const {
     if (hasPixelRect_) return pixelRect_;
-    if (const RenderTexture* target = target_.Get()) {
-        return {0, 0, static_cast<float>(target->width()), static_cast<float>(target->height())};
-    }
-    return {0, 0, static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
+    const Vector2 size = TargetSize(target_.Get());
+    if (rect_ == Rect{0, 0, 1, 1}) return {0, 0, size.x, size.y};
+    // The viewport clamped to the target, as a viewport cannot reach beyond it.
+    const float x0 = std::clamp(rect_.x, 0.0f, 1.0f), y0 = std::clamp(rect_.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(rect_.x + rect_.width, 0.0f, 1.0f), y1 = std::clamp(rect_.y + rect_.height, 0.0f, 1.0f);
+    return {x0 * size.x, y0 * size.y, std::max(0.0f, x1 - x0) * size.x, std::max(0.0f, y1 - y0) * size.y};
+}
+
+Rect Camera::rect() const {
+    if (!hasPixelRect_) return rect_;
+    const Vector2 size = TargetSize(target_.Get());
+    if (size.x <= 0 || size.y <= 0) return rect_;
+    return {pixelRect_.x / size.x, pixelRect_.y / size.y, pixelRect_.width / size.x, pixelRect_.height / size.y};
+}
+
+void Camera::SetRect(Rect normalized) {
+    rect_ = normalized;
+    hasPixelRect_ = false;
 }
 
 RenderTexture* Camera::targetTexture() const { return target_.Get(); }
 
 void Camera::SetTargetTexture(RenderTexture* target) { target_ = Ref<RenderTexture>(target); }
 
-void Camera::Render() {
-    const Rect r = pixelRect();
-    // Whole pixels: the rectangle's corners rounded down, as a viewport would cover them.
-    const int x = static_cast<int>(std::floor(r.x)), y = static_cast<int>(std::floor(r.y));
-    const int w = static_cast<int>(r.width), h = static_cast<int>(r.height);
-    PixelBuffer& pixels = target_ ? target_->pixels() : ScreenBuffer::pixels();
-    pixels.FillRect(x, y, w, h, backgroundColor_);
-}
+void Camera::Render() { detail::RenderCamera(*this); }
 
 void Camera::SetPixelRect(Rect rect) {
     pixelRect_ = rect;
@@ -107,6 +123,10 @@ Vector3 Camera::ScreenToWorldPoint(Vector3 screen) const {
     return t.position() + t.rotation() * view;
 }
 
+void Camera::CopyFrom(const Camera& other) {
+    if (&other != this) CopyFields(other);
+}
+
 void Camera::CopyFields(const Camera& source) {
     fieldOfView_ = source.fieldOfView_;
     near_ = source.near_;
@@ -115,8 +135,15 @@ void Camera::CopyFields(const Camera& source) {
     orthographicSize_ = source.orthographicSize_;
     hasPixelRect_ = source.hasPixelRect_;
     pixelRect_ = source.pixelRect_;
+    rect_ = source.rect_;
     backgroundColor_ = source.backgroundColor_;
     target_ = source.target_;
+    cullingMask_ = source.cullingMask_;
+    clearFlags_ = source.clearFlags_;
+    depth_ = source.depth_;
+    depthTextureMode_ = source.depthTextureMode_;
+    allowHDR_ = source.allowHDR_;
+    useOcclusionCulling_ = source.useOcclusionCulling_;
 }
 
 bool Camera::SetField(std::string_view name, const nlohmann::json& value) {
@@ -129,6 +156,37 @@ bool Camera::SetField(std::string_view name, const nlohmann::json& value) {
     if (name == "nearClipPlane") return number(near_);
     if (name == "farClipPlane") return number(far_);
     if (name == "orthographicSize") return number(orthographicSize_);
+    if (name == "depth") return number(depth_);
+    auto integer = [&](auto& out, int lo, int hi) {
+        if (!value.is_number_integer()) return false;
+        const long long v = value.get<long long>();
+        if (v < lo || v > hi) return false;
+        out = static_cast<std::remove_reference_t<decltype(out)>>(v);
+        return true;
+    };
+    if (name == "cullingMask") {
+        // Masks are 32 bits; a mask written unsigned (0xFFFFFFFF) means the same as -1.
+        if (!value.is_number_integer()) return false;
+        const long long v = value.get<long long>();
+        if (v < INT32_MIN || v > static_cast<long long>(UINT32_MAX)) return false;
+        cullingMask_ = static_cast<int>(static_cast<std::uint32_t>(v));
+        return true;
+    }
+    if (name == "clearFlags") return integer(clearFlags_, 1, 4);
+    if (name == "depthTextureMode") return integer(depthTextureMode_, 0, 7);
+    if (name == "allowHDR" || name == "useOcclusionCulling") {
+        if (!value.is_boolean()) return false;
+        (name == "allowHDR" ? allowHDR_ : useOcclusionCulling_) = value.get<bool>();
+        return true;
+    }
+    if (name == "rect") {
+        if (!value.is_array() || value.size() != 4) return false;
+        for (const auto& v : value) {
+            if (!v.is_number()) return false;
+        }
+        SetRect({value[0].get<float>(), value[1].get<float>(), value[2].get<float>(), value[3].get<float>()});
+        return true;
+    }
     if (name == "backgroundColor") {
         if (!value.is_array() || value.size() != 4) return false;
         for (const auto& v : value) {

@@ -2,7 +2,8 @@
 // object's forward axis (+z of its local space), with a perspective (vertical field of view) or
 // orthographic projection onto a pixel rectangle of the screen. Screen points have their origin
 // at the bottom-left corner, in pixels, and carry the distance in front of the camera as z.
-// Rendering is data: nothing is drawn. Main thread only.
+// Rendering is data: nothing is drawn, and a render is a sequence of hooks and log entries
+// (engine/RenderPhase.h). Main thread only.
 #pragma once
 
 #include "engine/Component.h"
@@ -12,6 +13,11 @@
 namespace engine {
 
 class RenderTexture;
+
+// What a camera clears its target to before it renders.
+enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Depth = 3, Nothing = 4 };
+// Extra textures a camera renders (flags).
+enum class DepthTextureMode { None = 0, Depth = 1, DepthNormals = 2, MotionVectors = 4 };
 
 class Camera : public Component {
     KIV_TYPE(Camera, Component, "Engine.Camera")
@@ -42,9 +48,35 @@ class Camera : public Component {
     // The colour the camera clears its target to.
     Color backgroundColor() const { return backgroundColor_; }
     void SetBackgroundColor(Color color) { backgroundColor_ = color; }
-    // Renders once, now. Rendering is data: the target (the whole render target, or the camera's
-    // pixel rectangle of the screen's frame buffer) is filled with the background colour.
+    // Renders once, now, also while disabled (engine/RenderPhase.h): the target (the whole render
+    // target, or the camera's pixel rectangle of the screen's frame buffer) is cleared by the clear
+    // flags (the sky stands in as the background colour), takes the tag "camera:<name>", and the
+    // render hooks run. Renders nest from inside hooks up to RenderPhase's bound; past it this
+    // throws std::runtime_error.
     void Render();
+
+    // Layers drawn: bit n for layer n; -1 draws every layer.
+    int cullingMask() const { return cullingMask_; }
+    void SetCullingMask(int mask) { cullingMask_ = mask; }
+    CameraClearFlags clearFlags() const { return clearFlags_; }
+    void SetClearFlags(CameraClearFlags flags) { clearFlags_ = flags; }
+    // Rendering order of the frame: lower depths render first.
+    float depth() const { return depth_; }
+    void SetDepth(float depth) { depth_ = depth; }
+    DepthTextureMode depthTextureMode() const { return depthTextureMode_; }
+    void SetDepthTextureMode(DepthTextureMode mode) { depthTextureMode_ = mode; }
+    // Whether the camera renders in half-float colour where the device outputs HDR.
+    bool allowHDR() const { return allowHDR_; }
+    void SetAllowHDR(bool allow) { allowHDR_ = allow; }
+    bool useOcclusionCulling() const { return useOcclusionCulling_; }
+    void SetUseOcclusionCulling(bool use) { useOcclusionCulling_ = use; }
+    // The viewport as a part of the target: (0, 0, 1, 1) is all of it. Setting it drops a pixel
+    // rectangle set before.
+    Rect rect() const;
+    void SetRect(Rect normalized);
+    // Takes every setting of `other` (projection, clearing, mask, depth, viewport, target, flags);
+    // the camera's own object and place stay.
+    void CopyFrom(const Camera& other);
 
     // The part of the target the camera draws to, in pixels; the whole target (the screen, or the
     // render target while one is set) unless set.
@@ -60,8 +92,10 @@ class Camera : public Component {
     // World point to the camera's viewport: (0, 0) bottom-left, (1, 1) top-right, z as above.
     Vector3 WorldToViewportPoint(Vector3 world) const;
 
-    // "fieldOfView", "nearClipPlane", "farClipPlane", "orthographicSize" (numbers), "orthographic"
-    // (boolean), "backgroundColor" ([r, g, b, a]); the rest goes to Component.
+    // "fieldOfView", "nearClipPlane", "farClipPlane", "orthographicSize", "depth" (numbers),
+    // "cullingMask", "clearFlags", "depthTextureMode" (integers), "orthographic", "allowHDR",
+    // "useOcclusionCulling" (booleans), "backgroundColor" ([r, g, b, a]), "rect" ([x, y, w, h]);
+    // the rest goes to Component.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
     void CopyFields(const Camera& source);
 
@@ -76,8 +110,15 @@ private:
     float orthographicSize_ = 5.0f;
     bool hasPixelRect_ = false;
     Rect pixelRect_{};
+    Rect rect_{0, 0, 1, 1};
     Color backgroundColor_{0.19f, 0.3f, 0.47f, 0.0f};
     Ref<RenderTexture> target_;
+    int cullingMask_ = -1;
+    CameraClearFlags clearFlags_ = CameraClearFlags::Skybox;
+    float depth_ = 0;
+    DepthTextureMode depthTextureMode_ = DepthTextureMode::None;
+    bool allowHDR_ = true;
+    bool useOcclusionCulling_ = true;
 };
 
 }  // namespace engine

@@ -29,6 +29,7 @@
 
 namespace engine {
 
+class RenderTexture;
 class SceneObject;
 class Transform;
 
@@ -120,6 +121,19 @@ class Component : public Object {
     // records in one go, so the switch is only kept.
     bool useGUILayout() const { return useGUILayout_; }
     void SetUseGUILayout(bool value) { useGUILayout_ = value; }
+    // Render hooks, run by camera renders (engine/RenderPhase.h). A component receives only the
+    // hooks it names in renderHooks(), so the render log lists the components that take part:
+    //   OnWillRenderObject  before a camera renders the component's object (an enabled renderer on
+    //                       it, its layer in the camera's culling mask);
+    //   OnRenderObject      after a camera rendered the scene, to every active, enabled component;
+    //   OnRenderImage       an image effect on the camera's object: reads `source` (the camera's
+    //                       image or the previous effect's output) and writes `destination` (the
+    //                       next effect's input, the camera's target, or null for the screen).
+    enum RenderHook : unsigned { kWillRenderObject = 1, kRenderObject = 2, kRenderImage = 4 };
+    virtual unsigned renderHooks() const { return 0; }
+    virtual void OnWillRenderObject() {}
+    virtual void OnRenderObject() {}
+    virtual void OnRenderImage(RenderTexture* /*source*/, RenderTexture* /*destination*/) {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
     virtual void OnApplicationQuit() {}

@@ -41,8 +41,15 @@ std::string ExceptionRecord::Name() const {
 
 std::string ExceptionRecord::ToString() const {
     std::string text = typeName + ": " + message;
+    if (!frames.empty()) text += "\n" + StackTrace();
+    return text;
+}
+
+std::string ExceptionRecord::StackTrace() const {
+    std::string text;
     for (const auto& f : frames) {
-        text += "\n  at " + f.declaringType + "." + f.method + " (";
+        if (!text.empty()) text += "\n";
+        text += "  at " + f.declaringType + "." + f.method + " (";
         for (std::size_t i = 0; i < f.parameters.size(); ++i) {
             text += (i ? ", " : "") + f.parameters[i].first + " " + f.parameters[i].second;
         }

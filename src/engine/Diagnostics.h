@@ -36,6 +36,8 @@ struct ExceptionRecord {
     bool IsExactly(std::string_view fullName) const { return typeName == fullName; }
     // "Type: message" and one "  at Type.Method (...)" line per frame.
     std::string ToString() const;
+    // The frame lines alone, joined by '\n' (the runtime's stack-trace text); empty without frames.
+    std::string StackTrace() const;
     // A record of a C++ exception: its demangled type under "System.Exception", its what().
     static ExceptionRecord FromCurrent(std::exception_ptr error);
 };

@@ -7,6 +7,7 @@
 
 #include "engine/Camera.h"
 #include "engine/Canvas.h"
+#include "engine/Debug.h"
 #include "engine/Input.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -129,7 +130,13 @@ bool ExecuteEvents::Execute(SceneObject& target, PointerEventData& eventData, Po
     for (const Ref<Component>& ref : handlers) {
         Component* c = ref.Get();
         if (c == nullptr || !c->isActiveAndEnabled()) continue;
-        Deliver(c, eventData, event);
+        // A failing handler is logged; the others on the object still get the event, and the
+        // event system goes on with the rest of the gesture.
+        try {
+            Deliver(c, eventData, event);
+        } catch (const std::exception& e) {
+            Debug::LogException(e);
+        }
         handled = true;
     }
     return handled;

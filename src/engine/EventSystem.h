@@ -210,7 +210,8 @@ enum class PointerEvent { Enter, Exit, Down, Up, Click, InitializePotentialDrag,
 
 struct ExecuteEvents {
     // Calls the handler of `event` on every active, enabled component of `target` itself (not its
-    // parents) that has one, in component order. True when one did. Handlers may destroy objects.
+    // parents) that has one, in component order. True when one did. Handlers may destroy objects;
+    // one that throws is logged as an exception and the others still run.
     static bool Execute(SceneObject& target, PointerEventData& eventData, PointerEvent event);
     // Execute on the first object from `root` up its ancestor line that can handle the event;
     // that object, or null when none can.

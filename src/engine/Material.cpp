@@ -4,14 +4,24 @@
 
 #include "engine/Debug.h"
 #include "engine/JsonText.h"
+#include "engine/RenderLog.h"
+#include "engine/Shader.h"
 
 namespace engine {
 
-std::unique_ptr<Material> Material::CopyOf(const Material& source) {
-    auto copy = std::make_unique<Material>(source.shaderName_);
-    copy->SetName(source.GetName());
-    copy->CopyPropertiesFromMaterial(source);
-    return copy;
+Material::Material(const Shader& shader) : shaderName_(shader.GetName()) {}
+
+Material::Material(const Material& source) : Object(source.GetName()), shaderName_(source.shaderName_) {
+    CopyPropertiesFromMaterial(source);
+    renderQueue_ = source.renderQueue_;
+}
+
+std::unique_ptr<Material> Material::CopyOf(const Material& source) { return std::make_unique<Material>(source); }
+
+Ref<Shader> Material::shader() const { return Shader::Find(shaderName_); }
+
+void Material::SetShader(const Shader* shader) {
+    if (shader != nullptr && !shader->IsDestroyed()) shaderName_ = shader->GetName();
 }
 
 void Material::CopyPropertiesFromMaterial(const Material& source) {
@@ -20,7 +30,63 @@ void Material::CopyPropertiesFromMaterial(const Material& source) {
     colors_ = source.colors_;
     vectors_ = source.vectors_;
     textures_ = source.textures_;
+    matrices_ = source.matrices_;
     keywords_ = source.keywords_;
+}
+
+Matrix4x4 Material::GetMatrix(std::string_view name) const {
+    auto it = matrices_.find(name);
+    return it == matrices_.end() ? Matrix4x4::Identity() : it->second;
+}
+
+namespace {
+std::string PlacementName(std::string_view texture) { return std::string(texture) + "_ST"; }
+// (scale x, scale y, offset x, offset y) of a texture; scale 1 and offset 0 when unset.
+template <class Map>
+Vector4 Placement(const Map& vectors, std::string_view texture) {
+    auto it = vectors.find(PlacementName(texture));
+    return it == vectors.end() ? Vector4{1, 1, 0, 0} : it->second;
+}
+}  // namespace
+
+Vector2 Material::GetTextureOffset(std::string_view name) const {
+    const Vector4 p = Placement(vectors_, name);
+    return {p.z, p.w};
+}
+
+void Material::SetTextureOffset(std::string_view name, Vector2 offset) {
+    const Vector4 p = Placement(vectors_, name);
+    vectors_[PlacementName(name)] = {p.x, p.y, offset.x, offset.y};
+}
+
+Vector2 Material::GetTextureScale(std::string_view name) const {
+    const Vector4 p = Placement(vectors_, name);
+    return {p.x, p.y};
+}
+
+void Material::SetTextureScale(std::string_view name, Vector2 scale) {
+    const Vector4 p = Placement(vectors_, name);
+    vectors_[PlacementName(name)] = {scale.x, scale.y, p.z, p.w};
+}
+
+nlohmann::json Material::Snapshot() const {
+    nlohmann::json j;
+    j["shader"] = shaderName_;
+    j["renderQueue"] = renderQueue_;
+    for (const auto& [k, v] : floats_) j["floats"][k] = v;
+    for (const auto& [k, c] : colors_) j["colors"][k] = {c.r, c.g, c.b, c.a};
+    for (const auto& [k, v] : vectors_) j["vectors"][k] = {v.x, v.y, v.z, v.w};
+    for (const auto& [k, m] : matrices_) j["matrices"][k] = m.m;
+    for (const auto& [k, t] : textures_) {
+        const Texture* texture = t.Get();
+        if (texture == nullptr) {
+            j["textures"][k] = nullptr;
+            continue;
+        }
+        j["textures"][k] = {{"texture", RenderLog::Describe(texture)}, {"tag", texture->contentTag()}};
+    }
+    if (!keywords_.empty()) j["keywords"] = std::vector<std::string>(keywords_.begin(), keywords_.end());
+    return j;
 }
 
 

@@ -12,6 +12,24 @@ namespace engine {
 
 class Object;
 
+// How the engine treats an object beyond its life: flags, combined by bits. The headless engine
+// has no editor hierarchy and saves no scenes, so the hiding and saving flags are only kept for
+// code that asks; an asset with DontUnloadUnusedAsset survives AssetStore::DestroyUnused.
+enum class HideFlags : int {
+    None = 0,
+    HideInHierarchy = 1,
+    HideInInspector = 2,
+    DontSaveInEditor = 4,
+    NotEditable = 8,
+    DontSaveInBuild = 16,
+    DontUnloadUnusedAsset = 32,
+    DontSave = 52,
+    HideAndDontSave = 61,
+};
+constexpr bool HasHideFlag(HideFlags flags, HideFlags flag) {
+    return (static_cast<int>(flags) & static_cast<int>(flag)) == static_cast<int>(flag);
+}
+
 namespace detail {
 // Shared between an object and every handle to it; cleared when the object is destroyed, so a
 // handle reads as destroyed instead of dangling.
@@ -40,6 +58,8 @@ class Object : public Typed {
     int GetInstanceID() const { return instanceId_; }
     const std::string& GetName() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
+    HideFlags hideFlags() const { return hideFlags_; }
+    void SetHideFlags(HideFlags flags) { hideFlags_ = flags; }
 
     // True once the object is destroyed; every handle to it then reads as none.
     bool IsDestroyed() const { return anchor_->object == nullptr; }
@@ -74,6 +94,7 @@ protected:
 private:
     int instanceId_;
     std::string name_;
+    HideFlags hideFlags_ = HideFlags::None;
     std::shared_ptr<detail::Anchor> anchor_;
 };
 

@@ -12,6 +12,7 @@
 #include "engine/Input.h"
 #include "engine/MediaTestControl.h"
 #include "engine/PlayerPrefs.h"
+#include "engine/RenderPhase.h"
 #include "engine/RoutineRunner.h"
 #include "engine/ServiceLoop.h"
 #include "engine/WebRequest.h"
@@ -46,6 +47,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
     clock_ = clock ? std::move(clock) : std::make_shared<SteadyClock>();
     World::Get().Reset();
     CanvasUpdate::Reset();
+    detail::ResetRendering();
     Input::Reset();
     GuiTestControl::Reset();
     Time::SetClock(clock_);
@@ -56,6 +58,7 @@ Player::Player(std::shared_ptr<Clock> clock) {
 
 Player::~Player() {
     World::Get().Reset();  // every object destroyed, with OnDisable/OnDestroy
+    detail::ResetRendering();
     Input::Reset();
     current = nullptr;
 }
@@ -68,6 +71,7 @@ void Player::Step(double dt) {
     auto& routines = RoutineRunner::Get();
 
     t.BeginFrame(dt);
+    detail::BeginRenderFrame(Time::frameCount());
     w.ProcessSceneLoads();
     // The frame's input is fixed before anything of the frame runs.
     Input::BeginFrame(Time::frameCount());
@@ -94,6 +98,8 @@ void Player::Step(double dt) {
     w.RunLateUpdate();
     // The user-interface phase: canvases, layouts, meshes (engine/ui/CanvasUpdate.h).
     detail::SafeCall([] { CanvasUpdate::Run(); });
+    // The render phase: every enabled camera by depth (engine/RenderPhase.h).
+    detail::RunRenderPhase();
     // The immediate-mode interface pass (engine/gui/Gui.h).
     GUI::BeginPass();
     w.RunGUI();
@@ -102,6 +108,7 @@ void Player::Step(double dt) {
     routines.Resume(RoutineRunner::Phase::EndOfFrame);
     w.RunDestroys();
     routines.Sweep();
+    detail::EndRenderFrame(Time::frameCount());
 }
 
 void Player::Step() {

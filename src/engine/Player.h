@@ -6,8 +6,12 @@
 //   4. engine services (ServiceLoop::Tick), then audio and video playback (MediaTestControl.h);
 //   5. Update, then the routines waiting for the next frame, seconds, operations and predicates,
 //      then the after-update services (ServiceLoop::TickAfterUpdate: tweens);
-//   6. LateUpdate, then the user-interface phase (canvases, layouts, meshes; ui/CanvasUpdate.h);
-//   7. end of frame: EndOfFrame waits, then the destroys requested during the frame.
+//   6. LateUpdate, then the user-interface phase (canvases, layouts, meshes; ui/CanvasUpdate.h),
+//      then the render phase (every enabled camera by depth; RenderPhase.h), then the
+//      immediate-mode interface pass (gui/Gui.h);
+//   7. end of frame: EndOfFrame waits, then the destroys requested during the frame, then the
+//      report of render temporaries still held.
+// The render log (RenderLog.h) starts empty with each frame.
 // One player exists at a time; it resets the engine's global state when it is created and when
 // it is destroyed (every object destroyed). Main thread.
 #pragma once

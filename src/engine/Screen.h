@@ -10,6 +10,10 @@ public:
     static int height();
     // Sizes below 1 are taken as 1.
     static void SetResolution(int width, int height);
+    // The same, also choosing full-screen or windowed display.
+    static void SetResolution(int width, int height, bool fullScreen);
+    // Whether the player shows full screen (true unless set).
+    static bool fullScreen();
 };
 
 }  // namespace engine

@@ -8,6 +8,7 @@ namespace {
 struct State {
     Color clear = Color::Black();
     PixelBuffer pixels;
+    std::string tag;
 };
 State& S() {
     static State state;
@@ -28,8 +29,12 @@ PixelBuffer& ScreenBuffer::pixels() {
     return s.pixels;
 }
 
+const std::string& ScreenBuffer::contentTag() { return S().tag; }
+void ScreenBuffer::SetContentTag(std::string tag) { S().tag = std::move(tag); }
+
 void ScreenBuffer::Reset() {
     S().clear = Color::Black();
+    S().tag.clear();
     S().pixels.Clear();
 }
 

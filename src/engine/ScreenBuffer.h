@@ -4,6 +4,8 @@
 // Main thread only.
 #pragma once
 
+#include <string>
+
 #include "engine/Math.h"
 #include "engine/PixelBuffer.h"
 
@@ -20,6 +22,9 @@ public:
     static PixelBuffer& pixels();
     static Color GetPixel(int x, int y) { return pixels().Get(x, y); }
     static void SetPixel(int x, int y, Color color) { pixels().Set(x, y, color); }
+    // What the screen shows, as the render log names it (see Texture::contentTag).
+    static const std::string& contentTag();
+    static void SetContentTag(std::string tag);
     // Opaque black clear colour and a cleared buffer (between tests).
     static void Reset();
 };

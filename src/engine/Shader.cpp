@@ -1,8 +1,11 @@
 #include "engine/Shader.h"
 
 #include "engine/AssetStore.h"
+#include "engine/SystemInfo.h"
 
 namespace engine {
+
+bool Shader::isSupported() const { return RenderTestControl::ShaderSupported(GetName()); }
 
 Ref<Shader> Shader::Find(std::string_view name) {
     for (auto& shader : AssetStore::FindAll<Shader>()) {

@@ -16,6 +16,8 @@ class Shader : public Object {
     Shader(std::string name, std::string source) : Object(std::move(name)), source_(std::move(source)) {}
 
     const std::string& GetSource() const { return source_; }
+    // Whether the device runs it (a device setting: RenderTestControl::SetShaderSupported).
+    bool isSupported() const;
 
     // The oldest live shader asset of that name (exact match), or none.
     static Ref<Shader> Find(std::string_view name);

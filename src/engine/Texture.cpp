@@ -9,6 +9,7 @@
 #include "engine/AssetStore.h"
 #include "engine/Debug.h"
 #include "engine/PixelBuffer.h"
+#include "engine/RenderLog.h"
 #include "engine/RenderTexture.h"
 #include "engine/ScreenBuffer.h"
 
@@ -84,7 +85,7 @@ void Texture::DestroyRequested(bool immediate) {
     if (!AssetStore::Destroy(this)) Object::DestroyRequested(immediate);
 }
 
-Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(format) {
+Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain) : format_(format), mipChain_(mipChain) {
     if (width < 1 || height < 1 || width > kMaxSize || height > kMaxSize) {
         Debug::LogError("Texture2D: invalid size " + std::to_string(width) + "x" + std::to_string(height));
         return;
@@ -95,6 +96,13 @@ Texture2D::Texture2D(int width, int height, TextureFormat format) : format_(form
     if (format_ == TextureFormat::RGB24) {
         for (std::size_t i = 3; i < pixels_.size(); i += 4) pixels_[i] = 255;
     }
+}
+
+int Texture2D::mipmapCount() const {
+    if (!mipChain_) return 1;
+    int levels = 1;
+    for (int side = std::max(width_, height_); side > 1; side /= 2) ++levels;
+    return levels;
 }
 
 bool Texture2D::LoadImage(std::span<const std::uint8_t> file, std::string* error) {
@@ -207,6 +215,15 @@ void Texture2D::ReadPixels(Rect source, int destX, int destY) {
     if (sw <= 0 || sh <= 0) return;
     RenderTexture* target = RenderTexture::active();
     const PixelBuffer& from = target != nullptr ? target->pixels() : ScreenBuffer::pixels();
+    contentTag_ = target != nullptr ? target->contentTag() : ScreenBuffer::contentTag();
+    readRect_ = {static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sw), static_cast<float>(sh)};
+    RenderLogEntry read;
+    read.kind = RenderLogEntry::Kind::Read;
+    read.source = RenderLog::Describe(target);
+    read.texture = RenderLog::Describe(this);
+    read.rect = readRect_;
+    read.tag = contentTag_;
+    RenderLog::Add(std::move(read));
     const long long fromRight = static_cast<long long>(sx) + sw, fromTop = static_cast<long long>(sy) + sh;
     if (sx < 0 || sy < 0 || fromRight > from.width() || fromTop > from.height()) {
         Debug::LogWarning("ReadPixels: the rectangle (" + std::to_string(sx) + ", " + std::to_string(sy) + ", " +

@@ -13,6 +13,8 @@ namespace engine {
 
 // How texture coordinates outside 0..1 read.
 enum class TextureWrapMode { Repeat = 0, Clamp = 1, Mirror = 2, MirrorOnce = 3 };
+// How a texture is sampled between texels and between mip levels.
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 
 class Texture : public Object {
     KIV_TYPE(Texture, Object, "Engine.Texture")
@@ -24,6 +26,14 @@ class Texture : public Object {
     int height() const { return height_; }
     TextureWrapMode wrapMode() const { return wrapMode_; }
     void SetWrapMode(TextureWrapMode mode) { wrapMode_ = mode; }
+    FilterMode filterMode() const { return filterMode_; }
+    void SetFilterMode(FilterMode mode) { filterMode_ = mode; }
+
+    // What the texture shows, as the render log names it: "camera:<name>" after a camera rendered
+    // into it, "pass <n> of <tag>" after a blit through a material, the source's tag after a copy
+    // or a pixel read; empty for a texture nothing rendered into.
+    const std::string& contentTag() const { return contentTag_; }
+    void SetContentTag(std::string tag) { contentTag_ = std::move(tag); }
 
 protected:
     void DestroyRequested(bool immediate) override;
@@ -31,6 +41,8 @@ protected:
     int width_ = 0;
     int height_ = 0;
     TextureWrapMode wrapMode_ = TextureWrapMode::Repeat;
+    FilterMode filterMode_ = FilterMode::Bilinear;
+    std::string contentTag_;
 };
 
 enum class TextureFormat { RGBA32, RGB24 };
@@ -49,9 +61,12 @@ class Texture2D : public Texture {
     Texture2D() = default;
     // Transparent black (RGBA32) or opaque black (RGB24). A size outside 1..kMaxSize gives an
     // empty 0 x 0 texture and an error log line.
-    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32);
+    Texture2D(int width, int height, TextureFormat format = TextureFormat::RGBA32, bool mipChain = false);
 
     TextureFormat format() const { return format_; }
+    // Whether the texture keeps a chain of mip levels (only counted: sampling reads level 0).
+    bool mipChain() const { return mipChain_; }
+    int mipmapCount() const;
 
     // Decodes a PNG, JPEG, TGA or BMP file into this texture, replacing size and pixels (RGB24 for
     // files without alpha, else RGBA32). False, with the texture unchanged and `error` set, for
@@ -76,10 +91,15 @@ class Texture2D : public Texture {
     // target, or from the screen's frame buffer when none is active, into this texture with the
     // rectangle's lower-left pixel at (destX, destY). Pixels of the rectangle that lie outside the
     // source are not read (a warning names the rectangle); writes outside this texture are ignored.
+    // The texture takes the source's content tag, and the rectangle read as readRect(); the read
+    // goes into the render log.
     void ReadPixels(Rect source, int destX, int destY);
+    // The rectangle of the last ReadPixels, in the source's pixels.
+    Rect readRect() const { return readRect_; }
 
-    // The pixels are the texture: uploading is a no-op kept for callers' symmetry.
-    void Apply() {}
+    // The pixels are the texture: uploading only counts (tests see that a reader applied).
+    void Apply() { ++applyCount_; }
+    int applyCount() const { return applyCount_; }
 
     // Encoded files (top row first, as image files store them); empty on failure.
     std::vector<std::uint8_t> EncodeToPNG() const;
@@ -93,6 +113,9 @@ private:
     std::vector<std::uint8_t> TopRowFirst() const;
 
     TextureFormat format_ = TextureFormat::RGBA32;
+    bool mipChain_ = false;
+    int applyCount_ = 0;
+    Rect readRect_{};
     std::vector<std::uint8_t> pixels_;
 };
 

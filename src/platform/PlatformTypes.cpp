@@ -1,9 +1,11 @@
 #include "platform/PlatformTypes.h"
 
+#include "platform/Chartels.h"
 #include "platform/FennicApmAgent.h"
 #include "platform/Keppa.h"
 #include "platform/OmrinAgent.h"
 #include "platform/OmrinInit.h"
+#include "platform/PerformanceDebugger.h"
 #include "platform/QDataMaster.h"
 #include "platform/Rekkon.h"
 #include "platform/RekkonAndroid.h"
@@ -29,6 +31,11 @@ void RegisterPlatformTypes() {
     engine::RegisterType<QDM::CustomInfo>();
     engine::RegisterType<QDM::IQDataMaster>();
     engine::RegisterType<QDM::QDataMaster>();
+    engine::RegisterType<PerformanceDebugger>();
+    engine::RegisterType<::ChartelBase>();
+    engine::RegisterType<::FPSChartel>();
+    engine::RegisterType<::TotalMemoryChartel>();
+    engine::RegisterType<::VexoMemoryChartel>();
 }
 
 }  // namespace Framework

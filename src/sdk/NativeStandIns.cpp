@@ -9,6 +9,7 @@
 #include "sdk/FennicStandIn.h"
 #include "sdk/QDataMasterApi.h"
 #include "sdk/QDataMasterStandIn.h"
+#include "sdk/TessalyNetApi.h"
 #include "sdk/VersionManagerStandIn.h"
 
 namespace sdk {
@@ -152,6 +153,10 @@ const Entry kEntries[] = {
     {"QDataMaster", "qdm_report_upgrade", Address(&qdm_report_upgrade)},
     {"QDataMaster", "qdm_task_begin", Address(&qdm_task_begin)},
     {"QDataMaster", "qdm_task_end", Address(&qdm_task_end)},
+    // "tessaly": the activity module's frame compression.
+    {"tessaly", "TessalyNet_Compress", Address(&TessalyNet_Compress)},
+    {"tessaly", "TessalyNet_UnCompress", Address(&TessalyNet_UnCompress)},
+    {"tessaly", "TessalyNet_Free", Address(&TessalyNet_Free)},
 };
 
 struct State {

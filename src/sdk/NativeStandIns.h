@@ -7,8 +7,10 @@
 // thread; the one exception is a log line that a test asks to come from another thread. Reply
 // bytes come from the stand-in's own encoder (StandInWire) or from tests.
 //
-// Every entry appends a line to the shared call log. Records are shown decoded, the game key only
-// as a fixed mask: the stand-in never prints, logs or hands out the key.
+// Every entry appends a line to the shared call log, except the activity module's frame
+// compression ("tessaly", sdk/TessalyNetApi.h), which runs for every frame and keeps no state.
+// Records are shown decoded, the game key only as a fixed mask: the stand-in never prints, logs or
+// hands out the key.
 #pragma once
 
 #include <cstdint>

@@ -10,6 +10,7 @@
 #include "lunex/Exceptions.h"
 #include "lunex/FileLoader.h"
 #include "lunex/Waits.h"
+#include "startup/CSGameUtils.h"
 #include "startup/DelegateFactoryUtil.h"
 
 namespace Framework {
@@ -27,7 +28,14 @@ lunex::LuaState& LuaClient::GetMainState() {
     return *host->luaState_;
 }
 
-void LuaClient::Awake() { instance_ = engine::Ref<LuaClient>(this); }
+void LuaClient::Awake() {
+    instance_ = engine::Ref<LuaClient>(this);
+    // The full collection that tools ask for reaches whichever host is running then.
+    Kiv::CSGameUtils::SetMainStateAccessor([]() -> lunex::LuaState* {
+        LuaClient* host = LuaClient::Instance();
+        return host != nullptr ? host->luaState() : nullptr;
+    });
+}
 
 void LuaClient::Init(const std::vector<std::string>& searchPaths, const std::string& startMainLuaFilePath) {
     // There is no restart: replacing the state would leave the looper and the scripts' references

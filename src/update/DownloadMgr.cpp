@@ -6,6 +6,8 @@
 #include "core/CLogger.h"
 #include "core/Scheduler.h"
 #include "core/Singleton.h"
+#include "update/InGameUpdateMgr.h"
+#include "update/MoveFileThread.h"
 
 namespace Framework::Download {
 
@@ -22,6 +24,11 @@ std::vector<DownloadMgr*>& RunningServices() {
 void DownloadServiceWatch::OnApplicationQuit() {
     SingletonSpawningScenelet<DownloadServiceWatch>::OnApplicationQuit();
     DownloadMgr::StopAllServices();
+    // The in-game downloads let go of their services and steps while the engine still runs (the
+    // manager itself lives to the end of the process), and a group being put in place is
+    // finished before the process ends.
+    if (InGameUpdate::InGameUpdateMgr::Exists()) InGameUpdate::InGameUpdateMgr::Instance().ReleaseAtQuit();
+    InGameUpdate::MoveFileThread::JoinAll();
 }
 
 void DownloadServiceWatch::OnDestroy() {

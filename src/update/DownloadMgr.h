@@ -19,7 +19,8 @@
 namespace Framework::Download {
 
 // Stops every running download service when the application quits (or its object goes), so
-// that no worker outlives the frame loop that delivers its results. Spawned by the first start.
+// that no worker outlives the frame loop that delivers its results, and waits for the in-game
+// file moves at quit. Spawned by the first start.
 class DownloadServiceWatch : public SingletonSpawningScenelet<DownloadServiceWatch> {
     KIV_TYPE(DownloadServiceWatch, SingletonSpawningScenelet<DownloadServiceWatch>, "Framework.Download.DownloadServiceWatch")
 

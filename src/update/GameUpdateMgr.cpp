@@ -176,7 +176,7 @@ void GameUpdateMgr::UpdateResource() {
         DownloadUpdateList();
         return;
     }
-    const std::int64_t free = QueryFreeStorage();
+    const std::int64_t free = QueryFreeStorage("GameUpdateMgr::UpdateResource()");
     if (free != -1 && free < remaining + kDiskSpaceMargin) {
         CLogger::LogWarn("GameUpdateMgr::UpdateResource() - 磁盘空间必须至少是补丁包解压后大小+50MB, diskLeftSpace:" + std::to_string(free) +
                          ", 补丁包大小:" + std::to_string(remaining));
@@ -187,20 +187,20 @@ void GameUpdateMgr::UpdateResource() {
                                                                      [this] { DownloadUpdateList(); });
 }
 
-std::int64_t GameUpdateMgr::QueryFreeStorage() const {
+std::int64_t GameUpdateMgr::QueryFreeStorage(const std::string& who) {
     NativeMgr* bridge = NativeMgr::Instance();
     if (bridge == nullptr) {
-        CLogger::LogWarn("GameUpdateMgr::UpdateResource() - no native bridge: the free storage cannot be told");
+        CLogger::LogWarn(who + " - no native bridge: the free storage cannot be told");
         return -1;
     }
     std::int64_t free = -1;
     try {
         free = bridge->CallStaticLongDefault(kStorageJavaClass, kAvailableInternalSizeMethod, "{}", -1);
     } catch (const std::exception& e) {
-        CLogger::LogWarn(std::string("GameUpdateMgr::UpdateResource() - the free storage query failed: ") + e.what());
+        CLogger::LogWarn(who + " - the free storage query failed: " + e.what());
         return -1;
     }
-    if (free == -1) CLogger::LogWarn("GameUpdateMgr::UpdateResource() - the free storage cannot be told; the download is offered all the same");
+    if (free == -1) CLogger::LogWarn(who + " - the free storage cannot be told; the download is offered all the same");
     return free;
 }
 

@@ -69,6 +69,9 @@ class GameUpdateMgr : public Singleton<GameUpdateMgr> {
     static std::string ProjectManifestUrl(const std::string& domain, const std::string& appCode, std::int32_t platform,
                                           const std::string& channel, const std::string& localVersion);
     static std::string WithScheme(const std::string& domain);
+    // The free internal storage in bytes from the phone's Java storage class; -1 when it cannot be
+    // told (logged under `who`).
+    static std::int64_t QueryFreeStorage(const std::string& who);
 
     // For tests and tools.
     const std::string& versionManifestUrl() const { return _versionManifestUrl; }
@@ -91,7 +94,6 @@ private:
     void Dispose();
     void OnProgressTick();
     void StopProgressTick();
-    std::int64_t QueryFreeStorage() const;
 
     std::unique_ptr<Download::DownloadMgr> _downloadMgr;
     std::unique_ptr<UnzipThread> _unzipThread;

@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "update/DownloadFileInfo.h"
 
 namespace Framework::Download {
 
@@ -60,5 +63,11 @@ inline bool ReadBool(const Json& object, const char* key, bool& out, std::string
     out = it->get<bool>();
     return true;
 }
+
+// The file list under `key` ("assets"): every path must stay inside the download and resource
+// folders and appear once, or the whole list is unusable. A missing or null key leaves `out` empty.
+bool ReadFileList(const Json& object, const char* key, std::vector<DownloadFileInfo>& out, std::string* error);
+// The list as that reader takes it back.
+Json FileListJson(const std::vector<DownloadFileInfo>& files);
 
 }  // namespace Framework::Download

@@ -31,14 +31,16 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
-bool IsDiskFull(const std::error_code& ec) { return ec.value() == ENOSPC || ec.value() == EDQUOT; }
-
 [[noreturn]] void ThrowErrno(const char* what, const std::string& path, int err) {
     throw fs::filesystem_error(what, fs::path(path), std::error_code(err, std::generic_category()));
 }
 
-// Copies the file beside the target and renames it over the target. Written by hand so that a
-// failure keeps the system's own error code (a full disk is ENOSPC, not a generic I/O error).
+}  // namespace
+
+bool IsDiskFull(const std::error_code& ec) { return ec.value() == ENOSPC || ec.value() == EDQUOT; }
+
+// Written by hand so that a failure keeps the system's own error code (a full disk is ENOSPC, not
+// a generic I/O error).
 void CopyOver(const std::string& source, const std::string& target) {
     FileUtils::CheckDirExistsForFile(target);
     const std::string temp = FileUtils::TempPathBeside(target);
@@ -80,8 +82,6 @@ void CopyOver(const std::string& source, const std::string& target) {
     files.keep = true;
 }
 
-}  // namespace
-
 UnzipThread::UnzipThread(TransferFileList allTransferedFiles)
     : LocalTempResRootPath(FileUtils::LocalTempResRootPath()), _allTransferedFiles(std::move(allTransferedFiles)) {}
 
@@ -114,6 +114,7 @@ engine::Wait UnzipThread::Step() {
             std::stable_sort(_allTransferedFiles.begin(), _allTransferedFiles.end(),
                              [](const auto& a, const auto& b) { return a->ver < b->ver; });
             workerDone_ = false;
+            raisesLocalVersion_ = raisesLocalVersion;
             unzipThread = std::jthread([this, source = LocalTempResRootPath, target = FileUtils::LocalResRootPath()](
                                            std::stop_token stop) { WorkerBody(stop, source, target); });
             phase_ = Phase::Watch;
@@ -171,7 +172,7 @@ void UnzipThread::WorkerBody(std::stop_token stop, std::string sourceRoot, std::
         }
     }
     if (allIn) {
-        VersionMgr::Instance().UpdateLocalVersionData();
+        if (raisesLocalVersion_) VersionMgr::Instance().UpdateLocalVersionData();
         VersionMgr::Instance().SaveLocalCacheVersionData();
     }
     workerDone_ = true;

@@ -19,6 +19,7 @@
 #include <map>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,13 @@
 #include "update/HotUpdateDefs.h"
 
 namespace Framework::HotUpdate {
+
+// Copies the file beside the target (its folders made) and renames it over the target, so the
+// target is old or new, never half-written. Throws std::filesystem::filesystem_error with the
+// system's error code.
+void CopyOver(const std::string& source, const std::string& target);
+// Whether a failed write found the storage full.
+bool IsDiskFull(const std::error_code& ec);
 
 class UnzipThread {
 public:
@@ -54,6 +62,9 @@ public:
 
     // The source folder; FileUtils::LocalTempResRootPath() when created.
     std::string LocalTempResRootPath;
+    // Whether a job that installed every file raises the local version to the remote one (the hot
+    // update's job); the in-game downloads only record their files.
+    bool raisesLocalVersion = true;
     // The entries extracted from the last archive of the job (path = entry name, md5 = archive
     // name, size 1, ver 1).
     std::vector<Download::DownloadFileInfo> zipResultFiles;
@@ -71,6 +82,7 @@ private:
     std::atomic<float> _totalUnzipProgress{0.0f};
     TransferFileList _allTransferedFiles;
     std::atomic<bool> workerDone_{true};
+    bool raisesLocalVersion_ = true;  // the worker's copy of raisesLocalVersion
     Callback callback_;
     Phase phase_ = Phase::Start;
     engine::RoutineHandle routine_;

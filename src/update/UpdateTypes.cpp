@@ -5,6 +5,8 @@
 #include "update/DownloadTask.h"
 #include "update/GameUpdateHelper.h"
 #include "update/GameUpdateMgr.h"
+#include "update/DownloadManifestData.h"
+#include "update/InGameUpdateMgr.h"
 #include "update/VersionData.h"
 #include "update/VersionMgr.h"
 
@@ -22,6 +24,8 @@ void RegisterUpdateTypes() {
     engine::RegisterType<HotUpdate::ResponseVersionManifestData>();
     engine::RegisterType<HotUpdate::ResponseProjectManifestData>();
     engine::RegisterType<HotUpdate::RemoteVersionData>();
+    engine::RegisterType<InGameUpdate::InGameUpdateMgr>();
+    engine::RegisterType<InGameUpdate::DownloadManifestData>();
 }
 
 }  // namespace Framework::Download

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
-#include <unordered_set>
 
 #include "update/BreakpointTransferMgr.h"
 #include "update/JsonFields.h"
@@ -158,18 +157,9 @@ std::shared_ptr<ResponseVersionManifestData> ResponseVersionManifestData::FromJs
 }
 
 std::string ResponseProjectManifestData::ToJson() const {
-    Json files = Json::array();
-    for (const auto& file : assets) {
-        Json item = Json::object();
-        item["path"] = file.path;
-        item["md5"] = file.md5;
-        item["size"] = file.size;
-        item["ver"] = file.ver;
-        files.push_back(std::move(item));
-    }
     Json record = Json::object();
     record["appUrl"] = appUrl;
-    record["assets"] = std::move(files);
+    record["assets"] = Download::FileListJson(assets);
     record["packageUrl"] = packageUrl;
     record["packageUrl_backup"] = packageUrl_backup;
     record["remoteManifestUrl"] = remoteManifestUrl;
@@ -193,36 +183,7 @@ std::shared_ptr<ResponseProjectManifestData> ResponseProjectManifestData::FromJs
         !ReadText(*object, "version", record->version, error) || !ReadText(*object, "versionName", record->versionName, error)) {
         return nullptr;
     }
-    const auto assets = object->find("assets");
-    if (assets == object->end() || assets->is_null()) return record;
-    if (!assets->is_array()) {
-        if (error != nullptr) *error = "'assets' is not an array";
-        return nullptr;
-    }
-    // Every path names a file in the download folder and in the resource folder: one that could
-    // leave them, or one listed twice, makes the whole manifest unusable.
-    std::unordered_set<std::string> seen;
-    for (const auto& item : *assets) {
-        if (!item.is_object()) {
-            if (error != nullptr) *error = "an entry of 'assets' is not an object";
-            return nullptr;
-        }
-        Download::DownloadFileInfo file;
-        if (!ReadText(item, "path", file.path, error) || !ReadText(item, "md5", file.md5, error) ||
-            !ReadInt(item, "size", file.size, error) || !ReadInt(item, "ver", file.ver, error)) {
-            return nullptr;
-        }
-        std::string why;
-        if (!Download::BreakpointTransferMgr::IsSafeRelativePath(file.path, &why)) {
-            if (error != nullptr) *error = "the asset path [" + file.path + "] is unsafe: " + why;
-            return nullptr;
-        }
-        if (!seen.insert(file.path).second) {
-            if (error != nullptr) *error = "the asset path [" + file.path + "] is listed twice";
-            return nullptr;
-        }
-        record->assets.push_back(std::move(file));
-    }
+    if (!Download::ReadFileList(*object, "assets", record->assets, error)) return nullptr;
     return record;
 }
 

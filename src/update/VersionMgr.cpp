@@ -12,8 +12,8 @@
 #include "engine/WebRequest.h"
 #include "resources/BundleCache.h"
 #include "resources/FileUtils.h"
-#include "resources/MD5Hash.h"
 #include "update/HotUpdateDefs.h"
+#include "update/InGameUpdateMgr.h"
 #include "update/JsonFields.h"
 
 namespace Framework::HotUpdate {
@@ -306,11 +306,7 @@ LocalKeepList VersionMgr::InGameKeepList() {
         provider = g_keepProvider;
     }
     if (provider) return provider();
-    // Until the in-game downloads say more: their local manifest and their resume record.
-    LocalKeepList keep;
-    keep.files.push_back(FileUtils::LocalResRootPath() + MD5Hash::Get("ingameupdate_localdownloadmanifestdatafile"));
-    keep.files.push_back(FileUtils::LocalTempResRootPath2() + MD5Hash::Get("ingameupdate_breakpointtransferinfo.cfg"));
-    return keep;
+    return InGameUpdate::InGameUpdateMgr::Instance().KeepList();
 }
 
 std::string VersionMgr::WithCacheBuster(const std::string& url) {

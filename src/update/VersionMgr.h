@@ -89,8 +89,8 @@ class VersionMgr : public Singleton<VersionMgr> {
     // since 1970 appended.
     static std::string WithCacheBuster(const std::string& url);
 
-    // Who decides what DeleteAllLocal(true) spares (the in-game downloads); null restores the
-    // default, which spares the in-game local manifest and resume record.
+    // Who decides what DeleteAllLocal(true) spares; null restores the default, the in-game
+    // download manager's list (its folders, its local manifest and its resume record).
     static void SetInGameKeepProvider(std::function<LocalKeepList()> provider);
     static LocalKeepList InGameKeepList();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <thread>
 
 #include "activity/DelegateAggregator.h"
 #include "activity/LocalDirectoryHelper.h"
@@ -12,8 +13,10 @@
 #include "activity/TessalySettings.h"
 #include "engine/Diagnostics.h"
 #include "engine/WallClock.h"
+#include "kiv-broker/Broker.h"
 #include "../bindings/BindingsTestSupport.h"
 #include "../engine/EngineTestSupport.h"
+#include "ActivityTestSupport.h"
 #include "support/ScriptTestSupport.h"
 
 namespace {
@@ -36,11 +39,7 @@ protected:
         EngineTest::TearDown();
     }
     static void Reset() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
-        LocalDirectoryHelper::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     std::string Run(const std::string& code) { return kivtest::ScriptError(*L, code); }
     std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
@@ -101,6 +100,54 @@ TEST_F(ActivityScript, WrongArgumentsRaiseTheFacadesOwnErrors) {
     EXPECT_EQ(Run("t:ReportError('e') t:ReportError('e', 5) t:Report('c', 1, 2)"), "");
     // A facade of its own is independent of the single one.
     EXPECT_EQ(Eval("com.quorrel.tessaly.Tessaly.New() ~= t"), "true");
+}
+
+TEST_F(ActivityScript, AGameScriptSignsInAndItsErrorReportReachesTheReportService) {
+    kivbroker::Broker broker;
+    TessalyDeploymentValues values = TessalySettings::Deployment();
+    values.test.obelHost = "127.0.0.1";
+    values.test.obelPort = broker.Port();
+    values.signSalt = "saltsalt123";
+    TessalySettings::SetDeploymentForTesting(values);
+    ASSERT_EQ(Run(R"(
+        tessaly = com.quorrel.tessaly.Tessaly.Instance
+        tessaly:Init(Vector2.New(1280, 720), false, "NoGameRoot")
+        local data = System.Collections.Generic.Dictionary_string_string.New()
+        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1",
+                                 sRoleId = "role9", sAppId = "app7", sAccessToken = "t"}) do
+            data:Add(key, value)
+        end
+        tessaly:SetUserData(data)
+        version = data:get_Item("sSdkVersion")
+        sign = tessaly:GetUserData():get_Item("sSign")
+        found, missing = data:TryGetValue("nothing", nil)
+        hasOpenId, openId = data:TryGetValue("sOpenId", nil)
+    )"),
+              "");
+    EXPECT_EQ(Eval("sign"), "8C13C1C984C2637A18871BBBE1E85C64");
+    EXPECT_EQ(Eval("version"), "KRV-Android-1");
+    EXPECT_EQ(Eval("found"), "false");
+    EXPECT_EQ(Eval("tostring(hasOpenId) .. openId"), "trueopen1");
+    // A key that is already there is the dictionary's own error.
+    EXPECT_NE(Run("local d = System.Collections.Generic.Dictionary_string_string.New() d:Add('k', 'v') d:Add('k', 'w')")
+                  .find("already there"),
+              std::string::npos);
+
+    // The first report may be made while the connection is still being set up.
+    ASSERT_EQ(Run(R"(tessaly:ReportError("boom", 1356000))"), "");
+    for (int i = 0; i < 500 && broker.Packets().empty(); ++i) {
+        Frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto packets = broker.Packets();
+    ASSERT_EQ(packets.size(), 1u);
+    EXPECT_EQ(packets[0].packet["cmd_id"], 5000);
+    const auto body = kivbroker::Json::parse(packets[0].packet["body"].get<std::string>());
+    EXPECT_EQ(body["str_openid"], "open1");
+    EXPECT_EQ(body["str_respara"].get<std::string>().rfind("[TEST]boom|TessalyVersion=6&", 0), 0u);
+    EXPECT_EQ(body["extend"][0]["value"], "1356000");
+    EXPECT_EQ(body["extend"][1]["value"], "0");
+    EXPECT_EQ(body["extend"][2]["value"], "1");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "engine/Sprite.h"
 #include "engine/ui/CanvasScaler.h"
 #include "../engine/EngineTestSupport.h"
+#include "ActivityTestSupport.h"
 
 namespace {
 
@@ -42,11 +43,7 @@ protected:
         EngineTest::TearDown();
     }
     static void ResetModule() {
-        Tessaly::ResetForTesting();
-        DelegateAggregator::ResetForTesting();
-        Logger::ResetForTesting();
-        TessalySettings::ResetForTesting();
-        LocalDirectoryHelper::ResetForTesting();
+        activity_test::ResetActivityModule();
     }
     std::string PackageFile(const std::string& relative, const std::string& content) {
         const fs::path path = fs::path(engine::Application::streamingAssetsPath()) / relative;
@@ -303,7 +300,9 @@ TEST_F(ActivityFacade, TheHubThrowsUntilTheFacadeInstallsItsCallbacksAndAfterItI
     }
     EXPECT_EQ(DelegateAggregator::GetSceneNode(), t.GetSceneNode());
     EXPECT_EQ(DelegateAggregator::GetPanelRoot(), t.GetSceneNode());
-    EXPECT_EQ(DelegateAggregator::GetUserData(), nullptr);
+    // The facade made the player's record with itself.
+    ASSERT_NE(DelegateAggregator::GetUserData(), nullptr);
+    EXPECT_EQ(DelegateAggregator::GetUserData(), t.GetUserData());
     EXPECT_EQ(DelegateAggregator::GetRemoteConfig(), nullptr);
 
     // A facade that installed its callbacks and went away leaves them failing, not dangling.

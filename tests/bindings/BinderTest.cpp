@@ -7,13 +7,7 @@
 #include "lunex/Wrap.h"
 
 namespace stub {
-// Stand-ins for classes whose tables the registry opens as modules.
-class CircleLoopTransition : public engine::Typed {
-    KIV_TYPE(CircleLoopTransition, engine::Typed, "Test.CircleLoopTransition")
-};
-class VirtualJoystick : public engine::Typed {
-    KIV_TYPE(VirtualJoystick, engine::Typed, "Test.VirtualJoystick")
-};
+// A stand-in for a class whose table the registry opens as a module before its wrapper exists.
 class Bloom : public engine::Typed {
     KIV_TYPE(Bloom, engine::Typed, "Test.Bloom")
 };
@@ -69,16 +63,10 @@ TEST_F(BinderTest, RegisteredWrappersAndModules) {
 TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     lunex::LuaFileLoader loader;
     lunex::LuaState L;
-    // The classes register first, as their wrappers do in the listed order.
+    // A class registered first, as wrappers do in the listed order, keeps its table; the real
+    // ones (VirtualJoystick, Framework.CircleLoopTransition, Framework.UIMirror) are registered by
+    // the binder itself, their delegate tables inside them.
     L.OpenModule();
-    L.OpenClass(stub::VirtualJoystick::StaticType());
-    L.AddConstant("Marker", 1);
-    L.CloseClass();
-    L.OpenModule("Framework");
-    L.OpenClass(stub::CircleLoopTransition::StaticType());
-    L.AddConstant("Marker", 2);
-    L.CloseClass();
-    L.CloseModule();
     L.OpenModule("Kiv");
     L.OpenClass(stub::Bloom::StaticType());
     L.AddConstant("Marker", 4);
@@ -90,9 +78,9 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         bindings_test::BindState(L);
     }
     L.DoString(
-        "assert(VirtualJoystick.Marker == 1) "
+        "assert(VirtualJoystick.AddDownListener ~= nil) "
         "assert(type(rawget(VirtualJoystick, 'JoystickHandlerEntry').JoystickHandler) == 'function') "
-        "assert(Framework.CircleLoopTransition.Marker == 2) "
+        "assert(Framework.CircleLoopTransition.Transition ~= nil) "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnFinishHandler')) == 'function') "
         "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function') "

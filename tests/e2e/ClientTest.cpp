@@ -49,6 +49,10 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         EXPECT_EQ(parsed.options.input, row.expected.input);
     }
     EXPECT_EQ(ParseClientArgs({"--update-url", "http://127.0.0.1:9"}).options.updateUrl, "http://127.0.0.1:9");
+    const auto render = ParseClientArgs({"--render-log", "json", "--render-log-at", "2", "--render-log-at=4"});
+    ASSERT_TRUE(render.ok) << render.error;
+    EXPECT_EQ(render.options.renderLog, "json");
+    EXPECT_EQ(render.options.renderLogAt, (std::vector<long>{2, 4}));
     EXPECT_FALSE(ParseClientArgs({"--update-url"}).ok);
     EXPECT_FALSE(ParseClientArgs({"--update-url="}).ok);
     const std::vector<std::vector<std::string>> bad = {
@@ -57,6 +61,7 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
         {"--frames", "1", "--seconds", "1"},         {"--fast=yes"},        {"--bogus"},
         {"scene.json"},        {"--ui-dump", "xml"}, {"--ui-dump-at", "3"},
         {"--ui-dump=text", "--ui-dump-at", "0"},    {"--input"},           {"--input="},
+        {"--render-log", "xml"},                   {"--render-log-at", "2"}, {"--render-log=text", "--render-log-at", "0"},
     };
     for (const auto& args : bad) {
         auto parsed = ParseClientArgs(args);
@@ -65,7 +70,7 @@ TEST(ClientArgs, ParsesEveryOptionAndRefusesBadOnes) {
     }
     const std::string usage = kiv::app::ClientUsage("kiv-client");
     EXPECT_NE(usage.find("--update-url"), std::string::npos);
-    for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--input", "--help"}) {
+    for (const char* option : {"--package", "--data", "--frames", "--seconds", "--fast", "--ui-dump", "--ui-dump-at", "--render-log", "--render-log-at", "--input", "--help"}) {
         EXPECT_NE(usage.find(option), std::string::npos) << option;
     }
 }

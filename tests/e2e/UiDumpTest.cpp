@@ -11,21 +11,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/RunCommand.h"
 #include "support/TempDir.h"
 
 namespace {
 
-// Runs the command; its standard output, and its exit status in `status`.
-std::string RunCommand(const std::string& command, int& status) {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    std::array<char, 4096> buffer{};
-    std::size_t n;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-    status = ::pclose(pipe);
-    return out;
-}
+using kivtest::RunCommand;
 
 const nlohmann::json* Child(const nlohmann::json& node, const std::string& name) {
     if (!node.contains("children")) return nullptr;
@@ -158,3 +149,19 @@ TEST(UiDump, ReplayedDragsScrollTheSampleListOnTheSameCells) {
 }
 
 }  // namespace
+
+// A debug build of the sample adds the debug overlay: its hidden box's button is drawn in the GUI
+// pass, and the sample's scene has the interface root its toast needs, so the run logs no error.
+TEST(UiDump, ADebugRunOfTheSampleShowsTheOverlaysButtonAndLogsNoError) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = RunCommand(
+        std::string(KIV_BUILD_DIR) + "/app/kiv-client --frames 3 --ui-dump text --data " + dir.str() + " 2>&1", status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("GUI pass 3\n  Button \"Show Profiler\" [1180, 90, 100, 30]"), std::string::npos) << out;
+    std::ifstream logFile(dir.str() + "/quillan.log", std::ios::binary);
+    std::ostringstream log;
+    log << logFile.rdbuf();
+    EXPECT_NE(log.str().find("KIV Start"), std::string::npos) << "the run's general log";
+    EXPECT_EQ(log.str().find("[ERROR："), std::string::npos) << log.str();
+}

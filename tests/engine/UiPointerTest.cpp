@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Mask.h"
 #include "engine/Camera.h"
+#include "engine/EngineTestSupport.h"
 #include "support/UiScenario.h"
 
 namespace {
@@ -26,6 +28,15 @@ class RightHalfOnly : public engine::Component, public engine::IRaycastFilter {
     bool IsRaycastLocationValid(Vector2 screenPoint, const engine::Camera*) const override {
         const auto c = GetComponent<engine::RectTransform>()->GetWorldCorners();
         return screenPoint.x >= (c[0].x + c[2].x) / 2;
+    }
+};
+
+// A probe whose down handler fails after noting the call.
+class FailingProbe : public kivtest::PointerProbe {
+    KIV_TYPE(FailingProbe, kivtest::PointerProbe, "KivTest.FailingProbe")
+    void OnPointerDown(engine::PointerEventData& e) override {
+        Note("down", e);
+        throw std::runtime_error("the down handler broke");
     }
 };
 
@@ -170,6 +181,22 @@ TEST(UiPointer, ExecuteReachesOneObjectWhileExecuteHierarchyBubbles) {
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(kept->Share().get(), kept);
     EXPECT_EQ(kept->pointerPress(), &card->sceneObject());
+}
+
+TEST(UiPointer, AFailingHandlerIsLoggedAndTheGestureGoesOn) {
+    kivtest::LogCapture log;
+    UiScenario ui;
+    auto* a = ui.Image("A", {200, 100});
+    ui.Add<FailingProbe>(a)->log = ui.Probe(a)->log;
+    ui.Tap({640, 360});
+    ui.StepUntilIdle();
+    ui.Tap({640, 360});
+    ui.StepUntilIdle();
+    const Calls tap = {"enter:A", "enter:A", "down:A", "down:A", "up:A", "up:A", "click:A", "click:A", "exit:A", "exit:A"};
+    Calls twice = tap;
+    twice.insert(twice.end(), tap.begin(), tap.end());
+    EXPECT_EQ(ui.calls(), twice) << "the other handler and the rest of both taps still run";
+    EXPECT_EQ(log.Count(engine::LogType::Exception, "the down handler broke"), 2);
 }
 
 TEST(UiPointer, RaycastAllListsHitsTopmostFirstAcrossCanvases) {

@@ -44,12 +44,22 @@ TEST_F(UnusedAssets, HeldAssetsStayAndChainsOfUnusedOnesGo) {
     auto kept = AssetStore::Add(std::make_unique<Texture2D>(1, 1));
     Ref<Material> usedRef = used;
     used.Reset();
-    ASSERT_EQ(AssetStore::Count(), 4u);
+    // A material marked not to be unloaded (an effect's own), held by nothing, stays with what it
+    // holds (no handle is kept here: one would hold it).
+    {
+        auto made = AssetStore::Add(std::make_unique<Material>("Hidden/Blur"));
+        made->SetHideFlags(engine::HideFlags::DontSave);
+        made->SetTexture("_MainTex", Ref<engine::Texture>(AssetStore::Add(std::make_unique<Texture2D>(1, 1)).Get()));
+    }
+    ASSERT_EQ(AssetStore::Count(), 6u);
 
     auto op = engine::Resources::UnloadUnusedAssets();
     ASSERT_NE(op, nullptr);
     EXPECT_TRUE(op->isDone());
-    EXPECT_EQ(AssetStore::Count(), 2u);
+    EXPECT_EQ(AssetStore::Count(), 4u);
+    bool pinnedStays = false;
+    for (auto& m : AssetStore::FindAll<Material>()) pinnedStays = pinnedStays || (m->shaderName() == "Hidden/Blur" && m->mainTexture());
+    EXPECT_TRUE(pinnedStays);
     EXPECT_TRUE(usedRef);
     EXPECT_TRUE(kept);
     EXPECT_EQ(AssetStore::DestroyUnused(), 0) << "nothing left to free";

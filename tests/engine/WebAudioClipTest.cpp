@@ -10,33 +10,11 @@
 #include "engine/AudioClipRequest.h"
 #include "engine/EngineTestSupport.h"
 #include "support/HttpTestServer.h"
+#include "support/WavFile.h"
 
 namespace {
 
-// A mono 16-bit WAV file of `frames` frames at 8 kHz.
-std::string Wav(int frames) {
-    auto u32 = [](std::string& s, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [](std::string& s, std::uint16_t v) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    };
-    std::string w = "RIFF";
-    u32(w, 36 + 2 * frames);
-    w += "WAVEfmt ";
-    u32(w, 16);
-    u16(w, 1);
-    u16(w, 1);
-    u32(w, 8000);
-    u32(w, 16000);
-    u16(w, 2);
-    u16(w, 16);
-    w += "data";
-    u32(w, 2 * frames);
-    w.append(static_cast<std::size_t>(2 * frames), '\0');
-    return w;
-}
+std::string Wav(int frames) { return kivtest::MonoWav(frames); }
 
 class AudioClipRequestTest : public kivtest::EngineTest {
 protected:

@@ -105,6 +105,8 @@ TEST_F(Snapshots, ACallbackThatAsksForTheNextSnapshotKeepsIt) {
 TEST_F(Snapshots, ACameraCaptureReadsItsRectangleAndPutsTheCameraBack) {
     auto* camera = engine::SceneObject::Create("Cam")->AddComponent<engine::Camera>();
     camera->SetBackgroundColor(kGreen);
+    // Disabled, so that the frame's render phase leaves the screen alone: only the capture renders it.
+    camera->SetEnabled(false);
     Texture2D* got = nullptr;
     // Away from the origin: the whole rectangle is read from what the camera rendered.
     taker->CaptureCamera(camera, {1.5f, 2.0f, 3.9f, 2.0f}, [&](Texture2D* t) { got = t; });

@@ -75,6 +75,35 @@ TEST(UpdatePack, BuildsTheSiteOfOneVersion) {
     EXPECT_EQ(Read(again / "res/1.0.1/extra.zip"), Read(res / "extra.zip"));
 }
 
+TEST(UpdatePack, WritesTheInGameManifestBesideTheUpdate) {
+    packtest::TempDir src, ingame, out;
+    packtest::WriteText(src / "demo/greeting.txt", "hello");
+    packtest::WriteText(ingame / "demo/extra/story.txt", "a story");
+    packtest::WriteText(ingame / "demo/extra/pics.zip/demo/extra/p.txt", "p");
+    std::string err;
+    ASSERT_EQ(Pack({"update", "--src", src.path().string(), "--out", out.path().string(), "--version", "1.0.1", "--app-code", "demo", "--ingame",
+                    ingame.path().string()},
+                   &err),
+              0)
+        << err;
+    EXPECT_EQ(Read(out / "res/ingame/1.0.1/demo/extra/story.txt"), "a story");
+    EXPECT_EQ(Entries(out / "res/ingame/1.0.1/demo/extra/pics.zip"), (std::vector<std::string>{"demo/extra/p.txt"}));
+    const auto manifest = nlohmann::json::parse(Read(out / "manifest/demo/ingameupdate.manifest"));
+    EXPECT_EQ(manifest["version"], "1.0.1");
+    EXPECT_EQ(manifest["packageUrl"], "${SERVER}/res/ingame/1.0.1");
+    EXPECT_EQ(manifest["packageUrl_backup"], "${SERVER}/backup/res/ingame/1.0.1");
+    ASSERT_EQ(manifest["assets"].size(), 2u);
+    EXPECT_EQ(manifest["assets"][1]["path"], "demo/extra/story.txt");
+    EXPECT_EQ(manifest["assets"][1]["size"], 7);
+    // The hot update's own list does not name them.
+    const auto project = nlohmann::json::parse(Read(out / "manifest/demo/project_v2.manifest"));
+    EXPECT_EQ(project["assets"].size(), 1u);
+    // Without the option there is no in-game manifest.
+    packtest::TempDir plain;
+    ASSERT_EQ(Pack({"update", "--src", src.path().string(), "--out", plain.path().string(), "--version", "1.0.1", "--app-code", "demo"}), 0);
+    EXPECT_FALSE(fs::exists(plain / "manifest/demo/ingameupdate.manifest"));
+}
+
 TEST(UpdatePack, RefusesWhatNoClientCouldUse) {
     packtest::TempDir src, out;
     packtest::WriteText(src / "a.txt", "a");

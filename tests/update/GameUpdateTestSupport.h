@@ -44,6 +44,24 @@ inline std::string ZipBytes(const fs::path& scratch, const std::vector<std::pair
     return out;
 }
 
+// Script helpers of the relay tests: `record(id)` makes a function that appends "id:arg,arg" to
+// `seen`, and `count(id)` counts the entries of an id.
+inline constexpr const char* kEventRecorderScript = R"(
+            seen = {}
+            function record(id)
+                return function(...)
+                    local parts = {}
+                    for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
+                    seen[#seen + 1] = id .. ':' .. table.concat(parts, ',')
+                end
+            end
+            function count(id)
+                local n = 0
+                for _, s in ipairs(seen) do if s:match('^(%d+):') == tostring(id) then n = n + 1 end end
+                return n
+            end
+        )";
+
 class GameUpdateTestBase : public versiontest::VersionTestBase {
 protected:
     using Mgr = Framework::HotUpdate::GameUpdateMgr;

@@ -2,7 +2,6 @@
 // the resource folder, the events and the callback through real frames, failures, retries and
 // stops.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <zip.h>
 
 #include <chrono>
@@ -217,13 +216,8 @@ TEST_F(UnzipTest, AStopMidWayThenANewRun) {
 
 TEST_F(UnzipTest, DiskFullStopsWithoutRaisingTheVersion) {
     // The resource folder on a small file system of its own.
-    const fs::path small = Res() / "small";
-    fs::create_directories(small);
-    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
-    struct Unmount {
-        fs::path p;
-        ~Unmount() { ::umount(p.c_str()); }
-    } unmount{small};
+    const versiontest::SmallFileSystem small(Res() / "small");
+    if (!small.mounted) GTEST_SKIP() << "cannot mount a small tmpfs here";
     const std::string big(256 << 10, 'q');
     auto r = RunJob({File("small/big.bin", big, 1)});
     EXPECT_EQ(r.status, UnzipStatus::DiskFull);

@@ -3,6 +3,8 @@
 // and whole-file text helpers.
 #pragma once
 
+#include <sys/mount.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -23,6 +25,23 @@ inline std::string Read(const std::filesystem::path& path) {
 inline void Write(const std::filesystem::path& path, const std::string& text) {
     kivtest::WriteBinaryFile(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
+
+// A folder on a small file system of its own (64 KiB), unmounted when it goes; `mounted` is false
+// where the test may not mount one.
+struct SmallFileSystem {
+    explicit SmallFileSystem(std::filesystem::path folder) : path(std::move(folder)) {
+        std::filesystem::create_directories(path);
+        mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, "size=64k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted) ::umount(path.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    std::filesystem::path path;
+    bool mounted = false;
+};
 
 class VersionTestBase : public downloadtest::DownloadTestBase {
 protected:

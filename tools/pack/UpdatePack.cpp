@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUpdateHelp =
-    "usage: kiv-pack update --src DIR --out DIR --version V --app-code CODE\n"
+    "usage: kiv-pack update --src DIR --out DIR --version V --app-code CODE [--ingame DIR]\n"
     "\n"
     "Builds a hot-update site for kiv-content-server from a folder of changed resources.\n"
     "  --src DIR        the files, by their paths below the package's platform folder\n"
@@ -32,6 +32,8 @@ constexpr const char* kUpdateHelp =
     "                   manifests (project_v2.manifest, project_v3.manifest)\n"
     "  --version V      the version the update brings (three numbers: 1.0.1)\n"
     "  --app-code CODE  the application code of the manifest addresses\n"
+    "  --ingame DIR     files that scripts download in groups during play: res/ingame/<V>/ and\n"
+    "                   manifest/<CODE>/ingameupdate.manifest (the same layout as --src)\n"
     "\n"
     "Serve it with: kiv-content-server --root DIR --backup DIR\n";
 
@@ -150,6 +152,66 @@ bool PlainCode(const std::string& code) {
     }) && code.find("..") == std::string::npos;
 }
 
+struct Asset {
+    std::string path;
+    std::string bytes;
+};
+
+// The files below `src`: a plain file, or a whole folder named "*.zip" as one archive; sorted by
+// path. Archives are built in `scratchDir`.
+bool Collect(const fs::path& src, const fs::path& scratchDir, std::vector<Asset>& assets, std::string& error) {
+    std::vector<std::string> plain;
+    std::vector<std::string> archives;
+    for (auto it = fs::recursive_directory_iterator(src); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path relative = fs::relative(it->path(), src);
+        if (Hidden(relative)) {
+            if (it->is_directory()) it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory() && IsArchiveFolder(it->path())) {
+            archives.push_back(relative.generic_string());
+            it.disable_recursion_pending();
+        } else if (it->is_regular_file()) {
+            plain.push_back(relative.generic_string());
+        }
+    }
+    for (const auto& path : plain) {
+        Asset a{path, {}};
+        if (!ReadFile(src / path, a.bytes)) {
+            error = "cannot read " + (src / path).string();
+            return false;
+        }
+        assets.push_back(std::move(a));
+    }
+    for (const auto& path : archives) {
+        auto bytes = Archive(src / path, scratchDir / ".archive.tmp", error);
+        if (!bytes) return false;
+        assets.push_back({path, std::move(*bytes)});
+    }
+    std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.path < b.path; });
+    return true;
+}
+
+// Writes the files below `res` (emptied first) and lists them as a manifest does.
+bool Publish(const fs::path& res, const std::vector<Asset>& assets, nlohmann::json& list, UpdatePackResult& result, std::string& error) {
+    std::error_code ec;
+    fs::remove_all(res, ec);
+    for (const auto& a : assets) {
+        if (a.bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+            error = a.path + " is too large";
+            return false;
+        }
+        if (!WriteFile(res / a.path, a.bytes)) {
+            error = "cannot write " + (res / a.path).string();
+            return false;
+        }
+        list.push_back({{"path", a.path}, {"md5", Md5Hex(a.bytes)}, {"size", a.bytes.size()}, {"ver", 1}});
+        result.files.push_back(a.path);
+        result.totalBytes += static_cast<long long>(a.bytes.size());
+    }
+    return true;
+}
+
 }  // namespace
 
 UpdatePackResult BuildUpdateSite(const UpdatePackOptions& options) {
@@ -167,51 +229,21 @@ UpdatePackResult BuildUpdateSite(const UpdatePackOptions& options) {
     fs::create_directories(options.out, ec);
     if (ec) return fail("cannot create " + options.out.string() + ": " + ec.message());
 
-    // Collect first: a plain file, or a whole archive folder.
-    struct Asset {
-        std::string path;
-        std::string bytes;
-    };
     std::vector<Asset> assets;
-    std::vector<std::string> plain;
-    std::vector<std::string> archives;
-    for (auto it = fs::recursive_directory_iterator(options.src); it != fs::recursive_directory_iterator(); ++it) {
-        const fs::path relative = fs::relative(it->path(), options.src);
-        if (Hidden(relative)) {
-            if (it->is_directory()) it.disable_recursion_pending();
-            continue;
-        }
-        if (it->is_directory() && IsArchiveFolder(it->path())) {
-            archives.push_back(relative.generic_string());
-            it.disable_recursion_pending();
-        } else if (it->is_regular_file()) {
-            plain.push_back(relative.generic_string());
-        }
-    }
-    for (const auto& path : plain) {
-        Asset a{path, {}};
-        if (!ReadFile(options.src / path, a.bytes)) return fail("cannot read " + (options.src / path).string());
-        assets.push_back(std::move(a));
-    }
-    for (const auto& path : archives) {
-        std::string error;
-        auto bytes = Archive(options.src / path, options.out / ".archive.tmp", error);
-        if (!bytes) return fail(error);
-        assets.push_back({path, std::move(*bytes)});
-    }
-    std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.path < b.path; });
+    std::string error;
+    if (!Collect(options.src, options.out, assets, error)) return fail(error);
     if (assets.empty()) return fail("no files below " + options.src.string());
-
-    const fs::path res = options.out / "res" / options.version;
-    fs::remove_all(res, ec);
-    nlohmann::json list = nlohmann::json::array();
-    for (const auto& a : assets) {
-        if (a.bytes.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) return fail(a.path + " is too large");
-        if (!WriteFile(res / a.path, a.bytes)) return fail("cannot write " + (res / a.path).string());
-        list.push_back({{"path", a.path}, {"md5", Md5Hex(a.bytes)}, {"size", a.bytes.size()}, {"ver", 1}});
-        result.files.push_back(a.path);
-        result.totalBytes += static_cast<long long>(a.bytes.size());
+    std::vector<Asset> ingame;
+    if (!options.ingame.empty()) {
+        if (!fs::is_directory(options.ingame, ec)) return fail("not a folder: " + options.ingame.string());
+        if (!Collect(options.ingame, options.out, ingame, error)) return fail(error);
     }
+
+    nlohmann::json list = nlohmann::json::array();
+    if (!Publish(options.out / "res" / options.version, assets, list, result, error)) return fail(error);
+    nlohmann::json ingameList = nlohmann::json::array();
+    UpdatePackResult ingameResult;
+    if (!ingame.empty() && !Publish(options.out / "res" / "ingame" / options.version, ingame, ingameList, ingameResult, error)) return fail(error);
 
     const std::string manifests = "${SERVER}/manifest/" + options.appCode + "/";
     const nlohmann::json version = {{"version", options.version}, {"zoneId", 0}, {"review", false}, {"loginUrl", ""}, {"force", 0}};
@@ -231,6 +263,14 @@ UpdatePackResult BuildUpdateSite(const UpdatePackOptions& options) {
     for (const char* name : {"project_v2.manifest", "project_v3.manifest"}) {
         if (!WriteFile(dir / name, project.dump())) return fail("cannot write " + (dir / name).string());
     }
+    if (!ingame.empty()) {
+        const nlohmann::json manifest = {{"version", options.version},
+                                         {"packageUrl", "${SERVER}/res/ingame/" + options.version},
+                                         {"packageUrl_backup", "${SERVER}/backup/res/ingame/" + options.version},
+                                         {"assets", ingameList}};
+        if (!WriteFile(dir / "ingameupdate.manifest", manifest.dump())) return fail("cannot write " + (dir / "ingameupdate.manifest").string());
+        result.ingameFiles = ingameResult.files;
+    }
     result.ok = true;
     return result;
 }
@@ -244,7 +284,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
             out << kUpdateHelp;
             return 0;
         }
-        const bool takesValue = a == "--src" || a == "--out" || a == "--version" || a == "--app-code";
+        const bool takesValue = a == "--src" || a == "--out" || a == "--version" || a == "--app-code" || a == "--ingame";
         if (!takesValue) {
             err << "kiv-pack update: unknown option '" << a << "'\n" << kUpdateHelp;
             return 2;
@@ -258,6 +298,7 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
         if (a == "--out") options.out = value, dst = true;
         if (a == "--version") options.version = value;
         if (a == "--app-code") options.appCode = value;
+        if (a == "--ingame") options.ingame = value;
     }
     if (!src || !dst || options.version.empty() || options.appCode.empty()) {
         err << "kiv-pack update: --src, --out, --version and --app-code are required\n" << kUpdateHelp;
@@ -268,7 +309,9 @@ int RunUpdate(const std::vector<std::string>& args, std::ostream& out, std::ostr
         err << "kiv-pack update: " << result.error << "\n";
         return 1;
     }
-    out << options.appCode << " " << options.version << "  " << result.files.size() << " files, " << result.totalBytes << " bytes\n";
+    out << options.appCode << " " << options.version << "  " << result.files.size() << " files, " << result.totalBytes << " bytes";
+    if (!result.ingameFiles.empty()) out << ", " << result.ingameFiles.size() << " in-game files";
+    out << "\n";
     return 0;
 }
 

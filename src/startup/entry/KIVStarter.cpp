@@ -8,16 +8,19 @@
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
 #include "core/NativeMgr.h"
+#include "engine/Application.h"
 #include "engine/SceneObject.h"
 #include "lunex/DebugLog.h"
 #include "lunex/LuaState.h"
 #include "platform/OmrinAgent.h"
+#include "platform/PerformanceDebugger.h"
 #include "resources/FileUtils.h"
 #include "resources/WWWImageCache.h"
 #include "startup/CSGameUtils.h"
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
+#include "update/InGameUpdateMgr.h"
 #include "update/VersionMgr.h"
 
 namespace Kiv {
@@ -38,8 +41,12 @@ bool KIVStarter::IsMainlandBranch(std::string_view branchName) {
 void KIVStarter::Awake() {
     kiv_isRunning = true;
     Framework::CLogger::ForceLog("KIV Start", "#00ff00");
-    // The debug overlay belongs here in debug builds; the diagnostics subsystem that provides it
-    // adds its step when it exists.
+    if (engine::Application::isDebugBuild()) {
+        auto* overlay = Framework::SceneNodeUtil::AddComponentOnce<Framework::PerformanceDebugger>(&sceneObject());
+        overlay->bRun = true;
+        overlay->fontSize = 16;
+        overlay->yOffset = 90;
+    }
     Framework::FileUtils::Init();
 
     engine::SceneObject& go = sceneObject();
@@ -47,11 +54,11 @@ void KIVStarter::Awake() {
     Framework::SceneNodeUtil::AddComponentOnce<Framework::NativeMgr>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<SonraAudioMgr>(&go);
 
-    // The voice audio of the current language, for in-game downloads: needs the local root that
-    // FileUtils::Init set above. The update manager that takes it is added by its own subsystem.
+    // The voice audio of the current language is an in-game download that a clean-up of the local
+    // resources spares: needs the local root that FileUtils::Init set above.
     const std::string audioDir = Framework::LanguageMgr::Instance().GetGameAssetPathWithLanguageTypeName(
         Framework::GameConstParser::Instance().gameConfigLanguageType(), "audioout");
-    (void)audioDir;
+    Framework::InGameUpdate::InGameUpdateMgr::Instance().AddInGameUpdateResDir(audioDir);
 
     // Mainland builds enable crash reporting and the publisher's managers; every other build
     // loads the local package version instead. The managers of either side join with their

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "audio/AudioMgr.h"
+#include "audio/OuterAudioMgr.h"
 #include "core/CLogger.h"
 #include "core/SceneNodeUtil.h"
 #include "core/MainThreadRunner.h"
@@ -74,11 +76,11 @@ void QuillanStarter::InitFramework() {
     FileUtils::Init();
     CLogger::Init();
 
-    // Managers whose subsystems are not built yet (the two audio managers) join this list, in
-    // their places, with their subsystems.
     engine::SceneObject& go = sceneObject();
     Framework::SceneNodeUtil::AddComponentOnce<Framework::GameDevice>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<Framework::SnapshotTaker>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::AudioMgr>(&go);
+    Framework::SceneNodeUtil::AddComponentOnce<Framework::OuterAudioMgr>(&go);
     Framework::SceneNodeUtil::AddComponentOnce<Framework::HttpConnection>(&go);
     // Before any worker thread exists, so that workers only ever read an existing instance.
     Framework::SceneNodeUtil::AddComponentOnce<Framework::MainThreadRunner>(&go);

@@ -352,6 +352,15 @@ local calls = {
     MeshRenderer = function() return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.MeshRenderer").meshName == "" end,
     SpriteRenderer = function() return not go:AddComponent("Engine.SpriteRenderer").flipX end,
     LineRenderer = function() return go:AddComponent("Engine.LineRenderer").positionCount == 0 end,
+    RenderTexture = function() return not Engine.RenderTexture.New(4, 4, 0):IsCreated() end,
+    RenderTextureFormat = function() return Engine.RenderTextureFormat.ARGBHalf ~= Engine.RenderTextureFormat.ARGB32 end,
+    FilterMode = function() return Engine.FilterMode.Point ~= nil end,
+    TextureFormat = function() return Engine.TextureFormat.RGB24 ~= nil end,
+    CameraClearFlags = function() return cam.clearFlags == Engine.CameraClearFlags.Skybox end,
+    DepthTextureMode = function() return cam.depthTextureMode == Engine.DepthTextureMode.None end,
+    HideFlags = function() return cam.hideFlags == Engine.HideFlags.None end,
+    Graphics = function() Engine.Graphics.Blit(nil, nil) return true end,
+    SystemInfo = function() return Engine.SystemInfo.supportsImageEffects end,
     Routine = function() return not Framework.Resource.New():GetAssetAsync(function() end).started end,
     AsyncOperation = function() return Engine.Resources.UnloadUnusedAssets().isDone end,
     RuntimePlatform = function() return Engine.RuntimePlatform.Android ~= nil end,
@@ -405,6 +414,7 @@ local calls = {
 }
 -- Test input is registered only where a test or --input turned it on.
 if Engine.TestInput then calls.TestInput = function() return Engine.TestInput.pendingCount == 0 end end
+if Engine.TestRender then calls.TestRender = function() return Engine.TestRender.liveTemporaries == 0 end end
 -- The registry's own class tables carry metatables; plain modules (of delegate constructors)
 -- hold none of their own members.
 local function isClass(t) return type(t) == "table" and getmetatable(t) ~= nil end

@@ -157,9 +157,11 @@ TEST_F(Startup, WakeLogsFirstAndAddsTheManagersOnce) {
     // The managers in the order they were added, each once; the registry's loaders follow.
     const std::vector<std::string> expected = {
         "Engine.Transform",        "Kiv.KIVStarter",               "Test.CountingStarter",
+        "Framework.PerformanceDebugger",  // debug builds only
         "Framework.WWWImageCache",
         "Framework.NativeMgr",     "Kiv.SonraAudioMgr",
-        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.HttpConnection",
+        "Framework.GameDevice",    "Framework.SnapshotTaker",      "Framework.AudioMgr",
+        "Framework.OuterAudioMgr", "Framework.HttpConnection",
         "Framework.MainThreadRunner", "Framework.SocketMgr",       "Framework.CopyFileFromObbProcessor",
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {

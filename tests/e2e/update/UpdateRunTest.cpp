@@ -29,7 +29,7 @@ Program RunClient(const std::string& url, const fs::path& data, const std::strin
     return Program({Client(), "--update-url", url, "--data", data.string(), "--seconds", seconds});
 }
 
-TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreeting) {
+TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreetingAndItsInGameGroup) {
     kivtest::TempDir dir;
     const std::string site = std::string(KIV_BUILD_DIR) + "/update/demo";
     // Paced, so that the download spans frames and shows its progress.
@@ -37,7 +37,7 @@ TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreeting) 
     ASSERT_TRUE(server.ReadUntil("http://"));
     const std::string url = server.lines.front();
 
-    Program first = RunClient(url, dir.path() / "data", "3");
+    Program first = RunClient(url, dir.path() / "data", "5");
     EXPECT_EQ(first.Finish(), 0);
     EXPECT_TRUE(first.Before("[bootstrap] version 1.0.0", "update installed")) << first.All();
     const auto progress = first.Matching(R"(\[bootstrap\] update \d+% \d+/498$)");
@@ -45,6 +45,12 @@ TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreeting) 
     EXPECT_TRUE(first.Before("update installed, version 1.0.1", "[bootstrap] greeting:")) << first.All();
     EXPECT_EQ(first.Matching(R"(\[bootstrap\] greeting: Hello from the hot update: this greeting came with version 1\.0\.1\.)").size(), 1u)
         << first.All();
+    // Then the in-game group, from the same server.
+    const std::string story = "[bootstrap] extra: A story that the sample downloads during play, in the in-game group \"demo/extra\".";
+    EXPECT_TRUE(first.Before("update installed, version 1.0.1", "[bootstrap] in-game demo/extra: 1669 bytes to fetch")) << first.All();
+    EXPECT_FALSE(first.Matching(R"(\[bootstrap\] in-game demo/extra \d+% \d+/1669$)").empty()) << first.All();
+    EXPECT_TRUE(first.Before("[bootstrap] in-game group demo/extra downloaded", story)) << first.All();
+    EXPECT_EQ(first.Matching(R"(\[bootstrap\] extra: A story that the sample downloads during play)").size(), 1u) << first.All();
 
     Program second = RunClient(url, dir.path() / "data", "2");
     EXPECT_EQ(second.Finish(), 0);
@@ -52,6 +58,8 @@ TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreeting) 
     EXPECT_EQ(second.Matching(R"(update: none needed, version 1\.0\.1)").size(), 1u) << second.All();
     EXPECT_TRUE(second.Matching(R"(\[bootstrap\] update \d+%)").empty());
     EXPECT_EQ(second.Matching("greeting: Hello from the hot update").size(), 1u) << second.All();
+    EXPECT_TRUE(second.Before("[bootstrap] in-game group demo/extra is in place", story)) << second.All();
+    EXPECT_EQ(second.Matching(R"(\[bootstrap\] extra: A story that the sample downloads during play)").size(), 1u) << second.All();
 }
 
 // An update of many files, so that the unpack takes long enough to be killed in.
@@ -68,7 +76,7 @@ protected:
             std::snprintf(name, sizeof name, "demo/many/f%03d.txt", i);
             kivtest::WriteBinaryFile(src / name, std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
         }
-        const auto built = kivpack::BuildUpdateSite({src, dir.path() / "site", "1.0.1", "demo"});
+        const auto built = kivpack::BuildUpdateSite({src, dir.path() / "site", "1.0.1", "demo", {}});
         ASSERT_TRUE(built.ok) << built.error;
         files = built.files;
         server.ServeFolder(dir.path() / "site");

@@ -7,6 +7,7 @@
 #include "startup/OSDef.h"
 #include "support/ScriptTestSupport.h"
 #include "support/UiScriptScenario.h"
+#include "ui/widgets/lua/WidgetScriptHelpers.h"
 
 namespace {
 
@@ -22,17 +23,8 @@ TEST(GuideHighlightMaskScript, ATutorialStepPassesTapsInTheHoleToItsTarget) {
     auto* camera = cameraObject->AddComponent<engine::Camera>();
     camera->SetOrthographic(true);
     camera->SetOrthographicSize(360);
+    ASSERT_EQ(ui.Run(kHelpers), "");
     ASSERT_EQ(ui.Run(R"LUA(
-local function expect(cond, what) if not cond then error(what, 2) end end
-local function ui(name, size, pos)
-    local o = Engine.SceneObject.New(name)
-    o.transform:SetParent(canvas.transform, false)
-    local r = o:AddComponent("Engine.RectTransform")
-    r.sizeDelta = size
-    r.anchoredPosition = pos or Vector2.zero
-    o:AddComponent("Engine.UI.Image")
-    return o, r
-end
 heard = {}
 local buttonObject = ui("Claim", Vector2.New(200, 80), Vector2.New(200, 100))
 local button = buttonObject:AddComponent("Engine.UI.Button")

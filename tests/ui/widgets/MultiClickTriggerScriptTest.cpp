@@ -28,15 +28,7 @@ StepUntilIdle()
 expect(table.concat(calls, ",") == "down:nil,up:me,click:me:7", "two fingers on the screen")
 
 calls = {}
-local weak = setmetatable({}, {__mode = "v"})
-do
-    local first = function() note("first") end
-    weak[1] = first
-    t:AddClickListener(first)
-end
-t:AddClickListener(function() note("second") end)
-collectgarbage() collectgarbage()
-expect(weak[1] == nil, "first released")
+expectReplacedReleased(function(f) t:AddClickListener(f) end, function() note("second") end)
 t:RemoveClickDownListener() t:RemoveClickUpListener()
 TestInput.Tap(Vector2.New(640, 360))
 StepUntilIdle()

@@ -29,18 +29,11 @@ protected:
         GameUpdateTestBase::SetUp();
         L = bindings_test::NewBoundState();
         // Every relayed event is appended to `seen` as "id:arg,arg".
+        Run(updatetest::kEventRecorderScript);
         Run(R"(
             E = Framework.HotUpdate.HotUpdateEventType
             helper = Framework.HotUpdate.GameUpdateHelper.Instance
             mgr = Framework.HotUpdate.GameUpdateMgr.Instance
-            seen = {}
-            function record(id)
-                return function(...)
-                    local parts = {}
-                    for i = 1, select('#', ...) do parts[#parts + 1] = tostring((select(i, ...))) end
-                    seen[#seen + 1] = id .. ':' .. table.concat(parts, ',')
-                end
-            end
             function steps()
                 local out, last = {}, nil
                 for _, s in ipairs(seen) do
@@ -48,11 +41,6 @@ protected:
                     if (id ~= '7' and id ~= '12') then out[#out + 1] = id end
                 end
                 return table.concat(out, ' ')
-            end
-            function count(id)
-                local n = 0
-                for _, s in ipairs(seen) do if s:match('^(%d+):') == tostring(id) then n = n + 1 end end
-                return n
             end
         )");
     }

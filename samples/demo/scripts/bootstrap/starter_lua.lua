@@ -72,6 +72,68 @@ local function loadGreeting()
     end, 2)
 end
 
+-- A download progress function that says a line each time the received share passes the next
+-- step of `stepPercent`.
+local function progressLines(stepPercent, label)
+    local lastStep = -1
+    return function(received, total)
+        local r, t = int64.tonumber(received), int64.tonumber(total)
+        if t <= 0 then return end
+        local percent = math.floor(r * 100 / t)
+        local step = math.floor(percent / stepPercent)
+        if step > lastStep then
+            lastStep = step
+            say(string.format("%s %d%% %s/%s", label, percent, tostring(received), tostring(total)))
+        end
+    end
+end
+
+-- The in-game group "demo/extra" from the update server, once the update has ended: the go-ahead
+-- at its start notice, a progress line at every quarter, and its story loaded through the registry
+-- once it is in place (a later run finds it there).
+local function loadExtra()
+    Framework.ResourceCache.Instance:GetResource("demo/extra/story.txt", function(res)
+        if res.IsSuccess then
+            say("extra: " .. tostring(res:GetText()):match("^[^\n]*"))
+        else
+            say("extra did not load: " .. tostring(res.ErrorText))
+        end
+    end, 2)
+end
+
+local function downloadExtra(serverUrl)
+    local ingame = Framework.Singleton_Framework_InGameUpdate_InGameUpdateMgr.Instance
+    local IE = Framework.InGameUpdate.InGameUpdateEventType
+    local group, files = "demo/extra", {"demo/extra/story.txt"}
+    ingame:Init()
+    ingame:BindEvents()
+    ingame:AddListener(IE.RequestDownloadManifestSuccess, function()
+        if ingame:GetAssetsDownloadState(group, files) == Framework.InGameUpdate.AssetsDownloadState.Latest then
+            say("in-game group " .. group .. " is in place")
+            loadExtra()
+        else
+            ingame:StartDownload(group, files)
+        end
+    end)
+    ingame:AddListener(IE.RequestDownloadManifestFailed, function() say("in-game downloads: the manifest did not load") end)
+    ingame:AddListener(IE.StartDownloadNotify, function(key, received, total)
+        say("in-game " .. key .. ": " .. tostring(total - received) .. " bytes to fetch")
+        ingame:DoNext()
+    end)
+    local progress = progressLines(25, "in-game " .. group)
+    ingame:AddListener(IE.GroupDownloadProgress, function(key, received, total) progress(received, total) end)
+    ingame:AddListener(IE.GroupDownloadSuccess, function(key)
+        say("in-game group " .. key .. " downloaded")
+        loadExtra()
+    end)
+    ingame:AddListener(IE.GroupDownloadFail, function(file, url, errorCode)
+        say("in-game download failed: " .. file .. " (" .. tostring(errorCode) .. ")")
+    end)
+    ingame:AddListener(IE.DiskSpaceInsufficient, function(key) say("in-game group " .. key .. ": not enough free storage") end)
+    ingame:AddListener(IE.GroupUnZipFail, function(key, status) say("in-game group " .. key .. " was not put in place: " .. status) end)
+    ingame:RequestDownloadManifest(serverUrl, "demo", 1, "0")
+end
+
 -- The hot update before play, when kiv-client was given --update-url (KIV_UPDATE_URL): one
 -- function per update event, the go-ahead at the offer, a progress line every 10 %, one switch to
 -- the backup root after a failed file, and the greeting once the update has ended.
@@ -81,7 +143,7 @@ local updateUrl = os.getenv("KIV_UPDATE_URL")
 if updateUrl and updateUrl ~= "" then
     local helper = Framework.HotUpdate.GameUpdateHelper.Instance
     local E = Framework.HotUpdate.HotUpdateEventType
-    local lastStep, downloaded, switched, unpackRetried = -1, false, false, false
+    local downloaded, switched, unpackRetried = false, false, false
     local function giveUp(text)
         say("update stopped: " .. text)
         loadGreeting()
@@ -97,16 +159,7 @@ if updateUrl and updateUrl ~= "" then
         say("update: " .. tostring(total - received) .. " bytes to fetch")
         helper:DoNext()
     end)
-    helper:AddListener(E.HotUpdateDownloadProgress, function(received, total)
-        local r, t = int64.tonumber(received), int64.tonumber(total)
-        if t <= 0 then return end
-        local percent = math.floor(r * 100 / t)
-        local step = math.floor(percent / 10)
-        if step > lastStep then
-            lastStep = step
-            say(string.format("update %d%% %s/%s", percent, tostring(received), tostring(total)))
-        end
-    end)
+    helper:AddListener(E.HotUpdateDownloadProgress, progressLines(10, "update"))
     helper:AddListener(E.HotUpdateDownloadFail, function(url, errorCode, file, fileLength, text)
         if switched then
             giveUp(tostring(errorCode) .. " " .. url)
@@ -138,6 +191,7 @@ if updateUrl and updateUrl ~= "" then
             say("update: none needed, version " .. versions.localVersion)
         end
         loadGreeting()
+        downloadExtra(updateUrl)
     end)
     helper:StartUpdate(updateUrl, "demo", 1, "0")
 else

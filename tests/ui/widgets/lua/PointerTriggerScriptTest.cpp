@@ -29,15 +29,7 @@ expect(table.concat(calls, ",") == "down:nil,up:screen,click:screen:0:P", "calls
 
 -- A replaced function is released at once: it no longer lives in a weak table after a collection.
 calls = {}
-local weak = setmetatable({}, {__mode = "v"})
-do
-    local first = function() note("first") end
-    weak[1] = first
-    t:AddClickListener(first)
-end
-t:AddClickListener(function() note("second") end)
-collectgarbage() collectgarbage()
-expect(weak[1] == nil, "first released")
+expectReplacedReleased(function(f) t:AddClickListener(f) end, function() note("second") end)
 t:SetClickInterval(0)
 Step(2)
 TestInput.Tap(Vector2.New(640, 360))

@@ -1,5 +1,6 @@
-// Script helpers of the widget script tests: calls (a log), note(text), expect(condition, what)
-// and ui(name, size, position), which adds an object with a rectangle and an image under canvas;
+// Script helpers of the widget script tests: calls (a log), note(text), expect(condition, what),
+// ui(name, size, position), which adds an object with a rectangle and an image under canvas, and
+// expectReplacedReleased(add, second), which checks that a replaced listener is released at once;
 // ExpectErrors checks a table of calls that must fail.
 #pragma once
 
@@ -25,6 +26,18 @@ function ui(name, size, pos)
     r.anchoredPosition = pos or Vector2.zero
     o:AddComponent("Engine.UI.Image")
     return o, r
+end
+-- add(f) sets a listener; a second add must release the first function at once.
+function expectReplacedReleased(add, second)
+    local weak = setmetatable({}, {__mode = "v"})
+    do
+        local first = function() note("first") end
+        weak[1] = first
+        add(first)
+    end
+    add(second)
+    collectgarbage() collectgarbage()
+    expect(weak[1] == nil, "first released")
 end
 )LUA";
 

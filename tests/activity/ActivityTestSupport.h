@@ -1,0 +1,30 @@
+// The activity module's process-wide state back to the start, for the module's test fixtures: the
+// facade, the hub, the log, the settings, the folders, the address cache and the look-up delay,
+// and the engine's network answers.
+#pragma once
+
+#include <chrono>
+
+#include "activity/AbstractTcpClient.h"
+#include "activity/DelegateAggregator.h"
+#include "activity/LocalDirectoryHelper.h"
+#include "activity/Logger.h"
+#include "activity/Tessaly.h"
+#include "activity/TessalySettings.h"
+#include "engine/Network.h"
+
+namespace activity_test {
+
+inline void ResetActivityModule() {
+    using namespace com::quorrel::tessaly;
+    Tessaly::ResetForTesting();
+    DelegateAggregator::ResetForTesting();
+    Logger::ResetForTesting();
+    TessalySettings::ResetForTesting();
+    LocalDirectoryHelper::ResetForTesting();
+    DnsCache::ResetForTesting();
+    AbstractTcpClient::SetResolveDelayForTesting(std::chrono::milliseconds(0));
+    engine::Network::ResetForTesting();
+}
+
+}  // namespace activity_test

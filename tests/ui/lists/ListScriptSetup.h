@@ -1,0 +1,32 @@
+// The script chunk the list script tests share: expect(cond, what), and makeList() building a
+// 300 x 400 clamped scroll view "List" without inertia under the canvas, with its content pivoted
+// at the top-left corner, and returning its ScrollRectLoop and scroll view.
+#pragma once
+
+namespace kivtest::lists {
+
+inline const char* const kListSetup = R"LUA(
+function expect(cond, what) if not cond then error(what, 2) end end
+function makeList(count)
+    local view = Engine.SceneObject.New("List")
+    view.transform:SetParent(canvas.transform, false)
+    local r = view:AddComponent("Engine.RectTransform")
+    r.sizeDelta = Vector2.New(300, 400)
+    view:AddComponent("Engine.UI.Image")
+    local scroll = view:AddComponent("Engine.UI.ScrollRect")
+    scroll.movementType = Engine.UI.ScrollRect.MovementType.Clamped
+    scroll.inertia = false
+    local content = Engine.SceneObject.New("Content")
+    content.transform:SetParent(view.transform, false)
+    local c = content:AddComponent("Engine.RectTransform")
+    c.anchorMin = Vector2.New(0, 1)
+    c.anchorMax = Vector2.New(0, 1)
+    c.pivot = Vector2.New(0, 1)
+    c.anchoredPosition = Vector2.zero
+    scroll.content = c
+    local list = Framework.ScrollRectLoop.Get(view)
+    return list, scroll
+end
+)LUA";
+
+}  // namespace kivtest::lists
