@@ -7,29 +7,11 @@
 
 #include "engine/ui/UiDump.h"
 #include "support/UiScriptScenario.h"
+#include "ui/lists/ListScriptSetup.h"
 
 namespace {
 
 const char* const kViewSetup = R"LUA(
-function expect(cond, what) if not cond then error(what, 2) end end
-function makeView(name, w, h)
-    local view = Engine.SceneObject.New(name)
-    view.transform:SetParent(canvas.transform, false)
-    local r = view:AddComponent("Engine.RectTransform")
-    r.sizeDelta = Vector2.New(w, h)
-    local scroll = view:AddComponent("Engine.UI.ScrollRect")
-    scroll.movementType = Engine.UI.ScrollRect.MovementType.Clamped
-    scroll.inertia = false
-    local content = Engine.SceneObject.New("Content")
-    content.transform:SetParent(view.transform, false)
-    local c = content:AddComponent("Engine.RectTransform")
-    c.anchorMin = Vector2.New(0, 1)
-    c.anchorMax = Vector2.New(0, 1)
-    c.pivot = Vector2.New(0, 1)
-    c.anchoredPosition = Vector2.zero
-    scroll.content = c
-    return view, scroll, c
-end
 -- A cell shows its text in a label child made at its first binding.
 function label(cell, text)
     local l = cell:Find("Label")
@@ -52,6 +34,7 @@ end
 
 TEST(TreeLoopScript, AMailBoxOpensAndClosesItsFolders) {
     kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kivtest::lists::kListSetup), "");
     ASSERT_EQ(ui.Run(kViewSetup), "");
     ASSERT_EQ(ui.Run(R"LUA(
 local view, scroll, content = makeView("MailBox", 300, 400)
@@ -104,6 +87,7 @@ expect(tree.InfoList.Length == 3, "three roots")
 
 TEST(TreeLoopScript, RecordsTypedFormsAndErrors) {
     kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kivtest::lists::kListSetup), "");
     ASSERT_EQ(ui.Run(kViewSetup), "");
     EXPECT_EQ(ui.Run(R"LUA(
 local view = makeView("Tree", 300, 400)
@@ -161,6 +145,7 @@ Framework.TreeLoop.Get(o):Init(1, function() end)
 
 TEST(IrregularLoopScript, AChatAppendsMessagesAndFollowsItsEnd) {
     kivtest::UiScriptScenario ui;
+    ASSERT_EQ(ui.Run(kivtest::lists::kListSetup), "");
     ASSERT_EQ(ui.Run(kViewSetup), "");
     ASSERT_EQ(ui.Run(R"LUA(
 local view, scroll, content = makeView("Chat", 300, 200)
