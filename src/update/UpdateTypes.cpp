@@ -1,5 +1,7 @@
 #include "update/UpdateTypes.h"
 
+#include "update/BrivexDateImp.h"
+#include "update/BrivexUtils.h"
 #include "update/DownloadFileInfo.h"
 #include "update/DownloadMgr.h"
 #include "update/DownloadTask.h"
@@ -24,6 +26,9 @@ void RegisterUpdateTypes() {
     engine::RegisterType<HotUpdate::ResponseVersionManifestData>();
     engine::RegisterType<HotUpdate::ResponseProjectManifestData>();
     engine::RegisterType<HotUpdate::RemoteVersionData>();
+    engine::RegisterType<::BrivexUtils>();
+    engine::RegisterType<::BrivexDateImp>();
+    engine::RegisterType<::BrivexVersionManifestData>();
     engine::RegisterType<InGameUpdate::InGameUpdateMgr>();
     engine::RegisterType<InGameUpdate::DownloadManifestData>();
 }
