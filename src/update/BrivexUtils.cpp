@@ -14,6 +14,7 @@
 #include "resources/BundleCache.h"
 #include "resources/FileUtils.h"
 #include "update/BrivexDateImp.h"
+#include "update/BrivexFunction.h"
 #include "update/HotUpdateDefs.h"
 #include "update/VersionData.h"
 #include "update/VersionMgr.h"
@@ -149,3 +150,5 @@ void BrivexUtils::DeleteAllLocal(bool keepInGameUpdate) {
 }
 
 std::string BrivexUtils::getLocalSavePath() const { return FileUtils::LocalResRootPath() + kBrivexSourceSavePath; }
+
+bool BrivexUtils::InstallApk(const std::string& path) { return Halvane::Brivex::BrivexFunction::InstallApk(path); }

@@ -39,4 +39,7 @@ class BrivexUtils : public Framework::Singleton<BrivexUtils> {
     // file but the in-game downloads' (folders stay).
     void DeleteAllLocal(bool keepInGameUpdate);
     std::string getLocalSavePath() const;
+    // Hands a downloaded package to the installer; false without the running activity or when the
+    // installer refuses it.
+    bool InstallApk(const std::string& path);
 };

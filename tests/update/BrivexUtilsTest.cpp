@@ -10,7 +10,10 @@
 
 #include "resources/FileUtils.h"
 #include "resources/MD5Hash.h"
+#include "sdk/JavaClass.h"
+#include "sdk/JavaPlayer.h"
 #include "update/BrivexDateImp.h"
+#include "update/BrivexFunction.h"
 #include "update/BrivexUtils.h"
 #include "update/VersionTestSupport.h"
 
@@ -108,6 +111,33 @@ TEST_F(BrivexUtilsTest, ProgramVersionSaveAndFolders) {
     EXPECT_EQ(data.GetUserDateString(), "BrivexDemo_ApkUpdate");
     for (const auto& folder : {data.GetUpdateTempPath(), data.GetUpdateDrovelPath()}) EXPECT_TRUE(fs::is_directory(folder)) << folder;
     EXPECT_EQ(BrivexDateImp::HandlePath((Res() / "x").string() + "/\\/"), (Res() / "x").string());
+}
+
+TEST_F(BrivexUtilsTest, InstallApkHandsThePathAndActivityToJava) {
+    struct Row {
+        bool activity;
+        bool helper;
+        std::int32_t answer;
+        bool result;
+    };
+    for (const Row& row : std::vector<Row>{{true, true, 0, true}, {true, true, 3, false}, {false, true, 0, false}, {true, false, 0, false}}) {
+        SCOPED_TRACE(::testing::Message() << "activity " << row.activity << ", helper " << row.helper << ", answer " << row.answer);
+        sdk::JavaClass::Reset();
+        sdk::JavaPlayer::SetCurrentActivity(row.activity ? std::optional(sdk::JavaPlayer::DefaultActivity()) : std::nullopt);
+        sdk::JavaArgs seen;
+        if (row.helper) {
+            sdk::JavaClass::DefineStatic(Halvane::Brivex::BrivexFunction::kUpdateHelperClass, "installAPK", sdk::JavaKind::Int,
+                                         [&](const sdk::JavaArgs& args) {
+                                             seen = args;
+                                             return sdk::JavaResult(row.answer);
+                                         });
+        }
+        EXPECT_EQ(BrivexUtils::Instance().InstallApk("/sdcard/new.apk"), row.result);
+        if (row.activity && row.helper) {
+            EXPECT_EQ(seen, (sdk::JavaArgs{std::string("/sdcard/new.apk"), sdk::JavaPlayer::DefaultActivity()}));
+        }
+    }
+    sdk::JavaClass::Reset();
 }
 
 }  // namespace
