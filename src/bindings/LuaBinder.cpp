@@ -112,6 +112,7 @@
 #include "ui/widgets/UITabGroupWrap.h"
 #include "ui/widgets/VirtualJoystickWrap.h"
 #include "update/BrivexWrap.h"
+#include "update/BrivexUpdateMgrWrap.h"
 #include "update/BrivexUtilsWrap.h"
 #include "update/DownloadErrorWrap.h"
 #include "update/GameUpdateHelperWrap.h"
@@ -215,8 +216,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // EnableRestartAnimation_ForArtistWrap::Register(L);
     CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
-    // BrivexUpdateHelperWrap::Register(L);
-    // BrivexUpdateMgrWrap::Register(L);
+    BrivexUpdateHelperWrap::Register(L);
+    BrivexUpdateMgrWrap::Register(L);
     BrivexUtilsWrap::Register(L);
     BrivexDateImpWrap::Register(L);
     QDirMgrWrap::Register(L);
@@ -340,7 +341,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_WWWImageCacheWrap::Register(L);
     Framework_Singleton_Framework_InGameUpdate_InGameUpdateMgrWrap::Register(L);
     Framework_Singleton_Framework_LanguageMgrWrap::Register(L);
-    // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
+    Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     Framework_Singleton_BrivexUtilsWrap::Register(L);
     Framework_SingletonScenelet_QDirMgrWrap::Register(L);
     // Framework_SingletonScenelet_VmxManagerWrap::Register(L);

@@ -1,6 +1,8 @@
 #include "update/UpdateTypes.h"
 
 #include "update/BrivexDateImp.h"
+#include "update/BrivexUpdateHelper.h"
+#include "update/BrivexUpdateMgr.h"
 #include "update/BrivexUtils.h"
 #include "update/DownloadFileInfo.h"
 #include "update/DownloadMgr.h"
@@ -26,6 +28,8 @@ void RegisterUpdateTypes() {
     engine::RegisterType<HotUpdate::ResponseVersionManifestData>();
     engine::RegisterType<HotUpdate::ResponseProjectManifestData>();
     engine::RegisterType<HotUpdate::RemoteVersionData>();
+    engine::RegisterType<::BrivexUpdateMgr>();
+    engine::RegisterType<::BrivexUpdateHelper>();
     engine::RegisterType<::BrivexUtils>();
     engine::RegisterType<::BrivexDateImp>();
     engine::RegisterType<::BrivexVersionManifestData>();
