@@ -20,6 +20,8 @@
 #include "startup/GameConstParser.h"
 #include "startup/LanguageMgr.h"
 #include "startup/LuaClient.h"
+#include "update/BrivexUpdateMgr.h"
+#include "update/BrivexUtils.h"
 #include "update/InGameUpdateMgr.h"
 #include "update/VersionMgr.h"
 
@@ -69,7 +71,11 @@ void KIVStarter::Awake() {
     lunex::ErrorPrint::SetReportHook([](const std::string& text) { Framework::OmrinBridge::ReportLuaError(text); });
     if (branchPath_ == BranchPath::Mainland) {
         Framework::OmrinAgent::EnableExceptionHandler();
+        Framework::SceneNodeUtil::AddComponentOnce<BrivexUpdateMgr>(&go);
         Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
+        // Settles the local resource version against the package's before anything reads a
+        // resource; the scripts ask for it again when they update.
+        BrivexUtils::Instance().GetSourceVersion();
     }
     // The version manager answers path resolution's "is there a hot-updated copy" on every branch.
     auto& versions = Framework::HotUpdate::VersionMgr::Instance();

@@ -37,6 +37,7 @@
 #include "startup/GameConstParser.h"
 #include "startup/LuaClient.h"
 #include "startup/OSDef.h"
+#include "update/BrivexUpdateMgr.h"
 #include "startup/StartupTestSupport.h"
 #include "startup/entry/KIVStarter.h"
 #include "startup/entry/QuillanStarter.h"
@@ -228,8 +229,13 @@ TEST_F(Startup, BranchTest) {
                           Case{"Develop", KIVStarter::BranchPath::Other}}) {
         SCOPED_TRACE(c.branch);
         Branch(c.branch);
+        log->Clear();
         StartObject<CountingStarter>();
         EXPECT_EQ(kiv->branchPath(), c.path);
+        // Mainland builds take the publisher's update path, whose local version is settled at wake.
+        const bool mainland = c.path == KIVStarter::BranchPath::Mainland;
+        EXPECT_EQ(go->GetComponents<BrivexUpdateMgr>().size(), mainland ? 1u : 0u);
+        EXPECT_EQ(Lines("PackageSourceVersion:"), mainland ? 1 : 0);
         engine::Object::DestroyImmediate(go);
     }
     for (const char* name : {"develop", "release/month-1", "release/weekly-1", "release/weekly-2", "release/1", "hotfix/1"}) {
@@ -386,14 +392,16 @@ TEST_F(SampleRun, StartsEndToEndAndCountsLaunches) {
     EXPECT_EQ(std::string(record.begin(), record.end()),
               R"({"version":"1.0.0","zoneId":0,"review":false,"loginUrl":"","force":0})");
     EXPECT_EQ(Lines("VersionMgr::LoadLocalVersionCode() - Client version code: 1.0.0"), 1);
+    EXPECT_EQ(Lines("PackageSourceVersion:"), 0) << "the sample stays on the own update path";
 
     Reset();
     ASSERT_EQ(kiv::app::RunClient(options), 0);
     EXPECT_EQ(Lines("[bootstrap] launch 2"), 1);
 }
 
-// The sample package built for a mainland branch: the start-up adds the server-directory
-// manager, which starts the cloud SDK and its directory client; no error line, and the build's
+// The sample package built for a mainland branch: the start-up adds the publisher update path's
+// component, settles the local resource version, and adds the server-directory manager, which
+// starts the cloud SDK and its directory client; no error line, and the build's
 // game key appears in no log line and no log file.
 TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
     const fs::path package = dir.path() / "package";
@@ -404,6 +412,8 @@ TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
     ASSERT_NE(text.find(from), std::string::npos);
     text.replace(text.find(from), from.size(), "gameConfigBranchName=hotfix/1");
     kivtest::WriteText(gameConst, text);
+    // The publisher's update path starts from the package's resource version.
+    kivtest::WriteText(package / "Resources" / "brivex_source_version.txt", R"({"version":"1.0.3.0"})");
     sdk::NativeStandIns::Reset();
     // The build configuration of this package, also after an earlier run in this process.
     engine::Application::SetStreamingAssetsPath(package.string());
@@ -422,6 +432,7 @@ TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
         qdirs += call.detail.ends_with(" Halvane.Qdir");
     }
     EXPECT_EQ(qdirs, 1);
+    EXPECT_EQ(Lines("PackageSourceVersion:1.0.3.0"), 1);
     EXPECT_EQ(log->Count(engine::LogType::Error), 0);
 
     const auto config = Framework::NimbraConfigMgr::ConfigFor("hotfix/1", Framework::EGameConfigUrlType::Dev);
