@@ -85,7 +85,7 @@ TEST_F(BrivexUpdateScriptTest, AScriptDrivesTheResourcePhaseToTheEndAndReadsTheN
         assert(Framework.Singleton_BrivexUtils.Instance:GetSourceVersion() == '1.0.2.7')
     )"), "");
     EXPECT_EQ(log->Count(engine::LogType::Error, "replaced, never called"), 0);
-    EXPECT_EQ(log->Count(engine::LogType::Error), 0) << "16 and 17 had no function and were ignored";
+    EXPECT_EQ(log->Count(engine::LogType::Error), 0);
 }
 
 TEST_F(BrivexUpdateScriptTest, TheMissingComponentAndServiceRecordAreScriptErrors) {
@@ -99,8 +99,8 @@ TEST_F(BrivexUpdateScriptTest, TheMissingComponentAndServiceRecordAreScriptError
     EXPECT_TRUE(bindings_test::Contains(Error("local h = BrivexUpdateHelper.Instance"), "no publisher service record"));
     EXPECT_TRUE(bindings_test::Contains(Error("BrivexUpdateMgr.Instance:CheckUpdate()"), "Init has not run"));
 
-    // A script that answers a phase that never started finds nothing to continue or stop, and a
-    // box that the script calls itself reaches its handler.
+    // A script that answers a phase that never started finds nothing to continue or stop; progress
+    // without a function is ignored, and a failing function of a box is reported.
     brivextest::ServiceRecord(true);
     EXPECT_EQ(Error(R"(
         local m = BrivexUpdateMgr.Instance
