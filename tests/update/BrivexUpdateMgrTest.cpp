@@ -188,6 +188,23 @@ TEST_F(BrivexUpdateMgrTest, CancelStopsTheServiceMidPhaseAndThePathStaysSilent) 
     EXPECT_EQ(Saved(), "1.0.1.0") << "the package's version, saved when the phase began, stays";
 }
 
+TEST_F(BrivexUpdateMgrTest, AServiceThatCannotStartLeavesTheRunSilentButForItsErrorLine) {
+    VersionManagerStandIn::SetCreateFails(true);
+    mgr->Init();
+    mgr->CheckUpdate(false);
+    EXPECT_EQ(log->Count(engine::LogType::Error, "the program update cannot start"), 1);
+    Frames(10, 0.25);
+    EXPECT_TRUE(events.seen.empty());
+    EXPECT_EQ(VersionManagerStandIn::PollCount(), 0);
+    // The scripts can still give up on it, or try again.
+    VersionManagerStandIn::SetCreateFails(false);
+    VersionManagerStandIn::SetScenario(VersionManagerStandIn::NewProgram());
+    mgr->CheckUpdate(false);
+    ASSERT_TRUE(RunUntil("6:"));
+    mgr->Cancel();
+    EXPECT_EQ(VersionManagerStandIn::LiveManagers(), 0);
+}
+
 TEST_F(BrivexUpdateMgrTest, TheCallbacksLogWhatTheyHear) {
     struct Row {
         std::function<void()> call;
