@@ -137,9 +137,9 @@ void LayraCharacterComponent::Dispose() {
     layraModel.reset();
 }
 
-void LayraCharacterComponent::PlayMotion(const std::string& name, int needloopCount, const std::string& defaultName) {
+void LayraCharacterComponent::PlayMotion(std::string name, int needloopCount, std::string defaultName) {
     if (!layraModel) return;
-    curMotionEntry = {name, needloopCount, 0, defaultName};
+    curMotionEntry = {name, needloopCount, 0, std::move(defaultName)};
     ExecMotion(name);
 }
 
@@ -170,6 +170,7 @@ void LayraCharacterComponent::ExecMotion(const std::string& name) {
 
 void LayraCharacterComponent::MthData(const std::string& text) {
     dictNextMth.clear();
+    if (!reg) return;  // destroyed
     for (auto it = std::sregex_iterator(text.begin(), text.end(), *reg); it != std::sregex_iterator(); ++it) {
         const std::string match = it->str();
         const std::size_t eq = match.rfind('=');
@@ -193,8 +194,7 @@ void LayraCharacterComponent::MergeMotion() {
     if (dictNextMth.empty()) {
         if (motionMgr->IsFinished()) {
             if (curMotionEntry.needloopCount != -1 && curMotionEntry.needloopCount == curMotionEntry.curloopCount) {
-                const std::string next = curMotionEntry.defaultMotionName;
-                PlayMotion(next, -1, kIdleMotion);
+                PlayMotion(curMotionEntry.defaultMotionName, -1, kIdleMotion);
                 CallBack(motionCallback);
                 if (layraModel && motionMgr) motionMgr->UpdateParam(*layraModel, Now());
                 return;
@@ -285,7 +285,7 @@ void LayraCharacterComponent::SetDragPoint(float x, float y) {
     } else {
         FastDragStatus();
     }
-    dragMgr.Set(x, y);
+    dragMgr->Set(x, y);
 }
 
 void LayraCharacterComponent::FastDragStatus() {
@@ -307,7 +307,7 @@ void LayraCharacterComponent::EndDragStatus() {
 
 void LayraCharacterComponent::LookAt(float x, float y) {
     isLookAtDir = true;
-    dragMgr.Set(x, y);
+    dragMgr->Set(x, y);
 }
 
 void LayraCharacterComponent::SetSomeParam(const std::string& key, float value) {
@@ -321,8 +321,8 @@ void LayraCharacterComponent::UpdateAParam() {
 }
 
 void LayraCharacterComponent::DragWith() {
-    dragMgr.Update();
-    const float x = dragMgr.x(), y = dragMgr.y();
+    dragMgr->Update();
+    const float x = dragMgr->x(), y = dragMgr->y();
     layraModel->SetParamFloat(paramConst.PARAM_ANGLE_X, x * 30, 1);
     layraModel->SetParamFloat(paramConst.PARAM_ANGLE_Y, y * 5, 1);
     layraModel->SetParamFloat(paramConst.PARAM_BODY_ANGLE_X, x * 10, 1);

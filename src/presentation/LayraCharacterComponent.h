@@ -67,7 +67,8 @@ class LayraCharacterComponent : public engine::Component {
     void SetAnimationLuaTable(lunex::LuaTablePtr table);
     void SetAnimationMotionCallback(lunex::LuaFunctionPtr fn) { motionCallback = std::move(fn); }
     void SetAnimationExpressionCallback(lunex::LuaFunctionPtr fn) { expressionCallback = std::move(fn); }
-    void PlayMotion(const std::string& name, int needloopCount, const std::string& defaultName = kIdleMotion);
+    // By value: callers pass the entry's own default name, which the call replaces.
+    void PlayMotion(std::string name, int needloopCount, std::string defaultName = kIdleMotion);
     void SetTalkData(engine::AudioSource* source) { _audioScource = engine::Ref<engine::AudioSource>(source); }
     void EnableSonraTalk(bool enable) { enableSonraTalk = enable; }
     void PlayExpression(const std::string& name, float holdTime = 0, float fadeInTime = 0, float fadeOutTime = 0);
@@ -101,7 +102,8 @@ class LayraCharacterComponent : public engine::Component {
     float expressionHoldTime = 1.3f;
     lunex::LuaTablePtr getSonraIsPlayingLuaTable;
     lunex::LuaFunctionPtr getSonraIsPlayingLuaFunction;
-    mw::portrait::TargetPoint dragMgr;
+    // Never null: the wrapper refuses nil, so scripts may share one point between characters.
+    std::shared_ptr<mw::portrait::TargetPoint> dragMgr = std::make_shared<mw::portrait::TargetPoint>();
     engine::Ref<engine::Camera> LayraCamera;
     engine::Ref<engine::Camera> LayraRTCamera;
 

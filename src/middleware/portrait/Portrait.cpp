@@ -5,7 +5,9 @@
 #include <cmath>
 #include <system_error>
 
+#include "engine/Camera.h"
 #include "engine/JsonText.h"
+#include "engine/SceneObject.h"
 
 namespace mw::portrait {
 
@@ -182,7 +184,8 @@ float Model::partOpacity(std::string_view id) const {
 }
 
 void Model::Draw() {
-    DrawRecord record{matrix_, {}};
+    const engine::Camera* camera = engine::Camera::current();
+    DrawRecord record{camera != nullptr ? camera->sceneObject().GetName() : std::string(), matrix_, {}};
     for (const auto& [id, opacity] : partOpacity_) record.partOpacity.emplace(id, opacity);
     draws_.push_back(std::move(record));
 }

@@ -14,7 +14,7 @@
 #include "engine/Math.h"
 #include "engine/Object.h"
 #include "engine/Texture.h"
-
+#include "engine/Type.h"
 
 namespace mw::portrait {
 
@@ -41,6 +41,7 @@ struct ParamWrite {
 };
 
 struct DrawRecord {
+    std::string camera;  // the name of the engine's current camera at the draw ("" for none)
     engine::Matrix4x4 matrix;
     std::map<std::string, float> partOpacity;
 };
@@ -178,8 +179,10 @@ private:
 };
 
 // A point that eases toward its target by a fixed fraction of the distance at each update.
-class TargetPoint {
-public:
+// Scripts may hold one (shared), so it carries its type.
+class TargetPoint : public engine::Typed {
+    KIV_TYPE(TargetPoint, engine::Typed, "Portrait.TargetPoint")
+
     static constexpr float kEase = 0.25f;
 
     void Set(float x, float y) {
