@@ -12,39 +12,19 @@
 #include "engine/AudioSource.h"
 #include "lunex/LuaState.h"
 #include "presentation/LayraCharacterFixtures.h"
+#include "support/WavFile.h"
 
 namespace {
 
 using Kiv::LayraCharacterComponent;
 using mw::audio::SonraTestControl;
 
-// Mono 16-bit PCM at 8 kHz whose samples alternate between +0.25 and -0.25.
-std::string LoudWav(int frames) {
-    auto put = [](std::string& s, std::uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-    };
-    std::string w = "RIFF";
-    put(w, 36 + 2 * static_cast<std::uint32_t>(frames), 4);
-    w += "WAVEfmt ";
-    put(w, 16, 4);
-    put(w, 1, 2);
-    put(w, 1, 2);
-    put(w, 8000, 4);
-    put(w, 16000, 4);
-    put(w, 2, 2);
-    put(w, 16, 2);
-    w += "data";
-    put(w, 2 * static_cast<std::uint32_t>(frames), 4);
-    for (int i = 0; i < frames; ++i) put(w, i % 2 == 0 ? 0x2000u : 0xE000u, 2);
-    return w;
-}
-
 class LayraLipSyncTest : public soundtest::SoundTest {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
         InitDirect();
-        const std::string wav = LoudWav(3000);
+        const std::string wav = kivtest::MonoWav(3000, 0x2000);  // samples of +-0.25
         std::string error;
         auto clip = engine::AudioClip::FromWav("speech", std::span(reinterpret_cast<const std::uint8_t*>(wav.data()), wav.size()), &error);
         ASSERT_NE(clip, nullptr) << error;
