@@ -105,6 +105,14 @@ TEST_F(LayraCharacterTest, ASwitchBlendsFromTheValuesAtTheSwitchAndNegativeFirst
     EXPECT_FLOAT_EQ(Param(c, "PARAM_ANGLE_X"), 7.f);
     Frames(2, 0.1);
     EXPECT_FLOAT_EQ(Param(c, "PARAM_ANGLE_X"), 4.f);
+
+    // First values that are no number still name parameters that blend.
+    c->AddMotionFiles("odd.mtn", Text("odd", "$fps=10\nPARAM_EYE_BALL_X=1.2.3,1.2.3\nPARAM_ANGLE_Y=(,(\n"));
+    c->model()->SetParamFloat("PARAM_ANGLE_Y", 2);
+    c->PlayMotion("odd.mtn", -1);
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(Param(c, "PARAM_EYE_BALL_X"), 0.3f);  // from 0 toward the motion's 1.2
+    EXPECT_FLOAT_EQ(Param(c, "PARAM_ANGLE_Y"), 1.5f);     // from 2 toward the motion's 0
 }
 
 TEST_F(LayraCharacterTest, ExpressionFadesHoldsAndEnds) {
