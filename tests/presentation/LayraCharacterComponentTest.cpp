@@ -98,6 +98,8 @@ TEST_F(LayraCharacterTest, ASwitchBlendsFromTheValuesAtTheSwitchAndNegativeFirst
     ASSERT_FLOAT_EQ(Param(c, "PARAM_ANGLE_X"), 10.f);
     c->motionMergeTime = 0.4f;
     c->PlayMotion("idle.mtn", -1);
+    Frame(0);  // at the switch: the old value
+    EXPECT_FLOAT_EQ(Param(c, "PARAM_ANGLE_X"), 10.f);
     Frame(0.1);  // a quarter of the way from 10 to the new motion's 4
     EXPECT_FLOAT_EQ(Param(c, "PARAM_ANGLE_X"), 8.5f);
     EXPECT_FLOAT_EQ(Param(c, "PARAM_BODY_ANGLE_X"), -4.f);  // not blended
@@ -119,6 +121,7 @@ TEST_F(LayraCharacterTest, ExpressionFadesHoldsAndEnds) {
     LayraCharacterComponent* c = Character();
     c->AddExpressionFiles("smile", Text("smile", R"({"type": "x", "params": [{"id": "PARAM_SMILE", "val": 1.25, "def": 0.25}]})"));
     c->AddExpressionFiles("bad", Text("bad", R"({"params": [{"val": 1}]})"));
+    c->AddExpressionFiles("lean", Text("lean", R"({"params": [{"id": "PARAM_BODY_ANGLE_Y", "val": -1, "def": 0}]})"));
     Frame(0.1);  // expressions started at real time 0 read as none
     CountCallbacks(c);
     c->PlayExpression("bad");
@@ -147,6 +150,13 @@ TEST_F(LayraCharacterTest, ExpressionFadesHoldsAndEnds) {
         Frame(s.dt);
         EXPECT_NEAR(Param(c, "PARAM_SMILE"), 0.25f + s.offset, 1e-4) << s.dt;
     }
+    // Another expression replaces the running one at once.
+    c->PlayExpression("lean");
+    c->model()->SetParamFloat("PARAM_SMILE", 0.25f);
+    Frame(0.1);
+    EXPECT_FLOAT_EQ(Param(c, "PARAM_SMILE"), 0.25f);
+    EXPECT_FLOAT_EQ(Param(c, "PARAM_BODY_ANGLE_Y"), -1.f);
+    EXPECT_EQ(Seen(), "0 1");  // a replaced expression does not call back
 }
 
 TEST_F(LayraCharacterTest, CallbacksNeedTheTableAndAFailingOneIsLogged) {
@@ -272,26 +282,28 @@ TEST_F(LayraCharacterTest, TheModelDrawsForItsCamerasAfterTheyRenderItsLayer) {
         const char* what;
         engine::Camera* layra;
         engine::Camera* layraRT;
-        bool mainEnabled;
+        bool mainEnabled, rtEnabled;
         int mask;
         mw::portrait::RenderMode mode;
         const char* drawn;
     };
     using mw::portrait::RenderMode;
     const Case cases[] = {
-        {"no portrait camera, not even for the second", nullptr, rt, true, -1, RenderMode::Immediate, ""},
-        {"both cameras", main, rt, true, -1, RenderMode::Immediate, "main rt"},
-        {"the first disabled", main, rt, false, -1, RenderMode::Immediate, "rt"},
-        {"only the first", main, nullptr, true, -1, RenderMode::Immediate, "main"},
-        {"its own layer bit", main, nullptr, true, 1 << 5, RenderMode::Immediate, "main"},
-        {"a higher bit only", main, nullptr, true, 1 << 9, RenderMode::Immediate, "main"},
-        {"a lower bit only", main, nullptr, true, 1 << 4, RenderMode::Immediate, ""},
-        {"deferred mode", main, rt, true, -1, RenderMode::Deferred, ""},
+        {"no portrait camera, not even for the second", nullptr, rt, true, true, -1, RenderMode::Immediate, ""},
+        {"both cameras", main, rt, true, true, -1, RenderMode::Immediate, "main rt"},
+        {"the first disabled", main, rt, false, true, -1, RenderMode::Immediate, "rt"},
+        {"both disabled", main, rt, false, false, -1, RenderMode::Immediate, ""},
+        {"only the first", main, nullptr, true, true, -1, RenderMode::Immediate, "main"},
+        {"its own layer bit", main, nullptr, true, true, 1 << 5, RenderMode::Immediate, "main"},
+        {"a higher bit only", main, nullptr, true, true, 1 << 9, RenderMode::Immediate, "main"},
+        {"a lower bit only", main, nullptr, true, true, 1 << 4, RenderMode::Immediate, ""},
+        {"deferred mode", main, rt, true, true, -1, RenderMode::Deferred, ""},
     };
     for (const Case& k : cases) {
         c->LayraCamera = engine::Ref<engine::Camera>(k.layra);
         c->LayraRTCamera = engine::Ref<engine::Camera>(k.layraRT);
         main->SetEnabled(k.mainEnabled);
+        rt->SetEnabled(k.rtEnabled);
         main->SetCullingMask(k.mask);
         rt->SetCullingMask(k.mask);
         c->model()->SetRenderMode(k.mode);
@@ -303,9 +315,18 @@ TEST_F(LayraCharacterTest, TheModelDrawsForItsCamerasAfterTheyRenderItsLayer) {
     ASSERT_EQ(draws(), "main");
     EXPECT_FLOAT_EQ(c->model()->draws()[0].partOpacity.at("PARTS_HAIR"), 0.5f);
     (void)other;  // renders every frame and never draws the model
+    // Destroyed cameras read as none: the second one first, then the portrait camera.
+    c->LayraRTCamera = engine::Ref<engine::Camera>(rt);
+    main->SetEnabled(false);
+    ASSERT_EQ(draws(), "rt");
+    engine::Object::Destroy(&rt->sceneObject());
+    Frame();
+    EXPECT_EQ(draws(), "");
+    main->SetEnabled(true);
+    ASSERT_EQ(draws(), "main");
     engine::Object::Destroy(&main->sceneObject());
     Frame();
-    EXPECT_EQ(draws(), "");  // a destroyed portrait camera reads as none
+    EXPECT_EQ(draws(), "");
 }
 
 }  // namespace
