@@ -9,6 +9,7 @@
 #include "engine/EngineTestSupport.h"
 #include "engine/RenderTexture.h"
 #include "engine/Screen.h"
+#include "engine/Transform.h"
 #include "lunex/LuaState.h"
 #include "presentation/LayraCharacterFixtures.h"
 #include "support/ScriptTestSupport.h"
@@ -55,6 +56,32 @@ TEST_F(LayraCharacterTest, InitLoadsOrLogsAndMissingAssetsLeaveNoModel) {
     EXPECT_EQ(log->Count(engine::LogType::Error, "MOC文件绝对不能为空，检查！！"), 1);
     c->Dispose();
     EXPECT_EQ(c->model(), nullptr);
+}
+
+TEST_F(LayraCharacterTest, ClothAndColourAndTheModelMatrix) {
+    LayraCharacterComponent* c = Character();
+    c->transform().SetPosition({1, 0, 0});
+    Frame();
+    // The canvas (width 2) maps x 0..2 to -1..1 and y 2..0 to -1..1, then the object's place.
+    const engine::Matrix4x4& m = c->model()->matrix();
+    EXPECT_FLOAT_EQ(m(0, 0), 1.f);
+    EXPECT_FLOAT_EQ(m(1, 1), -1.f);
+    EXPECT_FLOAT_EQ(m(0, 3), 0.f);
+    EXPECT_FLOAT_EQ(m(1, 3), 1.f);
+
+    c->ChangeColor(0.5f, 0.25f, 0.125f);
+    EXPECT_FLOAT_EQ(c->model()->slotTint(0).g, 0.25f);
+    mw::portrait::Model* before = c->model();
+    c->ChangeCloth(Text("model2", R"({"canvasWidth": 8, "parameters": [], "parts": [], "textures": 1})"), {});
+    EXPECT_EQ(c->textureFiles.size(), 1u);  // an empty array keeps the textures
+    EXPECT_EQ(c->model(), before);          // until the next Init
+    EXPECT_FLOAT_EQ(c->model()->canvasWidth(), 2.f);
+    const int inits = mw::portrait::Runtime::initCount();
+    c->sceneObject().SetActive(false);
+    c->sceneObject().SetActive(true);  // each enable runs Init
+    EXPECT_EQ(mw::portrait::Runtime::initCount(), inits + 1);
+    EXPECT_FLOAT_EQ(c->model()->canvasWidth(), 8.f);
+    EXPECT_EQ(c->model()->texture(0), c->textureFiles[0].Get());
 }
 
 TEST_F(LayraCharacterTest, LoopCountPlaysPassesThenTheDefaultEndlessly) {
