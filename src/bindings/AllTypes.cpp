@@ -9,9 +9,11 @@
 #include "middleware/audio/AudioTypes.h"
 #include "middleware/chart/ChartTypes.h"
 #include "middleware/pathgrid/PathGridTypes.h"
+#include "middleware/portrait/PortraitTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "presentation/PresentationTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "ui/lists/ListsTypes.h"
@@ -29,6 +31,7 @@ void RegisterAllTypes() {
     mw::audio::RegisterAudioTypes();
     mw::pathgrid::RegisterPathGridTypes();
     mw::chart::RegisterChartTypes();
+    mw::portrait::RegisterPortraitTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();
@@ -42,6 +45,7 @@ void RegisterAllTypes() {
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
     Kiv::RegisterWidgetTypes();
+    Kiv::RegisterPresentationTypes();
 }
 
 }  // namespace Framework

@@ -47,6 +47,7 @@ void Engine_AudioSourceWrap::Register(lunex::LuaState& L) {
                   lunex::Setter<&T::SetOutputAudioMixerGroup>);
     L.AddVariable("isPlaying", lunex::Getter<&T::isPlaying>, nullptr);
     L.AddVariable("time", lunex::Getter<&T::time>, lunex::Setter<&T::SetTime>);
+    L.AddVariable("timeSamples", lunex::Getter<&T::timeSamples>, lunex::Setter<&T::SetTimeSamples>);
     L.CloseClass();
 }
 

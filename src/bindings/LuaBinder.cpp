@@ -58,6 +58,7 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/LayraCharacterComponentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -612,7 +613,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_CSAStarPathUtilWrap::Register(L);
     // Kiv_SkeltaActionEventHandlerWrap::Register(L);
     // Kiv_SkeltaOverrideRendererWrap::Register(L);
-    // Kiv_LayraCharacterComponentWrap::Register(L);
+    Kiv_LayraCharacterComponentWrap::Register(L);
     Kiv_SonraAudioMgrWrap::Register(L);
     Kiv_SonraLanguageMgrWrap::Register(L);
     Kiv_SonraAudioUtilsWrap::Register(L);

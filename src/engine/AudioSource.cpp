@@ -65,6 +65,23 @@ void AudioSource::SetTime(float seconds) {
     time_ = std::isnan(seconds) ? 0.0 : std::clamp(static_cast<double>(seconds), 0.0, length);
 }
 
+int AudioSource::timeSamples() const {
+    const AudioClip* c = clip_.Get();
+    if (c == nullptr || c->GetFrequency() <= 0) return 0;
+    // A hair above the exact product so that a time set from a frame count reads that count back.
+    const double frames = std::floor(time_ * c->GetFrequency() + 1e-6);
+    return static_cast<int>(std::clamp(frames, 0.0, static_cast<double>(c->GetSamples())));
+}
+
+void AudioSource::SetTimeSamples(int frames) {
+    const AudioClip* c = clip_.Get();
+    if (c == nullptr || c->GetFrequency() <= 0) {
+        time_ = 0;
+        return;
+    }
+    time_ = static_cast<double>(std::clamp(frames, 0, c->GetSamples())) / c->GetFrequency();
+}
+
 void AudioSource::Advance(double seconds) {
     if (!playing_ || paused_) return;
     const AudioClip* c = clip_.Get();

@@ -46,6 +46,10 @@ class AudioSource : public Component {
     // Seconds into the clip.
     float time() const { return static_cast<float>(time_); }
     void SetTime(float seconds);
+    // Frames into the clip: the time at the clip's rate, rounded down; 0 without a clip.
+    int timeSamples() const;
+    // Clamped to the clip's frames, like SetTime.
+    void SetTimeSamples(int frames);
 
     // The frame step: `seconds` of playback pass.
     void Advance(double seconds);

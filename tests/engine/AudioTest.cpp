@@ -53,6 +53,21 @@ TEST_F(AudioTest, AOneShotEndsAtItsClipsLengthOnUnscaledTime) {
     EXPECT_EQ(source->time(), 0);
 }
 
+TEST_F(AudioTest, TimeSamplesFollowTheClipRateAndClamp) {
+    AudioSource* source = Source(Clip());
+    EXPECT_EQ(source->timeSamples(), 0);
+    source->Play();
+    Frames(3, 0.1);
+    EXPECT_EQ(source->timeSamples(), 300);
+    source->SetTimeSamples(250);
+    EXPECT_NEAR(source->time(), 0.25f, 1e-6);
+    EXPECT_EQ(source->timeSamples(), 250);
+    source->SetTimeSamples(5000);
+    EXPECT_EQ(source->timeSamples(), 1000);
+    source->SetTimeSamples(-3);
+    EXPECT_EQ(source->timeSamples(), 0);
+}
+
 TEST_F(AudioTest, PauseKeepsTheTimeAndLoopingWraps) {
     AudioSource* source = Source(Clip());
     source->SetLoop(true);

@@ -1,4 +1,4 @@
-// WAV files for tests: mono 16-bit PCM of silence at 8 kHz.
+// WAV files for tests: mono 16-bit PCM at 8 kHz, silent or with a fixed level.
 #pragma once
 
 #include <cstdint>
@@ -6,8 +6,9 @@
 
 namespace kivtest {
 
-// A WAV file of `frames` frames (8000 a second).
-inline std::string MonoWav(int frames) {
+// A WAV file of `frames` frames (8000 a second), its samples alternating between +amplitude and
+// -amplitude (silence for 0).
+inline std::string MonoWav(int frames, std::int16_t amplitude = 0) {
     const auto n = static_cast<std::uint32_t>(frames > 0 ? frames : 0);
     auto u32 = [](std::string& s, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -28,7 +29,7 @@ inline std::string MonoWav(int frames) {
     u16(w, 16);
     w += "data";
     u32(w, 2 * n);
-    w.append(static_cast<std::size_t>(2 * n), '\0');
+    for (std::uint32_t i = 0; i < n; ++i) u16(w, static_cast<std::uint16_t>(i % 2 == 0 ? amplitude : -amplitude));
     return w;
 }
 
