@@ -58,6 +58,7 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/BloomWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -603,7 +604,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
-    // Kiv_BloomWrap::Register(L);
+    Kiv_BloomWrap::Register(L);
     Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     Kiv_CSTweenUtilsWrap::Register(L);
@@ -616,7 +617,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_SonraAudioUtilsWrap::Register(L);
     Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
-    // Kiv_Bloom_OptionsWrap::Register(L);
+    Kiv_Bloom_OptionsWrap::Register(L);
     m.Close();
     m.Close();
 
