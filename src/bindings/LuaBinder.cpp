@@ -59,6 +59,8 @@
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
 #include "presentation/BloomWrap.h"
+#include "presentation/BlurEffectRawImageWrap.h"
+#include "presentation/PostEffectComponentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -223,7 +225,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // VmxManagerWrap::Register(L);
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
-    // PostEffectComponentWrap::Register(L);
+    PostEffectComponentWrap::Register(L);
     LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
@@ -587,7 +589,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 7. Kiv.
     m.Open("Kiv");
     Kiv_GlobalTouchTriggerWrap::Register(L);
-    // Kiv_BlurEffectRawImageWrap::Register(L);
+    Kiv_BlurEffectRawImageWrap::Register(L);
     Kiv_AudioEventHandlerWrap::Register(L);
     Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);

@@ -1,9 +1,20 @@
 #include "presentation/PresentationTypes.h"
 
 #include "presentation/Bloom.h"
+#include "presentation/BlurEffect.h"
+#include "presentation/BlurEffectRawImage.h"
+#include "presentation/PostEffectComponent.h"
+#include "presentation/RenderQueueAutoSort.h"
 
 namespace Kiv {
 
-void RegisterPresentationTypes() { engine::RegisterType<Bloom>(); }
+void RegisterPresentationTypes() {
+    engine::RegisterType<Bloom>();
+    engine::RegisterType<BlurEffect>();
+    engine::RegisterType<BlurEffectRawImage>();
+    engine::RegisterType<Framework::RenderQueueModifier_ForArtist>();
+    engine::RegisterType<RenderQueueAutoSort>();
+    engine::RegisterType<PostEffectComponent>();
+}
 
 }  // namespace Kiv
