@@ -316,4 +316,33 @@ TEST_F(BlurEffectTest, WithoutTheRootEveryPopupIsTopmostAndWithoutTheCameraNothi
     EXPECT_FALSE(inert->rawImage()->enabled());
 }
 
+TEST_F(BlurEffectTest, ACameraThatCannotBlurDisablesItsBlurEffectAtStart) {
+    struct Case {
+        std::string what;
+        bool imageEffects;
+        bool shader;
+        bool shaderSupported;
+        bool staysEnabled;
+    };
+    const std::vector<Case> cases = {
+        {"supported", true, true, true, true},
+        {"no image effects", false, true, true, false},
+        {"no shader", true, false, true, false},
+        {"shader not supported", true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::RenderTestControl::Reset();
+        engine::RenderTestControl::SetImageEffectsSupported(c.imageEffects);
+        engine::RenderTestControl::SetShaderSupported(BlurEffectRawImage::kBlurShader, c.shaderSupported);
+        SceneObject* holder = SceneObject::Create("Other camera");
+        holder->AddComponent<engine::Camera>()->SetEnabled(false);
+        auto* blur = holder->AddComponent<BlurEffect>();
+        if (c.shader) blur->blurShader = engine::Shader::Find(BlurEffectRawImage::kBlurShader);
+        Frame();
+        EXPECT_EQ(blur->enabled(), c.staysEnabled);
+        engine::Object::DestroyImmediate(holder);
+    }
+}
+
 }  // namespace
