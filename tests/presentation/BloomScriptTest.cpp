@@ -2,37 +2,14 @@
 // reads back what the frame's render did.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "bindings/BindingsTestSupport.h"
-#include "engine/AssetStore.h"
-#include "engine/EngineTestSupport.h"
 #include "engine/RenderLog.h"
-#include "engine/Shader.h"
-#include "engine/SystemInfo.h"
-#include "resources/ShaderCache.h"
-#include "support/ScriptTestSupport.h"
+#include "presentation/EffectsScriptFixture.h"
 
 namespace {
 
-class BloomScript : public kivtest::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        engine::RenderTestControl::Reset();
-        engine::AssetStore::Add(std::make_unique<engine::Shader>("Kiv/Bloom", "Shader \"Kiv/Bloom\" {}"));
-        L = bindings_test::NewBoundState();
-    }
-    void TearDown() override {
-        L.reset();
-        Framework::ShaderCache::ResetForTesting();
-        EngineTest::TearDown();
-        engine::AssetStore::DestroyAll();
-    }
-    std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
-    std::unique_ptr<lunex::LuaState> L;
-};
+using BloomScript = presentation_test::EffectsScript;
 
 TEST_F(BloomScript, AScriptTurnsBloomOnWithItsOwnSettings) {
     L->DoString(R"LUA(

@@ -3,45 +3,25 @@
 // rendered is read back from the render log.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "bindings/BindingsTestSupport.h"
-#include "engine/AssetStore.h"
-#include "engine/EngineTestSupport.h"
 #include "engine/RenderLog.h"
 #include "engine/Screen.h"
-#include "engine/Shader.h"
-#include "engine/SystemInfo.h"
-#include "presentation/BlurEffectRawImage.h"
-#include "resources/ShaderCache.h"
-#include "support/ScriptTestSupport.h"
+#include "presentation/EffectsScriptFixture.h"
 
 namespace {
 
 using engine::RenderLog;
 using Kind = engine::RenderLogEntry::Kind;
 
-class EffectsScript : public kivtest::EngineTest {
+class EffectsScript : public presentation_test::EffectsScript {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        engine::RenderTestControl::Reset();
+        presentation_test::EffectsScript::SetUp();
         engine::Screen::SetResolution(1280, 720);
-        for (const char* name : {Kiv::BlurEffectRawImage::kBlurShader, Kiv::BlurEffectRawImage::kTintShader}) {
-            engine::AssetStore::Add(std::make_unique<engine::Shader>(name, std::string("Shader \"") + name + "\" {}"));
-        }
-        L = bindings_test::NewBoundState();
     }
-    void TearDown() override {
-        L.reset();
-        Framework::ShaderCache::ResetForTesting();
-        EngineTest::TearDown();
-        engine::AssetStore::DestroyAll();
-    }
-    std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
-    // The blits of the frame from the camera's image onwards, as "<material>:<pass> -> <destination>".
+    // The blits of the frame, as "<material>:<pass> -> <destination>".
     static std::vector<std::string> Blits() {
         std::vector<std::string> out;
         for (const auto& e : RenderLog::Of(Kind::Blit)) {
@@ -49,7 +29,6 @@ protected:
         }
         return out;
     }
-    std::unique_ptr<lunex::LuaState> L;
 };
 
 TEST_F(EffectsScript, APostEffectHandlerBlitsThroughItsOwnMaterialUntilItIsDropped) {
