@@ -42,14 +42,15 @@ engine::Material* BlurEffect::material() {
     return SharedMaterial().Get();
 }
 
-void BlurEffect::Start() {
-    if (!engine::SystemInfo::supportsImageEffects() || !blurShader) {
-        SetEnabled(false);
-        return;
-    }
-    engine::Material* m = material();
+bool BlurEffect::CanBlur() {
+    if (!engine::SystemInfo::supportsImageEffects() || !blurShader) return false;
+    const engine::Material* m = material();
     const engine::Ref<engine::Shader> shader = m != nullptr ? m->shader() : nullptr;
-    if (!shader || !shader->isSupported()) SetEnabled(false);
+    return shader && shader->isSupported();
+}
+
+void BlurEffect::Start() {
+    if (!CanBlur()) SetEnabled(false);
 }
 
 void BlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination) {
@@ -64,15 +65,19 @@ void BlurEffect::OnRenderImage(RenderTexture* source, RenderTexture* destination
     }
     const int w = source != nullptr ? source->width() / per : 0;
     const int h = source != nullptr ? source->height() / per : 0;
-    if (m == nullptr || w < 1 || h < 1) {
+    // Enabled for a capture after the frame's starts ran, it may render before its own start.
+    if (!CanBlur() || w < 1 || h < 1) {
         engine::Graphics::Blit(source, destination);
         SetEnabled(false);
         return;
     }
     engine::Texture2D* snapshot = SharedResult().Get();
     if (snapshot != nullptr && (snapshot->width() != w || snapshot->height() != h)) {
-        // Reading a capture of another size into the old texture would cut it or leave it short.
-        engine::Object::Destroy(snapshot);
+        // Reading a capture of another size into the old texture would cut it or leave it short,
+        // so a new one takes its place. Popups may still show the old one: it stays until the
+        // unloading of unused assets finds nothing holding it.
+        snapshot->SetHideFlags(static_cast<engine::HideFlags>(static_cast<int>(engine::HideFlags::HideAndDontSave) &
+                                                              ~static_cast<int>(engine::HideFlags::DontUnloadUnusedAsset)));
         snapshot = nullptr;
     }
     if (snapshot == nullptr) {

@@ -16,7 +16,7 @@ namespace Kiv {
 class BlurEffect : public engine::Component {
     KIV_TYPE(BlurEffect, engine::Component, "Kiv.BlurEffect")
 
-    // The shared snapshot: made by the first capture at its size and remade when a capture has
+    // The shared snapshot: made by the first capture at its size and replaced when a capture has
     // another size; null before any capture.
     static engine::Texture2D* result();
     // The shared blur material, made on first use from this instance's blurShader (null while
@@ -25,6 +25,9 @@ class BlurEffect : public engine::Component {
 
     // The tap distance of blur iteration i.
     float TapDistance(int i) const { return static_cast<float>(i) * blurSpread + 0.5f; }
+
+    // Image effects, a blur shader and a material shader the device runs.
+    bool CanBlur();
 
     unsigned renderHooks() const override { return kRenderImage; }
     // Without image effects, a shader or a supported material shader it disables itself.

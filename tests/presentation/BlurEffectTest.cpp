@@ -231,7 +231,12 @@ TEST_F(BlurEffectTest, TheCaptureDownsamplesBlursWithGrowingTapsAndSizesTheShare
             EXPECT_EQ(result, previous.Get()) << "a capture of the same size reuses the snapshot";
         }
         if (c.what == "RTSizePer never set") {
-            EXPECT_FALSE(previous) << "one of another size replaces it";
+            // One of another size replaces it; the old one goes once nothing shows it.
+            ASSERT_TRUE(previous);
+            EXPECT_NE(result, previous.Get());
+            previous.Reset();
+            engine::AssetStore::DestroyUnused();
+            EXPECT_EQ(engine::AssetStore::FindAll<engine::Texture2D>().size(), 1u);
         }
         previous = engine::Ref<engine::Texture2D>(BlurEffect::result());
         EXPECT_EQ(log->Count(engine::LogType::Warning, "RTSizePer"), c.warns ? 1 : 0);
