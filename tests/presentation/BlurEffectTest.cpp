@@ -94,6 +94,12 @@ protected:
         Element("window", Layer(layer));
         return effect;
     }
+    // Every popup and notification goes.
+    void ClearLayers() {
+        for (SceneObject* l : layers) {
+            while (l->transform().childCount() > 0) engine::Object::DestroyImmediate(&l->transform().GetChild(0)->sceneObject());
+        }
+    }
     static bool Shown(const BlurEffectRawImage* effect) {
         const engine::RawImage* image = effect->rawImage();
         return image->enabled() && image->texture() != nullptr && image->texture() == BlurEffect::result();
@@ -138,10 +144,7 @@ TEST_F(BlurEffectTest, APopupWaitsForAVisibleNotificationAndShowsOnceItIsHidden)
         Frame();
         EXPECT_EQ(Captures(), 0);
 
-        engine::Object::DestroyImmediate(notice);
-        for (SceneObject* l : layers) {
-            while (l->transform().childCount() > 0) engine::Object::DestroyImmediate(&l->transform().GetChild(0)->sceneObject());
-        }
+        ClearLayers();
     }
 }
 
@@ -170,9 +173,7 @@ TEST_F(BlurEffectTest, WhatLiesAboveDecidesWhetherTheBackgroundWaits) {
         EXPECT_EQ(effect->doYouSeeMe(), !c.waits);
         Frames(2);
         EXPECT_EQ(Shown(effect), !c.waits);
-        for (SceneObject* l : layers) {
-            while (l->transform().childCount() > 0) engine::Object::DestroyImmediate(&l->transform().GetChild(0)->sceneObject());
-        }
+        ClearLayers();
     }
 }
 
