@@ -58,7 +58,10 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/BloomWrap.h"
+#include "presentation/BlurEffectRawImageWrap.h"
 #include "presentation/LayraCharacterComponentWrap.h"
+#include "presentation/PostEffectComponentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -225,7 +228,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // VmxManagerWrap::Register(L);
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
-    // PostEffectComponentWrap::Register(L);
+    PostEffectComponentWrap::Register(L);
     LateUpdateCompWrap::Register(L);
     Framework_SingletonSpawningScenelet_Framework_MainThreadRunnerWrap::Register(L);
     lunex::DebugLogWrap::Register(L);
@@ -589,7 +592,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 7. Kiv.
     m.Open("Kiv");
     Kiv_GlobalTouchTriggerWrap::Register(L);
-    // Kiv_BlurEffectRawImageWrap::Register(L);
+    Kiv_BlurEffectRawImageWrap::Register(L);
     Kiv_AudioEventHandlerWrap::Register(L);
     Kiv_KanvoTextJumperWrap::Register(L);
     // Kiv_EffectPlayerWrap::Register(L);
@@ -606,7 +609,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
     // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
-    // Kiv_BloomWrap::Register(L);
+    Kiv_BloomWrap::Register(L);
     Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
     Kiv_CSTweenUtilsWrap::Register(L);
@@ -619,7 +622,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_SonraAudioUtilsWrap::Register(L);
     Kiv_SonraAudioEventHandlerWrap::Register(L);
     m.Open("Bloom");  // the class table of Bloom
-    // Kiv_Bloom_OptionsWrap::Register(L);
+    Kiv_Bloom_OptionsWrap::Register(L);
     m.Close();
     m.Close();
 

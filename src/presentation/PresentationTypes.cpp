@@ -1,10 +1,23 @@
 #include "presentation/PresentationTypes.h"
 
 #include "engine/Type.h"
+#include "presentation/Bloom.h"
+#include "presentation/BlurEffect.h"
+#include "presentation/BlurEffectRawImage.h"
 #include "presentation/LayraCharacterComponent.h"
+#include "presentation/PostEffectComponent.h"
+#include "presentation/RenderQueueAutoSort.h"
 
 namespace Kiv {
 
-void RegisterPresentationTypes() { engine::RegisterType<LayraCharacterComponent>(); }
+void RegisterPresentationTypes() {
+    engine::RegisterType<LayraCharacterComponent>();
+    engine::RegisterType<Bloom>();
+    engine::RegisterType<BlurEffect>();
+    engine::RegisterType<BlurEffectRawImage>();
+    engine::RegisterType<Framework::RenderQueueModifier_ForArtist>();
+    engine::RegisterType<RenderQueueAutoSort>();
+    engine::RegisterType<PostEffectComponent>();
+}
 
 }  // namespace Kiv

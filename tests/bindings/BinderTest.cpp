@@ -6,13 +6,6 @@
 #include "bindings/DelegateCatalogue.h"
 #include "lunex/Wrap.h"
 
-namespace stub {
-// A stand-in for a class whose table the registry opens as a module before its wrapper exists.
-class Bloom : public engine::Typed {
-    KIV_TYPE(Bloom, engine::Typed, "Test.Bloom")
-};
-}  // namespace stub
-
 namespace {
 
 using bindings_test::Contains;
@@ -63,16 +56,9 @@ TEST_F(BinderTest, RegisteredWrappersAndModules) {
 TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
     lunex::LuaFileLoader loader;
     lunex::LuaState L;
-    // A class registered first, as wrappers do in the listed order, keeps its table; the real
-    // ones (VirtualJoystick, Framework.CircleLoopTransition, Framework.UIMirror) are registered by
-    // the binder itself, their delegate tables inside them.
-    L.OpenModule();
-    L.OpenModule("Kiv");
-    L.OpenClass(stub::Bloom::StaticType());
-    L.AddConstant("Marker", 4);
-    L.CloseClass();
-    L.CloseModule();
-    L.CloseModule();
+    // A class registered first, as wrappers do in the listed order, keeps its table when the
+    // binder later opens it as a module (VirtualJoystick, Framework.CircleLoopTransition,
+    // Framework.UIMirror, Kiv.Bloom), its delegate tables and enumerations inside it.
     {
         bindings_test::LogCapture quiet;
         bindings_test::BindState(L);
@@ -84,7 +70,7 @@ TEST(BinderModuleTest, ClassTablesAreOpenedAsModules) {
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnTransitionHandler')) == 'function') "
         "assert(type(rawget(Framework.CircleLoopTransition, 'OnFinishHandler')) == 'function') "
         "assert(type(rawget(Halvane.HRobot.HRobotEngine, 'HRobotURLCallback')) == 'function') "
-        "assert(Kiv.Bloom.Marker == 4) "
+        "assert(type(rawget(Kiv.Bloom, 'TurnOn')) == 'function' and Kiv.Bloom.Options.HdrAuto ~= nil) "
         // The real mirror class: its table holds its functions and its enumeration.
         "assert(type(rawget(Framework.UIMirror, 'Get')) == 'function' and Framework.UIMirror.MirrorType.Quarter ~= nil)");
 }

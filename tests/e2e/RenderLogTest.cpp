@@ -59,4 +59,29 @@ TEST(RenderLog, KivClientPrintsTheLogOfAGivenFrameAsJson) {
     EXPECT_EQ(out.find("\"dropped\"", end), std::string::npos);
 }
 
+TEST(RenderLog, KivClientPrintsTheBloomPassesOfTheSampleCamera) {
+    kivtest::TempDir dir;
+    int status = -1;
+    const std::string out = Client("--frames 6 --render-log text", dir, status);
+    ASSERT_EQ(status, 0) << out;
+    ASSERT_NE(out.find("[bootstrap] bloom on, 2 blur iterations"), std::string::npos) << out;
+    // The bootstrap script turned bloom on: the camera's image goes through every bloom pass on
+    // half-size buffers and is blended into the screen last.
+    std::vector<std::string> passes;
+    std::istringstream lines(out);
+    bool in = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "render log of frame 6") in = true;
+        if (!in || line.rfind("blit ", 0) != 0) continue;
+        const auto at = line.find(" material Kiv/Bloom pass ");
+        ASSERT_NE(at, std::string::npos) << line;
+        const std::string pass = line.substr(at + 25, line.find(' ', at + 25) - at - 25);
+        const std::string into = line.substr(line.find(" -> ") + 4, at - line.find(" -> ") - 4);
+        passes.push_back(pass + (into == "screen" ? " screen" : into.substr(into.rfind(' '))));
+    }
+    EXPECT_EQ(passes, (std::vector<std::string>{"1 640x360", "2 640x360", "3 640x360", "4 640x360", "4 640x360",
+                                                "4 640x360", "4 640x360", "5 screen"}))
+        << out;
+}
+
 }  // namespace

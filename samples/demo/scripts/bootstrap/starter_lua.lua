@@ -256,3 +256,5 @@ end)
 
 -- A long list on a few reused cells (bootstrap/list_demo.lua).
 require("bootstrap.list_demo")
+-- Bloom on the sample's camera (bootstrap/effects_demo.lua).
+require("bootstrap.effects_demo")

@@ -1,0 +1,2 @@
+Shader "Kiv/Bloom" {
+}
