@@ -117,6 +117,8 @@ std::optional<std::string> StateText(const State& s, std::string_view key) {
         {"accompanyPlayed", std::to_string(s.accompanyPlayed)},
         {"voiceType", std::to_string(s.voiceType)},
         {"karaokeType", std::to_string(s.karaokeType)},
+        {"recording", Bool(s.recording.has_value())},
+        {"playing", Bool(s.playing.has_value())},
     };
     if (auto it = live.find(key); it != live.end()) return it->second;
     if (key == "blackList") {
@@ -142,6 +144,7 @@ int32_t ZavSDK_Poll(void) {
         std::lock_guard lock(Mutex());
         ++S().polls;
         if (S().delivering) return 0;
+        vmx::AdvanceMedia();
         batch.swap(S().queue);
         S().delivering = true;
     }

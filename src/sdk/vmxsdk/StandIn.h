@@ -39,6 +39,19 @@ struct Queued {
     std::function<void()> run;
 };
 
+// A recording or a playback in progress: its file, its completion, when it began and its samples
+// (captured so far, or the whole file with how many were fed).
+struct Take {
+    std::string path;
+    void (*done)(std::int32_t, const char*) = nullptr;
+    std::int64_t startMs = 0;
+    std::vector<std::int16_t> pcm;
+    std::size_t fed = 0;
+};
+
+// The voice files' sample rate: PCM16 mono.
+inline constexpr std::int32_t kSampleRate = 16000;
+
 struct State {
     // Delivery and the log.
     std::deque<Queued> queue;
@@ -90,6 +103,21 @@ struct State {
     std::uint32_t accompanyTotal = 30000, accompanyPlayed = 0;
     ZavAccompanyFileCompleteHandlerFn onAccompany = nullptr;
     std::int32_t voiceType = 0, karaokeType = 0;
+
+    // Voice messages: the clock, the microphone, one recording and one playback at a time.
+    bool manualClock = false;
+    std::int64_t manualMs = 0;
+    bool micAllowed = true;
+    std::deque<std::vector<std::int16_t>> micBlocks;  // injected, not yet captured
+    std::size_t micOffset = 0;                        // samples of the front block already taken
+    std::uint32_t tonePhase = 0;
+    std::int32_t minMessageMs = 500;
+    std::int32_t maxMessageMs = 60000;
+    std::optional<Take> recording;
+    std::int32_t recordingLevel = 0;
+    std::optional<Take> playing;
+    std::int32_t playingLevel = 0;
+    std::vector<std::int16_t> sink;  // everything playback has fed
 };
 
 std::mutex& Mutex();
@@ -150,6 +178,19 @@ void Queue(Kind kind, std::function<void()> run);
 // A copy of a C string ("" for null), for callbacks that run later.
 inline std::string Copy(const char* s) { return s ? std::string(s) : std::string(); }
 inline bool Empty(const char* s) { return s == nullptr || *s == '\0'; }
+
+// Brings recording and playback up to the library's clock, queuing what ended; call it with
+// Mutex() held.
+void AdvanceMedia();
+// The library's clock in milliseconds: steady unless a test made it manual.
+std::int64_t NowMs();
+
+// Ends the recording in progress: writes its file when code is 0 (4101 when that fails) and queues
+// its completion; call it with Mutex() held.
+void FinishRecording(std::int32_t code);
+// The stand-in's voice files: nullopt when missing or not one of them.
+bool WriteVoiceFile(const std::string& path, const std::vector<std::int16_t>& pcm);
+std::optional<std::vector<std::int16_t>> ReadVoiceFile(const std::string& path);
 
 // Clears everything but the handles.
 void ResetState();

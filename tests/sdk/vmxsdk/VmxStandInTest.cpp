@@ -177,8 +177,12 @@ TEST_F(VmxStandInTest, EveryEntryIsLoggedAndNothingArrivesBeforeThePoll) {
     ZavSDK_PTT_StartRecordingWithStreamingRecognition(ptt, "/tmp/vmxAudio.silk", "cmn-Hans-CN", &OnStream);
     // The room entries last: they need the start delivered.
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(VmxTest_Pending(), 4);
-    EXPECT_EQ(ZavSDK_Poll(), 4);  // start, send, receive, accompaniment stopped
+    EXPECT_EQ(VmxTest_Pending(), 5);
+    EXPECT_EQ(ZavSDK_Poll(), 5);  // start, send, receive, accompaniment stopped, the short recording
+    // Of the voice-message entries only the recording completes; the rest queue nothing yet.
+    for (const char* e : {"record", "upload", "download", "play", "text", "stream"}) {
+        EXPECT_EQ(std::count(events.begin(), events.end(), e), e == std::string("record") ? 1 : 0) << e;
+    }
     events.clear();
     const int32_t before = VmxTest_CallCount();
     EXPECT_EQ(Enter(), 0);
@@ -199,10 +203,6 @@ TEST_F(VmxStandInTest, EveryEntryIsLoggedAndNothingArrivesBeforeThePoll) {
     EXPECT_EQ(names.size(), 79u);  // all 80 entries but the poll, which is counted instead
     EXPECT_EQ(names.count("ZavSDK_Poll"), 0u);
     EXPECT_EQ(VmxTest_PollCount(), 3);
-    // The voice-message entries take the call and queue nothing yet.
-    for (const char* e : {"record", "upload", "download", "play", "text", "stream"}) {
-        EXPECT_EQ(std::count(events.begin(), events.end(), e), 0) << e;
-    }
 }
 
 TEST_F(VmxStandInTest, APollDeliversInOrderOnlyWhatWasQueuedAndNothingWhenNested) {
