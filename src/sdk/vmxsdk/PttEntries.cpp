@@ -19,6 +19,9 @@ constexpr int32_t kRecordParamNull = 4097;
 constexpr int32_t kRecordNotRecording = 4099;
 constexpr int32_t kRecordNoMicPermission = 4102;
 constexpr int32_t kRecordTooShort = 4103;
+constexpr int32_t kUploadParamNull = 8193;
+constexpr int32_t kDownloadParamNull = 12289;
+constexpr int32_t kTextParamNull = 32769;
 constexpr int32_t kPlayerParamNull = 20483;
 constexpr int32_t kPlayerOpenFile = 20484;
 
@@ -28,6 +31,17 @@ int32_t Answer(const char* entry, void* h, const A&... args) {
     Record(entry, Handle{h}, args...);
     if (auto r = Override(entry)) return *r;
     return h == PttHandle() ? kOk : kInvalidArgument;
+}
+
+// Starts a recording that reports through `done`, or a streaming one through `stream`.
+int32_t BeginRecording(const char* filePath, ZavRecordFileCompleteCallbackFn done,
+                       ZavStreamingRecognitionCallbackFn stream, std::string language) {
+    if (Empty(filePath) || (done == nullptr && stream == nullptr)) return kRecordParamNull;
+    if (!S().micAllowed) return kRecordNoMicPermission;
+    AdvanceMedia();
+    if (S().recording) return kHasInTheState;
+    S().recording = Take{filePath, done, NowMs(), {}, 0, stream, std::move(language)};
+    return kOk;
 }
 
 }  // namespace
@@ -64,12 +78,7 @@ int32_t ZavSDK_PTT_StartRecording(void* avptt, const char* filePath, ZavRecordFi
     Lock lock(Mutex());
     const int32_t r = Answer("ZavSDK_PTT_StartRecording", avptt, filePath, callback);
     if (r != kOk || Override("ZavSDK_PTT_StartRecording")) return r;
-    if (Empty(filePath) || callback == nullptr) return kRecordParamNull;
-    if (!S().micAllowed) return kRecordNoMicPermission;
-    AdvanceMedia();
-    if (S().recording) return kHasInTheState;
-    S().recording = Take{filePath, callback, NowMs(), {}, 0};
-    return kOk;
+    return BeginRecording(filePath, callback, nullptr, "");
 }
 
 int32_t ZavSDK_PTT_GetRecordingLevel(void* avptt) {
@@ -106,18 +115,34 @@ int32_t ZavSDK_PTT_ApplyPTTAuthbuffer(void* avptt, const uint8_t* authBuffer, in
     if (r != kOk || avptt != PttHandle()) return r;
     if (authBuffer == nullptr || authBufferLen <= 0) return kInvalidArgument;
     S().recorded["pttAuthLength"] = std::to_string(authBufferLen);
+    S().pttAuth.assign(authBuffer, authBuffer + authBufferLen);
     return kOk;
 }
 
 int32_t ZavSDK_PTT_UploadRecordedFile(void* avptt, const char* filePath, ZavUploadFileCompleteCallbackFn callback) {
     Lock lock(Mutex());
-    return Answer("ZavSDK_PTT_UploadRecordedFile", avptt, filePath, callback);
+    const int32_t r = Answer("ZavSDK_PTT_UploadRecordedFile", avptt, filePath, callback);
+    if (r != kOk || Override("ZavSDK_PTT_UploadRecordedFile")) return r;
+    if (Empty(filePath) || callback == nullptr) return kUploadParamNull;
+    Transfer([path = std::string(filePath), callback](const Service& service) {
+        auto [code, id] = Upload(service, path);
+        return std::function<void()>(
+            [callback, path, id = std::move(id), code] { callback(code, path.c_str(), id.c_str()); });
+    });
+    return kOk;
 }
 
 int32_t ZavSDK_PTT_DownloadRecordedFile(void* avptt, const char* fileID, const char* filePath,
                                         ZavDownloadFileCompleteCallbackFn callback) {
     Lock lock(Mutex());
-    return Answer("ZavSDK_PTT_DownloadRecordedFile", avptt, fileID, filePath, callback);
+    const int32_t r = Answer("ZavSDK_PTT_DownloadRecordedFile", avptt, fileID, filePath, callback);
+    if (r != kOk || Override("ZavSDK_PTT_DownloadRecordedFile")) return r;
+    if (Empty(fileID) || Empty(filePath) || callback == nullptr) return kDownloadParamNull;
+    Transfer([id = std::string(fileID), path = std::string(filePath), callback](const Service& service) {
+        const int32_t code = Download(service, id, path);
+        return std::function<void()>([callback, path, id, code] { callback(code, path.c_str(), id.c_str()); });
+    });
+    return kOk;
 }
 
 int32_t ZavSDK_PTT_StartPlayFile(void* avptt, const char* filePath, ZavPlayFileCompleteCallbackFn callback) {
@@ -129,7 +154,7 @@ int32_t ZavSDK_PTT_StartPlayFile(void* avptt, const char* filePath, ZavPlayFileC
     if (!pcm) return kPlayerOpenFile;
     AdvanceMedia();
     // A new playback replaces the one in progress, which then reports nothing.
-    S().playing = Take{filePath, callback, NowMs(), std::move(*pcm), 0};
+    S().playing = Take{filePath, callback, NowMs(), std::move(*pcm), 0, nullptr, ""};
     return kOk;
 }
 
@@ -171,13 +196,23 @@ int32_t ZavSDK_PTT_GetVoiceFileDuration(void* avptt, const char* filePath) {
 int32_t ZavSDK_PTT_SpeechToText(void* avptt, const char* fileID, const char* language, const char* translateLanguage,
                                 ZavSpeechToTextCallbackFn callback) {
     Lock lock(Mutex());
-    return Answer("ZavSDK_PTT_SpeechToText", avptt, fileID, language, translateLanguage, callback);
+    const int32_t r = Answer("ZavSDK_PTT_SpeechToText", avptt, fileID, language, translateLanguage, callback);
+    if (r != kOk || Override("ZavSDK_PTT_SpeechToText")) return r;
+    if (Empty(fileID) || callback == nullptr) return kTextParamNull;
+    Transfer([id = std::string(fileID), lang = Copy(language), callback](const Service& service) {
+        auto [code, text] = Recognise(service, id, lang);
+        return std::function<void()>(
+            [callback, id, text = std::move(text), code] { callback(code, id.c_str(), text.c_str()); });
+    });
+    return kOk;
 }
 
 int32_t ZavSDK_PTT_StartRecordingWithStreamingRecognition(void* avptt, const char* filePath, const char* language,
                                                           ZavStreamingRecognitionCallbackFn callback) {
     Lock lock(Mutex());
-    return Answer("ZavSDK_PTT_StartRecordingWithStreamingRecognition", avptt, filePath, language, callback);
+    const int32_t r = Answer("ZavSDK_PTT_StartRecordingWithStreamingRecognition", avptt, filePath, language, callback);
+    if (r != kOk || Override("ZavSDK_PTT_StartRecordingWithStreamingRecognition")) return r;
+    return BeginRecording(filePath, nullptr, callback, Copy(language));
 }
 
 }  // extern "C"

@@ -102,6 +102,14 @@ void FinishRecording(std::int32_t code) {
     s.recording.reset();
     s.recordingLevel = 0;
     if (code == kOk && !WriteVoiceFile(rec.path, rec.pcm)) code = 4101;  // the file could not be opened
+    if (rec.stream != nullptr) {
+        if (code == kOk) {
+            UploadAndRecognise(std::move(rec));
+        } else {
+            Queue(Kind::Other, [fn = rec.stream, path = std::move(rec.path), code] { fn(code, path.c_str(), "", ""); });
+        }
+        return;
+    }
     Queue(Kind::Other, [done = rec.done, path = std::move(rec.path), code] { done(code, path.c_str()); });
 }
 

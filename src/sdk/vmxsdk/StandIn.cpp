@@ -83,7 +83,9 @@ void Queue(Kind kind, std::function<void()> run) { S().queue.push_back(Queued{ki
 
 void ResetState() {
     State& s = S();
+    const std::uint64_t generation = s.generation;
     s = State{};
+    s.generation = generation + 1;
 }
 
 namespace {

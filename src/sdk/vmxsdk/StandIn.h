@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "voice/VmxSdk.h"
@@ -47,6 +48,10 @@ struct Take {
     std::int64_t startMs = 0;
     std::vector<std::int16_t> pcm;
     std::size_t fed = 0;
+    // A streaming recognition: its callback and language; the recording then goes on to upload
+    // and recognition instead of reporting through `done`.
+    ZavStreamingRecognitionCallbackFn stream = nullptr;
+    std::string language;
 };
 
 // The voice files' sample rate: PCM16 mono.
@@ -118,6 +123,12 @@ struct State {
     std::optional<Take> playing;
     std::int32_t playingLevel = 0;
     std::vector<std::int16_t> sink;  // everything playback has fed
+
+    // The voice service: where it is, how long a transfer may take, and the applied auth buffer.
+    std::string serviceUrl;
+    std::int32_t transferTimeoutMs = 5000;
+    std::vector<std::uint8_t> pttAuth;
+    std::uint64_t generation = 0;  // a reset drops the completions of transfers still running
 };
 
 std::mutex& Mutex();
@@ -191,6 +202,26 @@ void FinishRecording(std::int32_t code);
 // The stand-in's voice files: nullopt when missing or not one of them.
 bool WriteVoiceFile(const std::string& path, const std::vector<std::int16_t>& pcm);
 std::optional<std::vector<std::int16_t>> ReadVoiceFile(const std::string& path);
+
+// Runs `job` on the library's worker thread. It gets the service address, the timeout and the
+// auth buffer as they were when it was handed over; what it returns is queued for the next poll
+// unless a reset came in between. Call it with Mutex() held.
+struct Service {
+    std::string url;
+    std::int32_t timeoutMs;
+    std::vector<std::uint8_t> auth;
+};
+void Transfer(std::function<std::function<void()>(const Service&)> job);
+// Waits (without Mutex() held) until the worker has nothing to do; false when `ms` ran out.
+bool TheWorkerIdle(std::int32_t ms);
+// The three requests, made on the worker thread: (code, file id), (code, text) and the code.
+std::pair<std::int32_t, std::string> Upload(const Service& service, const std::string& path);
+std::pair<std::int32_t, std::string> Recognise(const Service& service, const std::string& id,
+                                               const std::string& language);
+std::int32_t Download(const Service& service, const std::string& id, const std::string& path);
+// Uploads the stand-in's streaming recording and asks for its text on the worker thread, then
+// reports through the streaming callback. Call it with Mutex() held.
+void UploadAndRecognise(Take take);
 
 // Clears everything but the handles.
 void ResetState();

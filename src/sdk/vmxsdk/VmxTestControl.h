@@ -25,6 +25,12 @@
  *   block. Playback feeds the file's samples to a sink at the clock's pace and completes with 0
  *   after the file's duration; a missing or unreadable file answers 20484. StopPlayFile ends it
  *   and queues nothing.
+ * - Transfers (PttTransfer.cpp describes the service) run one at a time on the library's worker
+ *   thread; a completion is delivered by the first poll after the transfer ends, and a reset drops
+ *   those still running. No answer (unreachable, timed out) gives 8195, 12291 or 32770.
+ *   Streaming recognition records like StartRecording (StopRecording or the maximum ends it),
+ *   then uploads and recognises: (0, path, id, text), 32775 when the upload failed, 32777 with the
+ *   id when recognition failed, or the recording's own code.
  * - A result override (VmxTest_SetResult) makes an int entry answer that value and do nothing
  *   else, except the authentication entry, which still writes its bytes.
  */
@@ -92,6 +98,15 @@ VMXSDK_API void VmxTest_InjectMicPcm(const int16_t* samples, int32_t count);
 VMXSDK_API void VmxTest_SetMinMessageLength(int32_t ms);
 /* The samples playback has fed since the reset: copies at most max into out, returns the total. */
 VMXSDK_API int32_t VmxTest_PlayedPcm(int16_t* out, int32_t max);
+
+/* The voice service that upload, download and recognition reach ("http://host:port", none at
+ * first: every transfer then fails as unreachable), and how long one request may take (5000 ms
+ * at first). */
+VMXSDK_API void VmxTest_SetServiceUrl(const char* url);
+VMXSDK_API void VmxTest_SetTransferTimeout(int32_t ms);
+/* Waits until every transfer handed over so far has ended and queued its completion: 1, or 0 when
+ * timeoutMs ran out first. */
+VMXSDK_API int32_t VmxTest_WaitTransfers(int32_t timeoutMs);
 
 /* A recorded value as text, null for an unknown key. Keys: "appVersion", "logLevel", "logWrite",
  * "logPrint", "logPath", "testEnv", "advance:<KeyCode>", "mixCount", "started", "sdkAppId",

@@ -177,11 +177,14 @@ TEST_F(VmxStandInTest, EveryEntryIsLoggedAndNothingArrivesBeforeThePoll) {
     ZavSDK_PTT_StartRecordingWithStreamingRecognition(ptt, "/tmp/vmxAudio.silk", "cmn-Hans-CN", &OnStream);
     // The room entries last: they need the start delivered.
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(VmxTest_Pending(), 5);
-    EXPECT_EQ(ZavSDK_Poll(), 5);  // start, send, receive, accompaniment stopped, the short recording
-    // Of the voice-message entries only the recording completes; the rest queue nothing yet.
+    ASSERT_EQ(VmxTest_WaitTransfers(5000), 1);
+    // Start, send, receive, accompaniment stopped, the short recording and the three transfers
+    // (no service is set); the playback has no file and the streaming recording still runs.
+    EXPECT_EQ(VmxTest_Pending(), 8);
+    EXPECT_EQ(ZavSDK_Poll(), 8);
     for (const char* e : {"record", "upload", "download", "play", "text", "stream"}) {
-        EXPECT_EQ(std::count(events.begin(), events.end(), e), e == std::string("record") ? 1 : 0) << e;
+        const bool reported = e != std::string("play") && e != std::string("stream");
+        EXPECT_EQ(std::count(events.begin(), events.end(), e), reported ? 1 : 0) << e;
     }
     events.clear();
     const int32_t before = VmxTest_CallCount();

@@ -9,6 +9,7 @@
 
 #include "sdk/vmxsdk/VmxTestControl.h"
 #include "support/TempDir.h"
+#include "support/VoiceService.h"
 #include "voice/VmxSdk.h"
 
 namespace {
@@ -18,20 +19,7 @@ std::vector<std::string> events;
 void OnRecord(int32_t code, const char* path) { events.push_back("record " + std::to_string(code) + " " + path); }
 void OnPlay(int32_t code, const char* path) { events.push_back("play " + std::to_string(code) + " " + path); }
 
-// The file by hand: "VMXA", rate and count as little-endian uint32, then the samples.
-std::vector<int16_t> Decode(const std::filesystem::path& path) {
-    const std::vector<uint8_t> b = kivtest::ReadBinaryFile(path);
-    auto u32 = [&](std::size_t at) {
-        return static_cast<uint32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24);
-    };
-    if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "VMXA" || u32(4) != 16000) return {};
-    std::vector<int16_t> pcm(u32(8));
-    if (b.size() != 12 + 2 * pcm.size()) return {};
-    for (std::size_t i = 0; i < pcm.size(); ++i) {
-        pcm[i] = static_cast<int16_t>(static_cast<uint16_t>(b[12 + 2 * i] | b[13 + 2 * i] << 8));
-    }
-    return pcm;
-}
+std::vector<int16_t> Decode(const std::filesystem::path& path) { return kivtest::DecodeVoiceFile(path); }
 
 std::vector<int16_t> Ramp(std::size_t n, int16_t from) {
     std::vector<int16_t> v(n);
