@@ -3,6 +3,7 @@
 #include "voice/ZavContext.h"
 #include "voice/ZavError.h"
 #include "voice/ZavNative.h"
+#include "voice/ZavPTT.h"
 #include "voice/ZavSDKInit.h"
 
 namespace QuorrelMobileGaming {
@@ -18,6 +19,8 @@ void RegisterVoiceTypes() {
     engine::RegisterType<ZavAudioCtrl>();
     engine::RegisterType<IQMGAudioEffectCtrl>();
     engine::RegisterType<ZavAudioEffectCtrl>();
+    engine::RegisterType<IQMGPTT>();
+    engine::RegisterType<ZavPTT>();
     engine::RegisterType<ZavSDKInit>();
     engine::RegisterType<ZavAuthBuffer>();
 }
