@@ -122,6 +122,7 @@
 #include "voice/ZavContextWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
+#include "voice/ZavPTTWrap.h"
 #include "voice/ZavRoomWrap.h"
 #include "voice/ZavSDKInitWrap.h"
 #include "world/AStarPathFinderWrap.h"
@@ -676,7 +677,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 12. QuorrelMobileGaming.
     m.Open("QuorrelMobileGaming");
     QuorrelMobileGaming_IQMGRoomTypeWrap::Register(L);
-    // QuorrelMobileGaming_IQMGPTTWrap::Register(L);
+    QuorrelMobileGaming_IQMGPTTWrap::Register(L);
     QuorrelMobileGaming_IQMGAudioEffectCtrlWrap::Register(L);
     QuorrelMobileGaming_IQMGAudioCtrlWrap::Register(L);
     QuorrelMobileGaming_IQMGRoomWrap::Register(L);
@@ -687,7 +688,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     QuorrelMobileGaming_ZavContextWrap::Register(L);
     QuorrelMobileGaming_ZavErrorWrap::Register(L);
     QuorrelMobileGaming_ZavNativeWrap::Register(L);
-    // QuorrelMobileGaming_ZavPTTWrap::Register(L);
+    QuorrelMobileGaming_ZavPTTWrap::Register(L);
     QuorrelMobileGaming_ZavRoomWrap::Register(L);
     QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
     m.Constructors();

@@ -40,9 +40,11 @@ void OnStreaming(std::int32_t code, const char* filepath, const char* fileid, co
 std::shared_ptr<IQMGPTT> IQMGPTT::GetInstance() { return IQMGContext::GetInstance()->GetPttCtrl(); }
 
 std::shared_ptr<ZavPTT> ZavPTT::GetInstance() {
-    static const std::shared_ptr<ZavPTT> instance = std::make_shared<ZavPTT>(Key{}, ZavSDK_PTT_GetInstance());
+    static const std::shared_ptr<ZavPTT> instance = std::make_shared<ZavPTT>();
     return instance;
 }
+
+ZavPTT::ZavPTT() : handle_(ZavSDK_PTT_GetInstance()) {}
 
 std::int32_t ZavPTT::SetAppInfo(const std::string& appID, const std::string& openID) {
     return ZavSDK_PTT_SetAppInfo(handle_, appID.c_str(), openID.c_str());

@@ -49,11 +49,9 @@ class IQMGPTT : public engine::Typed {
 class ZavPTT final : public IQMGPTT {
     KIV_TYPE(ZavPTT, IQMGPTT, "QuorrelMobileGaming.ZavPTT")
 
-    class Key {
-        friend class ZavPTT;
-        Key() = default;
-    };
-    explicit ZavPTT(Key, void* handle) : handle_(handle) {}
+    // With the library's message handle. Scripts may make more than the one instance, but the
+    // library's completions raise only the events of the one GetInstance hands out.
+    ZavPTT();
 
     ZavRecordFileCompleteCallback OnRecordFileComplete;
     ZavUploadFileCompleteCallback OnUploadFileComplete;
