@@ -37,14 +37,29 @@ void OnStreaming(std::int32_t code, const char* filepath, const char* fileid, co
 
 }  // namespace
 
-std::shared_ptr<IQMGPTT> IQMGPTT::GetInstance() { return IQMGContext::GetInstance()->GetPttCtrl(); }
+void IQMGPTT::EnsureInitialised() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Only the context: asking it for the message object here would make that object while it is
+    // being made.
+    IQMGContext::GetInstance();
+}
+
+std::shared_ptr<IQMGPTT> IQMGPTT::GetInstance() {
+    EnsureInitialised();
+    return IQMGContext::GetInstance()->GetPttCtrl();
+}
 
 std::shared_ptr<ZavPTT> ZavPTT::GetInstance() {
     static const std::shared_ptr<ZavPTT> instance = std::make_shared<ZavPTT>();
     return instance;
 }
 
-ZavPTT::ZavPTT() : handle_(ZavSDK_PTT_GetInstance()) {}
+ZavPTT::ZavPTT() {
+    EnsureInitialised();
+    handle_ = ZavSDK_PTT_GetInstance();
+}
 
 std::int32_t ZavPTT::SetAppInfo(const std::string& appID, const std::string& openID) {
     return ZavSDK_PTT_SetAppInfo(handle_, appID.c_str(), openID.c_str());

@@ -23,6 +23,9 @@ namespace QuorrelMobileGaming {
 class IQMGPTT : public engine::Typed {
     KIV_TYPE(IQMGPTT, engine::Typed, "QuorrelMobileGaming.IQMGPTT")
 
+    // The class's one-time initialisation: creates the context (which starts the SDK's Java part
+    // first). Runs on the first touch of the class: GetInstance or the making of a ZavPTT.
+    static void EnsureInitialised();
     // The context's message object; creates the context first.
     static std::shared_ptr<IQMGPTT> GetInstance();
 

@@ -6,10 +6,9 @@
 #include <string>
 
 #include "bindings/BindingsTestSupport.h"
-#include "sdk/JavaPlayer.h"
-#include "sdk/VmxJavaStandIn.h"
 #include "sdk/vmxsdk/VmxTestControl.h"
 #include "support/TempDir.h"
+#include "voice/VoiceTestSupport.h"
 #include "voice/ZavContext.h"
 
 namespace {
@@ -19,23 +18,16 @@ using namespace QuorrelMobileGaming;
 class ZavPTTScriptTest : public bindings_test::BoundStateTest {
 protected:
     void SetUp() override {
-        sdk::JavaClass::Reset();
-        sdk::JavaPlayer::SetCurrentActivity(sdk::JavaPlayer::DefaultActivity());
-        sdk::VmxJavaStandIn::Install();
-        VmxTest_Reset();
-        VmxTest_SetManualClock(1);
+        kivtest::StartVoiceStandIns();
         L.DoString("Q = QuorrelMobileGaming; log = {}; path = '" + (dir / "vmxAudio.silk").string() + "'");
     }
     void TearDown() override {
-        VmxTest_WaitTransfers(10000);
         // The script's handlers go with this state.
         auto ptt = ZavPTT::GetInstance();
         ptt->OnRecordFileComplete = nullptr;
         ptt->OnSpeechToTextComplete = nullptr;
         ptt->OnStreamingSpeechComplete = nullptr;
-        VmxTest_Reset();
-        sdk::VmxJavaStandIn::Reset();
-        sdk::JavaClass::Reset();
+        kivtest::StopVoiceStandIns();
     }
     std::string Log() { return Eval<std::string>("table.concat(log, ' | ')"); }
 
@@ -46,6 +38,7 @@ TEST_F(ZavPTTScriptTest, AScriptRecordsAsksForTextAndFollowsStreaming) {
     L.DoString(R"LUA(
         ptt = Q.IQMGPTT.GetInstance()
         assert(ptt == Q.ZavPTT.GetInstance())
+        assert(Q.IQMGContext.GetInstance():GetPttCtrl() == ptt and Q.ZavContext.GetInstance():GetPttCtrl() == ptt)
         ptt.OnRecordFileComplete = ptt.OnRecordFileComplete + function(code, p)
             log[#log + 1] = "record " .. code .. " " .. (p == path and "path" or p)
         end

@@ -8,10 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "sdk/JavaPlayer.h"
-#include "sdk/VmxJavaStandIn.h"
 #include "sdk/vmxsdk/VmxTestControl.h"
 #include "support/TempDir.h"
+#include "voice/VoiceTestSupport.h"
 #include "voice/ZavContext.h"
 #include "voice/ZavPTT.h"
 
@@ -23,22 +22,16 @@ class ZavPTTTest : public ::testing::Test {
 protected:
     void SetUp() override {
         // The context's first use starts the SDK's Java side.
-        sdk::JavaClass::Reset();
-        sdk::JavaPlayer::SetCurrentActivity(sdk::JavaPlayer::DefaultActivity());
-        sdk::VmxJavaStandIn::Reset();
-        sdk::VmxJavaStandIn::Install();
-        VmxTest_Reset();
-        VmxTest_SetManualClock(1);
+        kivtest::StartVoiceStandIns();
     }
     void TearDown() override {
-        VmxTest_WaitTransfers(10000);
         ptt->OnRecordFileComplete = nullptr;
         ptt->OnUploadFileComplete = nullptr;
         ptt->OnDownloadFileComplete = nullptr;
         ptt->OnPlayFileComplete = nullptr;
         ptt->OnSpeechToTextComplete = nullptr;
         ptt->OnStreamingSpeechComplete = nullptr;
-        VmxTest_Reset();
+        kivtest::StopVoiceStandIns();
     }
     std::string Settle() {
         EXPECT_EQ(VmxTest_WaitTransfers(10000), 1);
