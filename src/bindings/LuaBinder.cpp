@@ -118,6 +118,7 @@
 #include "update/InGameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "voice/VmxManagerWrap.h"
 #include "voice/ZavAudioCtrlWrap.h"
 #include "voice/ZavContextWrap.h"
 #include "voice/ZavErrorWrap.h"
@@ -220,7 +221,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // BrivexUtilsWrap::Register(L);
     // BrivexDateImpWrap::Register(L);
     QDirMgrWrap::Register(L);
-    // VmxManagerWrap::Register(L);
+    VmxManagerWrap::Register(L);
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
     // PostEffectComponentWrap::Register(L);
@@ -343,7 +344,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     // Framework_Singleton_BrivexUtilsWrap::Register(L);
     Framework_SingletonScenelet_QDirMgrWrap::Register(L);
-    // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
+    Framework_SingletonScenelet_VmxManagerWrap::Register(L);
     Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
     Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();

@@ -1,5 +1,6 @@
 #include "voice/VoiceTypes.h"
 
+#include "voice/VmxManager.h"
 #include "voice/ZavContext.h"
 #include "voice/ZavError.h"
 #include "voice/ZavNative.h"
@@ -23,6 +24,7 @@ void RegisterVoiceTypes() {
     engine::RegisterType<ZavPTT>();
     engine::RegisterType<ZavSDKInit>();
     engine::RegisterType<ZavAuthBuffer>();
+    engine::RegisterType<::VmxManager>();
 }
 
 }  // namespace QuorrelMobileGaming
