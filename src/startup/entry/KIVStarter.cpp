@@ -22,6 +22,7 @@
 #include "startup/LuaClient.h"
 #include "update/InGameUpdateMgr.h"
 #include "update/VersionMgr.h"
+#include "voice/VmxManager.h"
 
 namespace Kiv {
 
@@ -70,6 +71,7 @@ void KIVStarter::Awake() {
     if (branchPath_ == BranchPath::Mainland) {
         Framework::OmrinAgent::EnableExceptionHandler();
         Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
+        Framework::SceneNodeUtil::AddComponentOnce<VmxManager>(&go);
     }
     // The version manager answers path resolution's "is there a hot-updated copy" on every branch.
     auto& versions = Framework::HotUpdate::VersionMgr::Instance();

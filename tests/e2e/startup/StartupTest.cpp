@@ -41,6 +41,9 @@
 #include "startup/entry/KIVStarter.h"
 #include "startup/entry/QuillanStarter.h"
 #include "update/VersionMgr.h"
+#include "sdk/vmxsdk/VmxTestControl.h"
+#include "voice/VmxManager.h"
+#include "voice/ZavSDKInit.h"
 
 namespace {
 
@@ -230,6 +233,7 @@ TEST_F(Startup, BranchTest) {
         Branch(c.branch);
         StartObject<CountingStarter>();
         EXPECT_EQ(kiv->branchPath(), c.path);
+        EXPECT_EQ(VmxManager::Exists(), c.path == KIVStarter::BranchPath::Mainland);
         engine::Object::DestroyImmediate(go);
     }
     for (const char* name : {"develop", "release/month-1", "release/weekly-1", "release/weekly-2", "release/1", "hotfix/1"}) {
@@ -422,6 +426,9 @@ TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
         qdirs += call.detail.ends_with(" Halvane.Qdir");
     }
     EXPECT_EQ(qdirs, 1);
+    // The voice-chat manager started the SDK's Java part and polls the voice library each frame.
+    EXPECT_TRUE(QuorrelMobileGaming::ZavSDKInit::inited);
+    EXPECT_GT(VmxTest_PollCount(), 1);
     EXPECT_EQ(log->Count(engine::LogType::Error), 0);
 
     const auto config = Framework::NimbraConfigMgr::ConfigFor("hotfix/1", Framework::EGameConfigUrlType::Dev);
