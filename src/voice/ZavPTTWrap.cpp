@@ -43,12 +43,9 @@ void QuorrelMobileGaming_IQMGPTTWrap::Register(lunex::LuaState& L) {
     namespace Q = QuorrelMobileGaming;
     L.OpenClass(T::StaticType(), &engine::Typed::StaticType());
     AddPttOperations<T>(L);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavRecordFileCompleteCallback, OnRecordFileComplete);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavUploadFileCompleteCallback, OnUploadFileComplete);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavDownloadFileCompleteCallback, OnDownloadFileComplete);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavPlayFileCompleteCallback, OnPlayFileComplete);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavSpeechToTextCallback, OnSpeechToTextComplete);
-    KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::ZavStreamingRecognitionCallback, OnStreamingSpeechComplete);
+#define KIV_ZAV_EVENT_LINE(Type, Name) KIV_ZAV_WRAP_INTERFACE_EVENT(T, Q::Type, Name);
+    KIV_ZAV_PTT_EVENTS(KIV_ZAV_EVENT_LINE)
+#undef KIV_ZAV_EVENT_LINE
     L.CloseClass();
 }
 
@@ -59,11 +56,8 @@ void QuorrelMobileGaming_ZavPTTWrap::Register(lunex::LuaState& L) {
     AddPttOperations<T>(L);
     L.AddFunction("SetAppInfo", lunex::Fn<&T::SetAppInfo>);
     L.AddFunction("New", lunex::Ctor<T>);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavRecordFileCompleteCallback, OnRecordFileComplete);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavUploadFileCompleteCallback, OnUploadFileComplete);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavDownloadFileCompleteCallback, OnDownloadFileComplete);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavPlayFileCompleteCallback, OnPlayFileComplete);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavSpeechToTextCallback, OnSpeechToTextComplete);
-    KIV_ZAV_WRAP_EVENT(T, Q::ZavStreamingRecognitionCallback, OnStreamingSpeechComplete);
+#define KIV_ZAV_EVENT_LINE(Type, Name) KIV_ZAV_WRAP_EVENT(T, Q::Type, Name);
+    KIV_ZAV_PTT_EVENTS(KIV_ZAV_EVENT_LINE)
+#undef KIV_ZAV_EVENT_LINE
     L.CloseClass();
 }
