@@ -22,8 +22,10 @@
 #include "engine/SceneManager.h"
 #include "engine/ui/UiDump.h"
 #include "engine/ui/UiTypes.h"
+#include "sdk/JavaPlayer.h"
 #include "sdk/MemoryStatsStandIn.h"
 #include "sdk/StorageStandIn.h"
+#include "sdk/VmxJavaStandIn.h"
 #include "startup/entry/EntryTypes.h"
 
 namespace kiv::app {
@@ -110,6 +112,9 @@ int RunClient(const ClientOptions& options) {
     sdk::StorageStandIn::Register(data);
     // The maker's memory-statistics class answers the process's memory for the debug overlay.
     sdk::MemoryStatsStandIn::Register();
+    // The player's activity and the voice SDK's Java part, which mainland builds start.
+    sdk::JavaPlayer::SetCurrentActivity(sdk::JavaPlayer::DefaultActivity());
+    sdk::VmxJavaStandIn::Install();
 
     std::vector<engine::InputReplay::Entry> replay;
     if (!options.input.empty()) {

@@ -124,10 +124,12 @@
 #include "update/InGameUpdateMgrWrap.h"
 #include "update/VersionMgrWrap.h"
 #include "update/ZorvatMobileVersionWrap.h"
+#include "voice/VmxManagerWrap.h"
 #include "voice/ZavAudioCtrlWrap.h"
 #include "voice/ZavContextWrap.h"
 #include "voice/ZavErrorWrap.h"
 #include "voice/ZavNativeWrap.h"
+#include "voice/ZavPTTWrap.h"
 #include "voice/ZavRoomWrap.h"
 #include "voice/ZavSDKInitWrap.h"
 #include "world/AStarPathFinderWrap.h"
@@ -225,7 +227,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     BrivexUtilsWrap::Register(L);
     BrivexDateImpWrap::Register(L);
     QDirMgrWrap::Register(L);
-    // VmxManagerWrap::Register(L);
+    VmxManagerWrap::Register(L);
     RekkonWrap::Register(L);
     RekkonHelperWrap::Register(L);
     PostEffectComponentWrap::Register(L);
@@ -348,7 +350,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_BrivexUpdateMgrWrap::Register(L);
     Framework_Singleton_BrivexUtilsWrap::Register(L);
     Framework_SingletonScenelet_QDirMgrWrap::Register(L);
-    // Framework_SingletonScenelet_VmxManagerWrap::Register(L);
+    Framework_SingletonScenelet_VmxManagerWrap::Register(L);
     Framework_SingletonScenelet_Kiv_SonraAudioMgrWrap::Register(L);
     Framework_Singleton_Kiv_SonraLanguageMgrWrap::Register(L);
     m.Constructors();
@@ -682,7 +684,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     // 12. QuorrelMobileGaming.
     m.Open("QuorrelMobileGaming");
     QuorrelMobileGaming_IQMGRoomTypeWrap::Register(L);
-    // QuorrelMobileGaming_IQMGPTTWrap::Register(L);
+    QuorrelMobileGaming_IQMGPTTWrap::Register(L);
     QuorrelMobileGaming_IQMGAudioEffectCtrlWrap::Register(L);
     QuorrelMobileGaming_IQMGAudioCtrlWrap::Register(L);
     QuorrelMobileGaming_IQMGRoomWrap::Register(L);
@@ -693,7 +695,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     QuorrelMobileGaming_ZavContextWrap::Register(L);
     QuorrelMobileGaming_ZavErrorWrap::Register(L);
     QuorrelMobileGaming_ZavNativeWrap::Register(L);
-    // QuorrelMobileGaming_ZavPTTWrap::Register(L);
+    QuorrelMobileGaming_ZavPTTWrap::Register(L);
     QuorrelMobileGaming_ZavRoomWrap::Register(L);
     QuorrelMobileGaming_ZavSDKInitWrap::Register(L);
     m.Constructors();

@@ -1,8 +1,10 @@
 #include "voice/VoiceTypes.h"
 
+#include "voice/VmxManager.h"
 #include "voice/ZavContext.h"
 #include "voice/ZavError.h"
 #include "voice/ZavNative.h"
+#include "voice/ZavPTT.h"
 #include "voice/ZavSDKInit.h"
 
 namespace QuorrelMobileGaming {
@@ -18,8 +20,11 @@ void RegisterVoiceTypes() {
     engine::RegisterType<ZavAudioCtrl>();
     engine::RegisterType<IQMGAudioEffectCtrl>();
     engine::RegisterType<ZavAudioEffectCtrl>();
+    engine::RegisterType<IQMGPTT>();
+    engine::RegisterType<ZavPTT>();
     engine::RegisterType<ZavSDKInit>();
     engine::RegisterType<ZavAuthBuffer>();
+    engine::RegisterType<::VmxManager>();
 }
 
 }  // namespace QuorrelMobileGaming

@@ -154,7 +154,7 @@ std::int32_t ZavContext::Init(const std::string& sdkAppID, const std::string& op
     const std::int32_t started = ZavSDK_AVContext_Start(handle_, appId_.c_str(), mOpenID.c_str(), &OnStartContext);
     if (started != ZavError::OK) return started;
     // The voice messages share the ids.
-    ZavSDK_PTT_SetAppInfo(ZavSDK_PTT_GetInstance(), sdkAppID.c_str(), openID.c_str());
+    ZavPTT::GetInstance()->SetAppInfo(sdkAppID, openID);
     return ZavError::OK;
 }
 

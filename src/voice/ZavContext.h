@@ -19,6 +19,7 @@
 #include "voice/ZavAudioEffectCtrl.h"
 #include "voice/ZavCallbacks.h"
 #include "voice/ZavRoom.h"
+#include "voice/ZavPTT.h"
 
 // The context's constants in declaration order: X(name, value).
 #define KIV_ZAV_CONTEXT_CONSTANTS(X)            \
@@ -79,6 +80,7 @@ class IQMGContext : public engine::Typed {
     virtual std::shared_ptr<IQMGRoom> GetRoom() = 0;
     virtual std::shared_ptr<IQMGAudioCtrl> GetAudioCtrl() = 0;
     virtual std::shared_ptr<IQMGAudioEffectCtrl> GetAudioEffectCtrl() = 0;
+    virtual std::shared_ptr<IQMGPTT> GetPttCtrl() = 0;
     KIV_ZAV_CONTEXT_EVENTS(KIV_ZAV_EVENT_SLOTS)
     virtual std::int32_t SetTestEnv(bool test) = 0;
     virtual std::int32_t SetRecvMixStreamCount(std::int32_t nCount) = 0;
@@ -139,6 +141,8 @@ class ZavContext final : public IQMGContext {
     std::shared_ptr<IQMGRoom> GetRoom() override { return GetRoomInner(); }
     std::shared_ptr<IQMGAudioCtrl> GetAudioCtrl() override { return GetAudioCtrlInner(); }
     std::shared_ptr<IQMGAudioEffectCtrl> GetAudioEffectCtrl() override { return GetAudioEffectCtrlInner(); }
+    // The one message object, which lives for the whole run.
+    std::shared_ptr<IQMGPTT> GetPttCtrl() override { return ZavPTT::GetInstance(); }
     std::shared_ptr<ZavRoom> GetRoomInner();
     std::shared_ptr<ZavAudioCtrl> GetAudioCtrlInner();
     std::shared_ptr<ZavAudioEffectCtrl> GetAudioEffectCtrlInner();

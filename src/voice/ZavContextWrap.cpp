@@ -24,6 +24,7 @@ void QuorrelMobileGaming_IQMGContextWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetRoom", lunex::Fn<&T::GetRoom>);
     L.AddFunction("GetAudioCtrl", lunex::Fn<&T::GetAudioCtrl>);
     L.AddFunction("GetAudioEffectCtrl", lunex::Fn<&T::GetAudioEffectCtrl>);
+    L.AddFunction("GetPttCtrl", lunex::Fn<&T::GetPttCtrl>);
     L.AddFunction("SetTestEnv", lunex::Fn<&T::SetTestEnv>);
     L.AddFunction("SetRecvMixStreamCount", lunex::Fn<&T::SetRecvMixStreamCount>);
     L.AddFunction("__tostring", lunex::ToString);
@@ -62,6 +63,7 @@ void QuorrelMobileGaming_ZavContextWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetAudioCtrlInner", lunex::Fn<&T::GetAudioCtrlInner>);
     L.AddFunction("GetAudioEffectCtrl", lunex::Fn<&T::GetAudioEffectCtrl>);
     L.AddFunction("GetAudioEffectCtrlInner", lunex::Fn<&T::GetAudioEffectCtrlInner>);
+    L.AddFunction("GetPttCtrl", lunex::Fn<&T::GetPttCtrl>);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("mOpenID", lunex::Getter<&T::mOpenID>, lunex::Setter<&T::mOpenID>);
 #define KIV_ZAV_EVENT_LINE(Type, Name) KIV_ZAV_WRAP_EVENT(T, QuorrelMobileGaming::Type, Name);

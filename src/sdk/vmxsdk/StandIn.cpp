@@ -83,7 +83,9 @@ void Queue(Kind kind, std::function<void()> run) { S().queue.push_back(Queued{ki
 
 void ResetState() {
     State& s = S();
+    const std::uint64_t generation = s.generation;
     s = State{};
+    s.generation = generation + 1;
 }
 
 namespace {
@@ -117,6 +119,8 @@ std::optional<std::string> StateText(const State& s, std::string_view key) {
         {"accompanyPlayed", std::to_string(s.accompanyPlayed)},
         {"voiceType", std::to_string(s.voiceType)},
         {"karaokeType", std::to_string(s.karaokeType)},
+        {"recording", Bool(s.recording.has_value())},
+        {"playing", Bool(s.playing.has_value())},
     };
     if (auto it = live.find(key); it != live.end()) return it->second;
     if (key == "blackList") {
@@ -142,6 +146,7 @@ int32_t ZavSDK_Poll(void) {
         std::lock_guard lock(Mutex());
         ++S().polls;
         if (S().delivering) return 0;
+        vmx::AdvanceMedia();
         batch.swap(S().queue);
         S().delivering = true;
     }

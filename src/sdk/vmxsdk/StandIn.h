@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "voice/VmxSdk.h"
@@ -38,6 +39,23 @@ struct Queued {
     Kind kind;
     std::function<void()> run;
 };
+
+// A recording or a playback in progress: its file, its completion, when it began and its samples
+// (captured so far, or the whole file with how many were fed).
+struct Take {
+    std::string path;
+    void (*done)(std::int32_t, const char*) = nullptr;
+    std::int64_t startMs = 0;
+    std::vector<std::int16_t> pcm;
+    std::size_t fed = 0;
+    // A streaming recognition: its callback and language; the recording then goes on to upload
+    // and recognition instead of reporting through `done`.
+    ZavStreamingRecognitionCallbackFn stream = nullptr;
+    std::string language;
+};
+
+// The voice files' sample rate: PCM16 mono.
+inline constexpr std::int32_t kSampleRate = 16000;
 
 struct State {
     // Delivery and the log.
@@ -90,6 +108,27 @@ struct State {
     std::uint32_t accompanyTotal = 30000, accompanyPlayed = 0;
     ZavAccompanyFileCompleteHandlerFn onAccompany = nullptr;
     std::int32_t voiceType = 0, karaokeType = 0;
+
+    // Voice messages: the clock, the microphone, one recording and one playback at a time.
+    bool manualClock = false;
+    std::int64_t manualMs = 0;
+    bool micAllowed = true;
+    std::deque<std::vector<std::int16_t>> micBlocks;  // injected, not yet captured
+    std::size_t micOffset = 0;                        // samples of the front block already taken
+    std::uint32_t tonePhase = 0;
+    std::int32_t minMessageMs = 500;
+    std::int32_t maxMessageMs = 60000;
+    std::optional<Take> recording;
+    std::int32_t recordingLevel = 0;
+    std::optional<Take> playing;
+    std::int32_t playingLevel = 0;
+    std::vector<std::int16_t> sink;  // everything playback has fed
+
+    // The voice service: where it is, how long a transfer may take, and the applied auth buffer.
+    std::string serviceUrl;
+    std::int32_t transferTimeoutMs = 5000;
+    std::vector<std::uint8_t> pttAuth;
+    std::uint64_t generation = 0;  // a reset drops the completions of transfers still running
 };
 
 std::mutex& Mutex();
@@ -150,6 +189,39 @@ void Queue(Kind kind, std::function<void()> run);
 // A copy of a C string ("" for null), for callbacks that run later.
 inline std::string Copy(const char* s) { return s ? std::string(s) : std::string(); }
 inline bool Empty(const char* s) { return s == nullptr || *s == '\0'; }
+
+// Brings recording and playback up to the library's clock, queuing what ended; call it with
+// Mutex() held.
+void AdvanceMedia();
+// The library's clock in milliseconds: steady unless a test made it manual.
+std::int64_t NowMs();
+
+// Ends the recording in progress: writes its file when code is 0 (4101 when that fails) and queues
+// its completion; call it with Mutex() held.
+void FinishRecording(std::int32_t code);
+// The stand-in's voice files: nullopt when missing or not one of them.
+bool WriteVoiceFile(const std::string& path, const std::vector<std::int16_t>& pcm);
+std::optional<std::vector<std::int16_t>> ReadVoiceFile(const std::string& path);
+
+// Runs `job` on the library's worker thread. It gets the service address, the timeout and the
+// auth buffer as they were when it was handed over; what it returns is queued for the next poll
+// unless a reset came in between. Call it with Mutex() held.
+struct Service {
+    std::string url;
+    std::int32_t timeoutMs;
+    std::vector<std::uint8_t> auth;
+};
+void Transfer(std::function<std::function<void()>(const Service&)> job);
+// Waits (without Mutex() held) until the worker has nothing to do; false when `ms` ran out.
+bool TheWorkerIdle(std::int32_t ms);
+// The three requests, made on the worker thread: (code, file id), (code, text) and the code.
+std::pair<std::int32_t, std::string> Upload(const Service& service, const std::string& path);
+std::pair<std::int32_t, std::string> Recognise(const Service& service, const std::string& id,
+                                               const std::string& language);
+std::int32_t Download(const Service& service, const std::string& id, const std::string& path);
+// Uploads the stand-in's streaming recording and asks for its text on the worker thread, then
+// reports through the streaming callback. Call it with Mutex() held.
+void UploadAndRecognise(Take take);
 
 // Clears everything but the handles.
 void ResetState();

@@ -24,6 +24,7 @@
 #include "update/BrivexUtils.h"
 #include "update/InGameUpdateMgr.h"
 #include "update/VersionMgr.h"
+#include "voice/VmxManager.h"
 
 namespace Kiv {
 
@@ -73,6 +74,7 @@ void KIVStarter::Awake() {
         Framework::OmrinAgent::EnableExceptionHandler();
         Framework::SceneNodeUtil::AddComponentOnce<BrivexUpdateMgr>(&go);
         Framework::SceneNodeUtil::AddComponentOnce<QDirMgr>(&go);
+        Framework::SceneNodeUtil::AddComponentOnce<VmxManager>(&go);
         // Settles the local resource version against the package's before anything reads a
         // resource; the scripts ask for it again when they update.
         BrivexUtils::Instance().GetSourceVersion();

@@ -42,6 +42,9 @@
 #include "startup/entry/KIVStarter.h"
 #include "startup/entry/QuillanStarter.h"
 #include "update/VersionMgr.h"
+#include "sdk/vmxsdk/VmxTestControl.h"
+#include "voice/VmxManager.h"
+#include "voice/ZavSDKInit.h"
 
 namespace {
 
@@ -236,6 +239,7 @@ TEST_F(Startup, BranchTest) {
         const bool mainland = c.path == KIVStarter::BranchPath::Mainland;
         EXPECT_EQ(go->GetComponents<BrivexUpdateMgr>().size(), mainland ? 1u : 0u);
         EXPECT_EQ(Lines("PackageSourceVersion:"), mainland ? 1 : 0);
+        EXPECT_EQ(VmxManager::Exists(), c.path == KIVStarter::BranchPath::Mainland);
         engine::Object::DestroyImmediate(go);
     }
     for (const char* name : {"develop", "release/month-1", "release/weekly-1", "release/weekly-2", "release/1", "hotfix/1"}) {
@@ -433,6 +437,9 @@ TEST_F(SampleRun, AMainlandBuildStartsTheDirectoryManager) {
     }
     EXPECT_EQ(qdirs, 1);
     EXPECT_EQ(Lines("PackageSourceVersion:1.0.3.0"), 1);
+    // The voice-chat manager started the SDK's Java part and polls the voice library each frame.
+    EXPECT_TRUE(QuorrelMobileGaming::ZavSDKInit::inited);
+    EXPECT_GT(VmxTest_PollCount(), 1);
     EXPECT_EQ(log->Count(engine::LogType::Error), 0);
 
     const auto config = Framework::NimbraConfigMgr::ConfigFor("hotfix/1", Framework::EGameConfigUrlType::Dev);

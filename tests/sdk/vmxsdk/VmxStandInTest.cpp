@@ -177,8 +177,15 @@ TEST_F(VmxStandInTest, EveryEntryIsLoggedAndNothingArrivesBeforeThePoll) {
     ZavSDK_PTT_StartRecordingWithStreamingRecognition(ptt, "/tmp/vmxAudio.silk", "cmn-Hans-CN", &OnStream);
     // The room entries last: they need the start delivered.
     EXPECT_TRUE(events.empty());
-    EXPECT_EQ(VmxTest_Pending(), 4);
-    EXPECT_EQ(ZavSDK_Poll(), 4);  // start, send, receive, accompaniment stopped
+    ASSERT_EQ(VmxTest_WaitTransfers(5000), 1);
+    // Start, send, receive, accompaniment stopped, the short recording and the three transfers
+    // (no service is set); the playback has no file and the streaming recording still runs.
+    EXPECT_EQ(VmxTest_Pending(), 8);
+    EXPECT_EQ(ZavSDK_Poll(), 8);
+    for (const char* e : {"record", "upload", "download", "play", "text", "stream"}) {
+        const bool reported = e != std::string("play") && e != std::string("stream");
+        EXPECT_EQ(std::count(events.begin(), events.end(), e), reported ? 1 : 0) << e;
+    }
     events.clear();
     const int32_t before = VmxTest_CallCount();
     EXPECT_EQ(Enter(), 0);
@@ -199,10 +206,6 @@ TEST_F(VmxStandInTest, EveryEntryIsLoggedAndNothingArrivesBeforeThePoll) {
     EXPECT_EQ(names.size(), 79u);  // all 80 entries but the poll, which is counted instead
     EXPECT_EQ(names.count("ZavSDK_Poll"), 0u);
     EXPECT_EQ(VmxTest_PollCount(), 3);
-    // The voice-message entries take the call and queue nothing yet.
-    for (const char* e : {"record", "upload", "download", "play", "text", "stream"}) {
-        EXPECT_EQ(std::count(events.begin(), events.end(), e), 0) << e;
-    }
 }
 
 TEST_F(VmxStandInTest, APollDeliversInOrderOnlyWhatWasQueuedAndNothingWhenNested) {
