@@ -58,6 +58,7 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/FogSetterWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -238,7 +239,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_GeometryUtilWrap::Register(L);
     Framework_TransformUtilWrap::Register(L);
     Framework_LayerUtilWrap::Register(L);
-    // Framework_FogSetterWrap::Register(L);
+    Framework_FogSetterWrap::Register(L);
     Framework_ShaderCacheWrap::Register(L);
     // Framework_AutoDestroyDurationWrap::Register(L);
     // Framework_AnimationEventListenerWrap::Register(L);
@@ -429,6 +430,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_HideFlagsWrap::Register(L);
     Engine_GraphicsWrap::Register(L);
     Engine_SystemInfoWrap::Register(L);
+    Engine_LightWrap::Register(L);
+    Engine_FogModeWrap::Register(L);
+    Engine_RenderSettingsWrap::Register(L);
     // Test-only: the render log and device switches where a test or --render-log turned them on.
     if (engine::RenderTestControl::scriptControlEnabled()) Engine_TestRenderWrap::Register(L);
     Engine_RuntimePlatformWrap::Register(L);
