@@ -9,8 +9,10 @@
 #include "engine/Bounds.h"
 #include "engine/Camera.h"
 #include "engine/Graphics.h"
+#include "engine/Light.h"
 #include "engine/Material.h"
 #include "engine/RenderLog.h"
+#include "engine/RenderSettings.h"
 #include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
 #include "engine/Shader.h"
@@ -75,6 +77,7 @@ using engine::RenderTextureFormat;
 
 KIV_STATIC_CLASS(GraphicsClass, "Engine.Graphics")
 KIV_STATIC_CLASS(SystemInfoClass, "Engine.SystemInfo")
+KIV_STATIC_CLASS(RenderSettingsClass, "Engine.RenderSettings")
 KIV_STATIC_CLASS(TestRenderClass, "Engine.TestRender")
 
 void CheckSize(const char* what, int width, int height) {
@@ -310,6 +313,33 @@ void Engine_SystemInfoWrap::Register(lunex::LuaState& L) {
     L.AddVariable("supportsImageEffects", lunex::Getter<&ImageEffects>, nullptr);
     L.AddVariable("graphicsShaderLevel", lunex::Getter<&ShaderLevel>, nullptr);
     L.AddVariable("supportsComputeShaders", lunex::Getter<&ComputeShaders>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_LightWrap::Register(lunex::LuaState& L) {
+    using T = engine::Light;
+    L.OpenClass(T::StaticType(), &engine::Component::StaticType());
+    L.AddFunction("__eq", lunex::ObjectEq);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("intensity", lunex::Getter<&T::intensity>, lunex::Setter<&T::SetIntensity>);
+    L.AddVariable("color", lunex::Getter<&T::color>, lunex::Setter<&T::SetColor>);
+    L.CloseClass();
+}
+
+void Engine_FogModeWrap::Register(lunex::LuaState& L) {
+    using F = engine::FogMode;
+    bindings::Enum<F, F::Linear, F::Exponential, F::ExponentialSquared>(L, {"Linear", "Exponential", "ExponentialSquared"});
+}
+
+void Engine_RenderSettingsWrap::Register(lunex::LuaState& L) {
+    using S = engine::RenderSettings;
+    L.OpenClass(RenderSettingsClass::StaticType());
+    L.AddVariable("fog", lunex::Getter<&S::fog>, lunex::Setter<&S::SetFog>);
+    L.AddVariable("fogMode", lunex::Getter<&S::fogMode>, lunex::Setter<&S::SetFogMode>);
+    L.AddVariable("fogStartDistance", lunex::Getter<&S::fogStartDistance>, lunex::Setter<&S::SetFogStartDistance>);
+    L.AddVariable("fogEndDistance", lunex::Getter<&S::fogEndDistance>, lunex::Setter<&S::SetFogEndDistance>);
+    L.AddVariable("fogDensity", lunex::Getter<&S::fogDensity>, lunex::Setter<&S::SetFogDensity>);
+    L.AddVariable("fogColor", lunex::Getter<&S::fogColor>, lunex::Setter<&S::SetFogColor>);
     L.CloseClass();
 }
 

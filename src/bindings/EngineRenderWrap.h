@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/Camera.h"
+#include "engine/RenderSettings.h"
 #include "engine/Object.h"
 #include "engine/RenderTexture.h"
 #include "engine/Texture.h"
@@ -14,6 +15,7 @@ LUNEX_ENUM(engine::FilterMode, "Engine.FilterMode");
 LUNEX_ENUM(engine::TextureFormat, "Engine.TextureFormat");
 LUNEX_ENUM(engine::CameraClearFlags, "Engine.CameraClearFlags");
 LUNEX_ENUM(engine::DepthTextureMode, "Engine.DepthTextureMode");
+LUNEX_ENUM(engine::FogMode, "Engine.FogMode");
 LUNEX_ENUM(engine::HideFlags, "Engine.HideFlags");
 
 struct Engine_RendererWrap {
@@ -62,6 +64,15 @@ struct Engine_GraphicsWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_SystemInfoWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_LightWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_FogModeWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_RenderSettingsWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_TestRenderWrap {

@@ -60,6 +60,7 @@
 #include "platform/RekkonWrap.h"
 #include "presentation/BloomWrap.h"
 #include "presentation/BlurEffectRawImageWrap.h"
+#include "presentation/FogSetterWrap.h"
 #include "presentation/LayraCharacterComponentWrap.h"
 #include "presentation/PostEffectComponentWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
@@ -246,7 +247,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_GeometryUtilWrap::Register(L);
     Framework_TransformUtilWrap::Register(L);
     Framework_LayerUtilWrap::Register(L);
-    // Framework_FogSetterWrap::Register(L);
+    Framework_FogSetterWrap::Register(L);
     Framework_ShaderCacheWrap::Register(L);
     // Framework_AutoDestroyDurationWrap::Register(L);
     // Framework_AnimationEventListenerWrap::Register(L);
@@ -437,6 +438,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_HideFlagsWrap::Register(L);
     Engine_GraphicsWrap::Register(L);
     Engine_SystemInfoWrap::Register(L);
+    Engine_LightWrap::Register(L);
+    Engine_FogModeWrap::Register(L);
+    Engine_RenderSettingsWrap::Register(L);
     // Test-only: the render log and device switches where a test or --render-log turned them on.
     if (engine::RenderTestControl::scriptControlEnabled()) Engine_TestRenderWrap::Register(L);
     Engine_RuntimePlatformWrap::Register(L);

@@ -76,6 +76,10 @@ bool Component::SetField(std::string_view name, const nlohmann::json& value) {
         SetEnabled(value.get<bool>());
         return true;
     }
+    if (name == "hideFlags" && value.is_number_integer()) {
+        SetHideFlags(static_cast<HideFlags>(value.get<int>()));
+        return true;
+    }
     return false;
 }
 

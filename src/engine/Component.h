@@ -92,7 +92,7 @@ class Component : public Object {
 
     // Sets a field by name from a scene description or prefab value. Returns false for an unknown
     // field or a value of the wrong kind. Overrides handle their own fields and pass the rest to
-    // their base; the base handles "enabled".
+    // their base; the base handles "enabled" and "hideFlags" (an integer).
     virtual bool SetField(std::string_view name, const nlohmann::json& value);
     // Sets a field that names another object of the tree (a scene or prefab field written as
     // {"path": "Viewport/Content"}, resolved against the component's own object once the whole

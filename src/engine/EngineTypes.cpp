@@ -15,6 +15,7 @@
 #include "engine/EventSystem.h"
 #include "engine/Font.h"
 #include "engine/Image.h"
+#include "engine/Light.h"
 #include "engine/Material.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
@@ -55,6 +56,9 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
+    RegisterType<MeshFilter>();
+    RegisterType<SkinnedMeshRenderer>();
+    RegisterType<Light>();
     RegisterType<PolygonCollider2D>();
     RegisterType<NavMesh>();
     RegisterType<NavMeshPath>();

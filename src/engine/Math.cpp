@@ -266,6 +266,53 @@ Matrix4x4 Matrix4x4::Inverse() const {
     return r;
 }
 
+Color Color::HSVToRGB(float h, float s, float v, bool hdr) {
+    Color c{v, v, v, 1};
+    if (s != 0) {
+        const float turn = h - std::floor(h);
+        const float sector6 = std::isfinite(turn) ? turn * 6.0f : 0.0f;
+        const int sector = std::min(static_cast<int>(sector6), 5);
+        const float f = sector6 - static_cast<float>(sector);
+        const float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+        switch (sector) {
+            case 0: c = {v, t, p, 1}; break;
+            case 1: c = {q, v, p, 1}; break;
+            case 2: c = {p, v, t, 1}; break;
+            case 3: c = {p, q, v, 1}; break;
+            case 4: c = {t, p, v, 1}; break;
+            default: c = {v, p, q, 1}; break;
+        }
+    }
+    if (!hdr) {
+        c.r = std::clamp(c.r, 0.0f, 1.0f);
+        c.g = std::clamp(c.g, 0.0f, 1.0f);
+        c.b = std::clamp(c.b, 0.0f, 1.0f);
+    }
+    return c;
+}
+
+void Color::RGBToHSV(Color c, float& h, float& s, float& v) {
+    const float max = std::max({c.r, c.g, c.b});
+    const float min = std::min({c.r, c.g, c.b});
+    const float range = max - min;
+    v = max;
+    s = max > 0 ? range / max : 0;
+    if (range <= 0) {
+        h = 0;
+        return;
+    }
+    float sixths;
+    if (max == c.r)
+        sixths = (c.g - c.b) / range;
+    else if (max == c.g)
+        sixths = 2 + (c.b - c.r) / range;
+    else
+        sixths = 4 + (c.r - c.g) / range;
+    h = sixths / 6.0f;
+    if (h < 0) h += 1;
+    if (h >= 1) h -= 1;
+}
+
 float SmoothDamp(float current, float target, float& currentVelocity, float smoothTime, float maxSpeed, float deltaTime) {
     if (!(deltaTime > 0)) return current;
     smoothTime = std::max(0.0001f, smoothTime);

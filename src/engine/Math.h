@@ -110,6 +110,13 @@ struct Color {
     static constexpr Color Lerp(Color a, Color b, float t) {
         return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
     }
+    // Opaque colour of hue `h` (turns: 0 and 1 are red, any value wraps), saturation `s` and value
+    // `v`. With `hdr` the channels are left as computed (a value above 1 gives channels above 1);
+    // without it each channel is clamped to 0..1.
+    static Color HSVToRGB(float h, float s, float v, bool hdr = true);
+    // Hue (in [0, 1)), saturation and value of the colour's RGB; alpha is ignored. A grey has hue
+    // and saturation 0.
+    static void RGBToHSV(Color c, float& h, float& s, float& v);
 };
 
 // Column-major 4x4 matrix acting on column vectors: m[col * 4 + row].

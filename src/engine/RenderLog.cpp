@@ -1,5 +1,7 @@
 #include "engine/RenderLog.h"
 
+#include <cmath>
+
 #include <cstdio>
 
 #include "engine/Component.h"
@@ -27,6 +29,18 @@ std::string Number(float v) {
     return buf;
 }
 
+// Three numbers of a pose, rounded to thousandths so that float noise does not show.
+std::string Triple(const nlohmann::json& v) {
+    if (!v.is_array() || v.size() != 3) return "()";
+    std::string out = "(";
+    for (std::size_t i = 0; i < 3; ++i) {
+        float x = std::round(v[i].get<float>() * 1000.0f) / 1000.0f;
+        if (x == 0.0f) x = 0.0f;  // no "-0"
+        out += (i > 0 ? ", " : "") + Number(x);
+    }
+    return out + ")";
+}
+
 std::string RectText(const Rect& r) {
     return "(" + Number(r.x) + ", " + Number(r.y) + ", " + Number(r.width) + ", " + Number(r.height) + ")";
 }
@@ -38,6 +52,7 @@ std::string_view RenderLogEntry::KindName(Kind kind) {
         case Kind::CameraBegin: return "camera-begin";
         case Kind::CameraEnd: return "camera-end";
         case Kind::WillRenderObject: return "will-render";
+        case Kind::Draw: return "draw";
         case Kind::RenderObject: return "render-object";
         case Kind::RenderImage: return "render-image";
         case Kind::Blit: return "blit";
@@ -100,6 +115,10 @@ std::string RenderLog::Text() {
             case K::CameraEnd: line += " " + e.camera; break;
             case K::WillRenderObject:
             case K::RenderObject: line += " " + e.camera + ": " + e.component; break;
+            case K::Draw:
+                line += " " + e.camera + ": " + e.component + " at " + Triple(e.properties.value("position", nlohmann::json())) + " rotation " +
+                        Triple(e.properties.value("eulerAngles", nlohmann::json()));
+                break;
             case K::RenderImage: line += " " + e.camera + ": " + e.component + " " + e.source + " -> " + e.destination; break;
             case K::Blit:
                 line += " " + e.source + " -> " + e.destination;
@@ -146,6 +165,7 @@ nlohmann::json RenderLog::Json() {
             for (const auto& o : e.offsets) offsets.push_back({o.x, o.y});
             if (!e.offsets.empty()) j["offsets"] = offsets;
         }
+        if (e.kind == K::Draw) j["pose"] = e.properties;
         if (e.kind == K::Read) {
             j["rect"] = {e.rect.x, e.rect.y, e.rect.width, e.rect.height};
             j["tag"] = e.tag;

@@ -22,6 +22,7 @@ struct RenderLogEntry {
         CameraBegin,       // camera; destination: its target
         CameraEnd,         // camera
         WillRenderObject,  // camera, component
+        Draw,              // camera, component: the object drawn; properties: its world pose
         RenderObject,      // camera, component
         RenderImage,       // camera, component, source, destination
         Blit,              // source, destination, material, pass, offsets, properties

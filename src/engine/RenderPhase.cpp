@@ -9,9 +9,11 @@
 
 #include "engine/Camera.h"
 #include "engine/RenderLog.h"
+#include "engine/RenderSettings.h"
 #include "engine/RenderTexture.h"
 #include "engine/Renderer.h"
 #include "engine/ScreenBuffer.h"
+#include "engine/Transform.h"
 #include "engine/SystemInfo.h"
 #include "engine/World.h"
 
@@ -58,6 +60,17 @@ std::vector<Ref<SceneObject>> ObjectsInMask(int mask) {
         out.emplace_back(&o);
     });
     return out;
+}
+
+void LogDraw(const std::string& camera, const SceneObject& o) {
+    RenderLogEntry e;
+    e.kind = RenderLogEntry::Kind::Draw;
+    e.camera = camera;
+    e.component = o.GetName();
+    const Vector3 p = o.transform().position();
+    const Vector3 r = o.transform().rotation().EulerAngles();
+    e.properties = {{"position", {p.x, p.y, p.z}}, {"eulerAngles", {r.x, r.y, r.z}}};
+    RenderLog::Add(std::move(e));
 }
 
 // Clears what the camera draws to and tags it as the camera's picture.
@@ -170,6 +183,8 @@ void RenderCamera(Camera& camera) {
                 if (c) c->OnWillRenderObject();
             });
         }
+        // The pose the object is drawn at, after its hooks had their say.
+        if (o == object.Get() && o->activeInHierarchy()) LogDraw(name, *o);
     }
     for (auto& c : WithHook(Component::kRenderObject)) {
         if (!c || !c->isActiveAndEnabled()) continue;
@@ -240,6 +255,7 @@ void EndRenderFrame(long frame) { EndRenderTextureFrame(frame); }
 void ResetRendering() {
     Camera::SetCurrent(nullptr);
     ResetRenderTextures();
+    RenderSettings::Reset();
     RenderLog::BeginFrame(0);
     RenderTestControl::Reset();
     ScreenBuffer::SetContentTag({});

@@ -158,6 +158,28 @@ void MeshRenderer::CopyFields(const MeshRenderer& source) {
     localBounds_ = source.localBounds_;
 }
 
+std::vector<Transform*> SkinnedMeshRenderer::bones() const {
+    std::vector<Transform*> out;
+    out.reserve(bones_.size());
+    for (const Ref<Transform>& b : bones_) out.push_back(b.Get());
+    return out;
+}
+
+void SkinnedMeshRenderer::SetBones(const std::vector<Transform*>& bones) {
+    bones_.assign(bones.begin(), bones.end());
+}
+
+void SkinnedMeshRenderer::CopyFields(const SkinnedMeshRenderer& source) {
+    Renderer::CopyFields(source);
+    mesh_ = source.mesh_;
+    bones_ = source.bones_;
+}
+
+Bounds SkinnedMeshRenderer::LocalBounds() const {
+    const Mesh* m = mesh_.Get();
+    return m == nullptr ? Bounds{} : m->bounds();
+}
+
 Bounds SpriteRenderer::LocalBounds() const {
     const Sprite* s = sprite_.Get();
     if (s == nullptr || s->pixelsPerUnit() <= 0) return {};

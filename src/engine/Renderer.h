@@ -16,6 +16,7 @@
 #include "engine/Component.h"
 #include "engine/Material.h"
 #include "engine/Math.h"
+#include "engine/Mesh.h"
 #include "engine/Sprite.h"
 
 namespace engine {
@@ -85,6 +86,42 @@ protected:
 private:
     std::string meshName_;
     Bounds localBounds_;
+};
+
+// Holds the mesh a mesh renderer of the same object draws. A destroyed mesh reads as none.
+class MeshFilter : public Component {
+    KIV_TYPE(MeshFilter, Component, "Engine.MeshFilter")
+    KIV_COPYABLE(MeshFilter)
+
+    Mesh* mesh() const { return mesh_.Get(); }
+    void SetMesh(Mesh* mesh) { mesh_ = Ref<Mesh>(mesh); }
+    Mesh* sharedMesh() const { return mesh(); }
+    void SetSharedMesh(Mesh* mesh) { SetMesh(mesh); }
+    void CopyFields(const MeshFilter& source) { mesh_ = source.mesh_; }
+
+private:
+    Ref<Mesh> mesh_;
+};
+
+// Draws a mesh deformed by a skeleton: the mesh's vertices follow the bone transforms. Headless,
+// so the bones are only kept; the bounds are the mesh's.
+class SkinnedMeshRenderer : public Renderer {
+    KIV_TYPE(SkinnedMeshRenderer, Renderer, "Engine.SkinnedMeshRenderer")
+    KIV_COPYABLE(SkinnedMeshRenderer)
+
+    Mesh* sharedMesh() const { return mesh_.Get(); }
+    void SetSharedMesh(Mesh* mesh) { mesh_ = Ref<Mesh>(mesh); }
+    // Destroyed bones read as none.
+    std::vector<Transform*> bones() const;
+    void SetBones(const std::vector<Transform*>& bones);
+    void CopyFields(const SkinnedMeshRenderer& source);
+
+protected:
+    Bounds LocalBounds() const override;
+
+private:
+    Ref<Mesh> mesh_;
+    std::vector<Ref<Transform>> bones_;
 };
 
 // Draws a sprite, tinted and optionally flipped.

@@ -145,6 +145,15 @@ SceneObject* SceneObject::FindWithTag(std::string_view tag) {
     return FindFirst([tag](const SceneObject& o) { return o.CompareTag(tag); });
 }
 
+std::vector<SceneObject*> SceneObject::FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<SceneObject*> out;
+    FindFirst([&out, tag](const SceneObject& o) {
+        if (o.CompareTag(tag)) out.push_back(const_cast<SceneObject*>(&o));
+        return false;
+    });
+    return out;
+}
+
 void SceneObject::DontDestroyOnLoad(Object* object) {
     if (object == nullptr || object->IsDestroyed()) return;
     SceneObject* o = dynamic_cast<SceneObject*>(object);

@@ -81,6 +81,8 @@ class SceneObject : public Object {
     static SceneObject* Find(std::string_view nameOrPath);
     // The first active object with the tag, in the same order.
     static SceneObject* FindWithTag(std::string_view tag);
+    // Every active object with the tag, in the same order.
+    static std::vector<SceneObject*> FindGameObjectsWithTag(std::string_view tag);
 
     // Marks the root object (or the root object of the component) to survive scene loads by
     // moving it to the survivors' scene "DontDestroyOnLoad". A non-root object gets a warning.

@@ -98,6 +98,113 @@ Texture2D::Texture2D(int width, int height, TextureFormat format, bool mipChain)
     }
 }
 
+namespace {
+
+struct Placement {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Places sizes on shelves `width` pixels wide; false when they need more than `height`.
+bool Shelve(const std::vector<Placement>& sizes, const std::vector<std::size_t>& order, int padding, int width,
+            int height, std::vector<Placement>& out, int& usedW, int& usedH) {
+    out = sizes;
+    int x = 0, y = 0, shelf = 0;
+    usedW = usedH = 0;
+    for (std::size_t i : order) {
+        Placement& p = out[i];
+        if (p.w == 0 || p.h == 0) continue;
+        if (p.w > width) return false;
+        if (x > 0 && x + p.w > width) {
+            y += shelf + padding;
+            x = 0;
+            shelf = 0;
+        }
+        if (y + p.h > height) return false;
+        p.x = x;
+        p.y = y;
+        x += p.w + padding;
+        shelf = std::max(shelf, p.h);
+        usedW = std::max(usedW, p.x + p.w);
+        usedH = std::max(usedH, p.y + p.h);
+    }
+    return true;
+}
+
+int PowerOfTwoAtLeast(int v) {
+    int p = 1;
+    while (p < v) p *= 2;
+    return p;
+}
+
+}  // namespace
+
+std::vector<Rect> Texture2D::PackTextures(const std::vector<Texture2D*>& textures, int padding, int maxSize) {
+    padding = std::max(padding, 0);
+    maxSize = std::clamp(maxSize, 1, kMaxSize);
+    std::vector<Placement> sizes(textures.size());
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        const Texture2D* t = textures[i];
+        if (t != nullptr && !t->IsDestroyed()) sizes[i] = {0, 0, t->width(), t->height()};
+    }
+    std::vector<std::size_t> order(textures.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sizes[a].h > sizes[b].h; });
+
+    std::vector<Placement> placed;
+    int usedW = 0, usedH = 0;
+    int shrink = 0;  // each texture is halved this many times
+    for (;;) {
+        std::vector<Placement> scaled = sizes;
+        for (Placement& p : scaled) {
+            if (p.w == 0 || p.h == 0) continue;
+            p.w = std::max(1, p.w >> shrink);
+            p.h = std::max(1, p.h >> shrink);
+        }
+        int w = std::clamp(width_ > 0 ? width_ : 1, 1, maxSize), h = std::clamp(height_ > 0 ? height_ : 1, 1, maxSize);
+        bool fits = Shelve(scaled, order, padding, w, h, placed, usedW, usedH);
+        for (bool widen = true; !fits && (w < maxSize || h < maxSize); widen = !widen) {
+            if ((widen && w < maxSize) || h >= maxSize) {
+                w = std::min(w * 2, maxSize);
+            } else {
+                h = std::min(h * 2, maxSize);
+            }
+            fits = Shelve(scaled, order, padding, w, h, placed, usedW, usedH);
+        }
+        if (fits) break;
+        // Past 1 x 1 textures halving changes nothing: too many textures, or too much padding.
+        if (++shrink > 30) {
+            Debug::LogError("Texture2D.PackTextures: " + std::to_string(textures.size()) + " textures with padding " +
+                            std::to_string(padding) + " do not fit in " + std::to_string(maxSize) + " x " +
+                            std::to_string(maxSize));
+            return {};
+        }
+    }
+
+    const int atlasW = std::min(PowerOfTwoAtLeast(std::max(usedW, 1)), maxSize);
+    const int atlasH = std::min(PowerOfTwoAtLeast(std::max(usedH, 1)), maxSize);
+    width_ = atlasW;
+    height_ = atlasH;
+    pixels_.assign(static_cast<std::size_t>(atlasW) * static_cast<std::size_t>(atlasH) * 4, 0);
+    std::vector<Rect> rects(textures.size());
+    for (std::size_t i = 0; i < textures.size(); ++i) {
+        const Placement& p = placed[i];
+        if (p.w == 0 || p.h == 0) continue;
+        const Texture2D& src = *textures[i];
+        const bool same = p.w == src.width() && p.h == src.height();
+        for (int y = 0; y < p.h; ++y) {
+            for (int x = 0; x < p.w; ++x) {
+                const Color c = same ? src.GetPixel(x, y)
+                                     : src.GetPixelBilinear((static_cast<float>(x) + 0.5f) / static_cast<float>(p.w),
+                                                            (static_cast<float>(y) + 0.5f) / static_cast<float>(p.h));
+                Store(Offset(p.x + x, p.y + y), c);
+            }
+        }
+        rects[i] = {static_cast<float>(p.x) / static_cast<float>(atlasW), static_cast<float>(p.y) / static_cast<float>(atlasH),
+                    static_cast<float>(p.w) / static_cast<float>(atlasW), static_cast<float>(p.h) / static_cast<float>(atlasH)};
+    }
+    return rects;
+}
+
 int Texture2D::mipmapCount() const {
     if (!mipChain_) return 1;
     int levels = 1;

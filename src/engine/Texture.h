@@ -101,6 +101,18 @@ class Texture2D : public Texture {
     void Apply() { ++applyCount_; }
     int applyCount() const { return applyCount_; }
 
+    // Packs the textures into this one as an atlas and returns each one's rectangle in atlas
+    // coordinates (0..1), in the order given. Shelf packing, deterministic: textures are placed by
+    // height, tallest first (ties in the given order), left to right on shelves laid bottom to
+    // top, `padding` pixels apart. The atlas keeps its size when everything fits and otherwise
+    // doubles its width, then its height, alternately, up to `maxSize`; when even that is too
+    // small every texture is halved until they fit. The atlas then takes the size it needs,
+    // rounded up to powers of two, and the pixels (resampled when halved). A null or empty texture
+    // takes no room and gets an empty rectangle at the origin. When nothing makes them fit (too
+    // many textures or too much padding) the atlas stays as it was and the result is empty, with an
+    // error line.
+    std::vector<Rect> PackTextures(const std::vector<Texture2D*>& textures, int padding, int maxSize = 2048);
+
     // Encoded files (top row first, as image files store them); empty on failure.
     std::vector<std::uint8_t> EncodeToPNG() const;
     std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;

@@ -7,6 +7,7 @@
 #include "presentation/LayraCharacterComponent.h"
 #include "presentation/PostEffectComponent.h"
 #include "presentation/RenderQueueAutoSort.h"
+#include "presentation/SceneTools.h"
 
 namespace Kiv {
 
@@ -18,6 +19,12 @@ void RegisterPresentationTypes() {
     engine::RegisterType<Framework::RenderQueueModifier_ForArtist>();
     engine::RegisterType<RenderQueueAutoSort>();
     engine::RegisterType<PostEffectComponent>();
+    engine::RegisterType<Framework::SkinnedMeshCombiner>();
+    engine::RegisterType<WaterReflectionAdjuster>();
+    engine::RegisterType<Distort_BG_CameraRT_ForArtist>();
+    engine::RegisterType<Framework::FogSetter>();
+    engine::RegisterType<Framework::SceneObjectGenerateor_ForArtist>();
+    engine::RegisterType<Framework::LightTool_ForArtist>();
 }
 
 }  // namespace Kiv

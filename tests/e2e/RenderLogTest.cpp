@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,6 +84,41 @@ TEST(RenderLog, KivClientPrintsTheBloomPassesOfTheSampleCamera) {
     EXPECT_EQ(passes, (std::vector<std::string>{"1 640x360", "2 640x360", "3 640x360", "4 640x360", "4 640x360",
                                                 "4 640x360", "4 640x360", "5 screen"}))
         << out;
+}
+
+// A package of one scene: a water reflection camera (hidden and never saved) and the main camera
+// see a tree pitched 30 degrees, which the reflection camera sees flipped; the scene also holds a
+// cylinder generator with its template.
+TEST(RenderLog, AWaterReflectionCameraDrawsTheTreeFlippedInAScenePackage) {
+    kivtest::TempDir dir;
+    const std::string package = dir.str() + "/package";
+    std::filesystem::create_directories(package);
+    std::ofstream(package + "/scenes.json") << R"JSON({ "scenes": [ { "name": "Lake", "objects": [
+        { "name": "Main Camera", "tag": "MainCamera",
+          "components": [ { "type": "Engine.Camera", "fields": { "depth": 0 } } ] },
+        { "name": "WaterReflection",
+          "components": [ { "type": "Engine.Camera", "fields": { "depth": -1, "hideFlags": 61 } } ] },
+        { "name": "Tree", "localPosition": [0, 2, 0], "localEulerAngles": [30, 0, 0],
+          "components": [ { "type": "Engine.MeshRenderer" }, { "type": "WaterReflectionAdjuster" } ],
+          "children": [ { "name": "FlipPivot", "localPosition": [0, -2, 0] } ] },
+        { "name": "Ring",
+          "components": [ { "type": "Framework.SceneObjectGenerateor_ForArtist",
+                            "fields": { "toCopy": { "path": "Stone" }, "side": 4, "clip": 2, "radius": 1, "height": 2 } } ],
+          "children": [ { "name": "Stone" } ] } ] } ] })JSON";
+    int status = -1;
+    const std::string out = Client("--package " + package + " --frames 2 --render-log text", dir, status);
+    ASSERT_EQ(status, 0) << out;
+    // The last frame's log: each camera's draw line of the tree.
+    const auto at = out.rfind("render log of frame 2");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string water, main;
+    std::istringstream lines(out.substr(at));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("draw WaterReflection: Tree", 0) == 0) water = line;
+        if (line.rfind("draw Main Camera: Tree", 0) == 0) main = line;
+    }
+    EXPECT_TRUE(water.ends_with("rotation (330, 0, 0)")) << out;
+    EXPECT_EQ(main, "draw Main Camera: Tree at (0, 2, 0) rotation (30, 0, 0)") << out;
 }
 
 }  // namespace
