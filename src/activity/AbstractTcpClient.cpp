@@ -379,6 +379,8 @@ void AbstractTcpClient::SetResolveDelayForTesting(std::chrono::milliseconds dela
 
 std::uint64_t AbstractTcpClient::LateCompletionsForTesting() { return lateCompletions.load(); }
 
+std::string AbstractTcpClient::ExceptionTypeName(const std::exception& e) { return TypeName(e); }
+
 void AbstractTcpClient::SafeStartRoutine(engine::RoutineHandle& slot, std::function<engine::Wait()> body) {
     SafeStopRoutine(slot);
     slot = StartRoutine(std::move(body));

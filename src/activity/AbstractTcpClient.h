@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -125,6 +126,8 @@ protected:
     virtual void OnReceived(const std::uint8_t* content, std::int32_t length) = 0;
 
     void SafeStartRoutine(engine::RoutineHandle& slot, std::function<engine::Wait()> body);
+    // The readable class name of an exception, for log lines.
+    static std::string ExceptionTypeName(const std::exception& e);
     void SafeStopRoutine(engine::RoutineHandle& slot);
 
     std::string host_;

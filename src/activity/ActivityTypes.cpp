@@ -1,6 +1,7 @@
 #include "activity/ActivityTypes.h"
 
 #include "activity/AbstractTcpClient.h"
+#include "activity/BrokerSocket.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
 #include "activity/Logger.h"
@@ -20,6 +21,7 @@ void RegisterActivityTypes() {
     engine::RegisterType<UserData>();
     engine::RegisterType<AbstractTcpClient>();
     engine::RegisterType<ObelSocket>();
+    engine::RegisterType<BrokerSocket>();
 }
 
 }  // namespace com::quorrel::tessaly

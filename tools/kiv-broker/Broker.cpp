@@ -82,6 +82,11 @@ void Broker::SetAnswer(std::int64_t cmdId, Json answer) {
     answers_[cmdId] = std::move(answer);
 }
 
+void Broker::ClearAnswer(std::int64_t cmdId) {
+    std::lock_guard lock(mutex_);
+    answers_.erase(cmdId);
+}
+
 void Broker::SetSilent(bool silent) {
     std::lock_guard lock(mutex_);
     silent_ = silent;
@@ -211,7 +216,11 @@ void Broker::Consume(Connection& c) {
         if (silent_ || !packet.is_object() || !packet.contains("cmd_id") || !packet["cmd_id"].is_number_integer()) continue;
         auto it = answers_.find(packet["cmd_id"].get<std::int64_t>());
         if (it == answers_.end()) continue;
-        const std::vector<std::uint8_t> answer = Frame(it->second.dump());
+        Json reply = it->second;
+        if (reply.is_object() && reply.contains("seq_id") && reply["seq_id"].is_null() && packet.contains("seq_id")) {
+            reply["seq_id"] = packet["seq_id"];
+        }
+        const std::vector<std::uint8_t> answer = Frame(reply.dump());
         WriteAll(c.fd, answer.data(), answer.size());
     }
 }

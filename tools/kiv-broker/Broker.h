@@ -45,8 +45,10 @@ public:
 
     std::uint16_t Port() const { return port_; }
 
-    // After each packet with this "cmd_id", the answer goes back as a frame on its connection.
+    // After each packet with this "cmd_id", the answer goes back as a frame on its connection; a
+    // null "seq_id" in it is replaced by the packet's (answers by call id).
     void SetAnswer(std::int64_t cmdId, Json answer);
+    void ClearAnswer(std::int64_t cmdId);
     // No answers at all while set.
     void SetSilent(bool silent);
     // Pushes bytes to the newest open connection; false when there is none.
