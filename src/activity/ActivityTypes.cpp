@@ -2,6 +2,7 @@
 
 #include "activity/AbstractTcpClient.h"
 #include "activity/BrokerSocket.h"
+#include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
 #include "activity/Logger.h"
@@ -22,6 +23,7 @@ void RegisterActivityTypes() {
     engine::RegisterType<AbstractTcpClient>();
     engine::RegisterType<ObelSocket>();
     engine::RegisterType<BrokerSocket>();
+    engine::RegisterType<RemoteConfigBrokerSocket>();
 }
 
 }  // namespace com::quorrel::tessaly

@@ -41,10 +41,28 @@ std::string BrokerSocket::GetCmdDesc(std::int32_t commandId, std::int32_t type) 
     return std::string(type == PUSH ? "请求, " : "响应, ") + "cmd_id = " + std::to_string(commandId) + "(" + name + ")";
 }
 
+namespace {
+
+void MaskTokens(Json& value) {
+    if (value.is_object()) {
+        for (auto& [key, member] : value.items()) {
+            if (key == "access_token") {
+                member = "***";
+            } else {
+                MaskTokens(member);
+            }
+        }
+    } else if (value.is_array()) {
+        for (Json& item : value) MaskTokens(item);
+    }
+}
+
+}  // namespace
+
 std::string BrokerSocket::MaskToken(const std::string& body) {
     std::optional<Json> parsed = ModuleJson::Deserialize(body);
-    if (!parsed || !parsed->is_object() || !parsed->contains("access_token")) return body;
-    (*parsed)["access_token"] = "***";
+    if (!parsed) return body;
+    MaskTokens(*parsed);
     return ModuleJson::Serialize(*parsed);
 }
 

@@ -40,7 +40,8 @@ public:
 
     // "请求, " or "响应, " by type, then "cmd_id = {id}({name})".
     static std::string GetCmdDesc(std::int32_t commandId, std::int32_t type);
-    // The body text with any "access_token" value replaced by "***", for debug lines.
+    // The body text with every "access_token" value, at any depth, replaced by "***", for debug
+    // lines; a text that is not JSON stays as it is.
     static std::string MaskToken(const std::string& body);
 
     // Tests: the draw of the reconnect delay's random part, an integer in [0, base).
