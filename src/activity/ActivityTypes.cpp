@@ -9,6 +9,7 @@
 #include "activity/ObelSocket.h"
 #include "activity/Tessaly.h"
 #include "activity/UserData.h"
+#include "activity/WwwLoader.h"
 
 namespace com::quorrel::tessaly {
 
@@ -24,6 +25,7 @@ void RegisterActivityTypes() {
     engine::RegisterType<ObelSocket>();
     engine::RegisterType<BrokerSocket>();
     engine::RegisterType<RemoteConfigBrokerSocket>();
+    engine::RegisterType<WwwLoader>();
 }
 
 }  // namespace com::quorrel::tessaly
