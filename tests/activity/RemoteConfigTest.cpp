@@ -12,6 +12,7 @@
 #include "activity/RemoteConfig.h"
 #include "core/StringUtil.h"
 #include "engine/Diagnostics.h"
+#include "kiv-broker/ConfigCipher.h"
 #include "ActivityTestSupport.h"
 
 namespace {
@@ -44,6 +45,10 @@ TEST(MirelleTeaCipher, FixedVectorsLengthsAndRoundTrips) {
     };
     for (const auto& [plain, cipher] : vectors) {
         EXPECT_EQ(Hex(MirelleTea::Encipher(plain, kKey, Counting())), cipher) << plain;
+        // The test broker's own encoder agrees, base64 included.
+        const std::string broker = kivbroker::ConfigEncipher(plain, kKey, Counting());
+        EXPECT_EQ(Hex(broker), cipher) << plain;
+        EXPECT_EQ(MirelleTea::Decode(Framework::StringUtil::FromBase64(kivbroker::ConfigBase64(broker))), plain);
     }
     for (const auto& [size, length] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 16}, {6, 16}, {7, 24}, {100, 112}}) {
         EXPECT_EQ(MirelleTea::Encipher(std::string(size, 'x'), kKey, Counting()).size(), length) << size;

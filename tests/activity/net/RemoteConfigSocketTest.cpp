@@ -3,7 +3,6 @@
 // "ret" of "0" or 1, frames that answer no pending request, and an undecodable answer after the
 // close.
 #include "activity/ErrorCode.h"
-#include "activity/MirelleTea.h"
 #include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/UserData.h"
@@ -35,11 +34,10 @@ protected:
     void Load() {
         socket->LoadRemoteConfig(user, [this](std::shared_ptr<RemoteConfig> c) { configs.push_back(std::move(c)); });
     }
-    // The broker's reply around an enciphered configuration.
+    // The broker's reply around a configuration enciphered by its own code.
+    static std::string Key() { return TessalySettings::Deployment().teaKey; }
     static Json Reply(const Json& ret, const std::string& configText) {
-        Json resp = {{"body", MirelleTea::Encode(configText)}};
-        Json body = {{"ret", ret}, {"resp", resp.dump()}};
-        return Json{{"type", 2}, {"cmd_id", 7000}, {"seq_id", 0}, {"body", body.dump()}};
+        return Broker::RemoteConfigReply(configText, Key(), ret, 0);
     }
     static std::string GoodConfig(const char* size = "5") {
         return std::string(R"({"id":7,"totalSwitch":1,"ip":"b.test","port":9,"cap_ip1":"1","cap_ip2":"2",)") +
@@ -102,7 +100,7 @@ TEST_F(RemoteConfigSocket, FiveSilentAttemptsEndInOneReportPairAndOneErrorConfig
 }
 
 TEST_F(RemoteConfigSocket, RetTextZeroSucceedsOnceAndRetOneKeepsWaiting) {
-    broker.SetAnswer(7000, Reply(1, GoodConfig()));
+    broker.SetRemoteConfig(GoodConfig(), Key(), 1);
     Load();
     ASSERT_TRUE(FramesUntil([&] { return reports.size() >= 2; }, 0.001));
     EXPECT_EQ(reports[0].id, ErrorCode::CGI_CONTENT_ERROR);
@@ -111,7 +109,7 @@ TEST_F(RemoteConfigSocket, RetTextZeroSucceedsOnceAndRetOneKeepsWaiting) {
     EXPECT_EQ(socket->State(), SocketState::Success);
 
     // The next attempt's reply is taken; a further frame on the same connection is not.
-    broker.SetAnswer(7000, Reply("0", GoodConfig()));
+    broker.SetRemoteConfig(GoodConfig(), Key(), "0");
     Frame(10.0);
     ASSERT_TRUE(FramesUntil([&] { return !configs.empty(); }, 0.001));
     EXPECT_FALSE(configs[0]->IsError);
@@ -137,7 +135,7 @@ TEST_F(RemoteConfigSocket, FramesThatAnswerNoPendingRequestAreDropped) {
 }
 
 TEST_F(RemoteConfigSocket, AnUndecodableAnswerAfterTheCloseStillDeliversTheErrorConfiguration) {
-    broker.SetAnswer(7000, Reply(0, GoodConfig("\"5\"")));
+    broker.SetRemoteConfig(GoodConfig("\"5\""), Key());
     Load();
     ASSERT_TRUE(FramesUntil([&] { return !configs.empty(); }, 0.001));
     EXPECT_TRUE(configs[0]->IsError);
