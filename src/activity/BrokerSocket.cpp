@@ -82,28 +82,9 @@ std::string BrokerSocket::IdentityBody() {
     return ModuleJson::Serialize(body);
 }
 
-PacketPtr BrokerSocket::BuildPacket(std::uint32_t callId, std::string body, std::int32_t commandId, std::int32_t type,
-                                    std::int32_t moduleId) {
-    const std::shared_ptr<UserData> user = DelegateAggregator::GetUserData();
-    if (!user || user->TryGetValue("sOpenId").value_or("").empty()) return EMPTY_PACKET();
-    auto packet = std::make_shared<Packet>(Packet::object());
-    Packet& p = *packet;
-    p["seq_id"] = callId;
-    p["cmd_id"] = commandId;
-    p["type"] = type;
-    p["from_ip"] = TessalySettings::Deployment().fromIp;
-    p["process_id"] = 1;
-    p["mod_id"] = moduleId;
-    p["version"] = user->TryGetValue("sSdkVersion").value_or("");
-    p["body"] = std::move(body);
-    p["app_id"] = user->TryGetValue("sAppId").value_or("");
-    p["network_type"] = GetNetworkType();
-    return packet;
-}
-
 void BrokerSocket::Send(std::uint32_t callId, const std::string& requestBody, std::int32_t commandId,
                         std::int32_t type, std::int32_t moduleId) {
-    PacketPtr packet = BuildPacket(callId, requestBody, commandId, type, moduleId);
+    PacketPtr packet = BuildPlayerPacket(callId, requestBody, commandId, type, moduleId);
     if (TessalySettings::IsDebug) {
         Logger::Log("客户端" + GetCmdDesc(commandId, type) + " CallId：" + std::to_string(callId));
         Logger::Log(MaskToken(requestBody));
@@ -114,7 +95,7 @@ void BrokerSocket::Send(std::uint32_t callId, const std::string& requestBody, st
 
 void BrokerSocket::SendIdentity(std::int32_t commandId) {
     std::string body = IdentityBody();
-    PacketPtr packet = BuildPacket(heartbeatCallId_++, body, commandId, PUSH, kClientModule);
+    PacketPtr packet = BuildPlayerPacket(heartbeatCallId_++, body, commandId, PUSH, kClientModule);
     if (packet == EMPTY_PACKET()) return;
     if (TessalySettings::IsDebug) {
         Logger::Log("客户端" + GetCmdDesc(commandId, PUSH) + " 内容：");
@@ -133,7 +114,7 @@ void BrokerSocket::SendPushAcknowledgement(const std::string& head) {
     ack["err_msg"] = "";
     ack["resp"] = head;
     const std::string body = ModuleJson::Serialize(ack);
-    PacketPtr packet = BuildPacket(heartbeatCallId_++, body, C2S_PUSH, PULL, kAcknowledgementModule);
+    PacketPtr packet = BuildPlayerPacket(heartbeatCallId_++, body, C2S_PUSH, PULL, kAcknowledgementModule);
     if (packet == EMPTY_PACKET()) return;
     if (TessalySettings::IsDebug) {
         Logger::Log("客户端" + GetCmdDesc(C2S_PUSH, PUSH) + " 内容：");

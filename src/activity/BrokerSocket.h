@@ -54,10 +54,6 @@ protected:
     void OnConnected() override;
     void OnReceived(const std::uint8_t* content, std::int32_t length) override;
 
-    // The packet around a body, or EMPTY_PACKET without a player.
-    PacketPtr BuildPacket(std::uint32_t callId, std::string body, std::int32_t commandId, std::int32_t type,
-                          std::int32_t moduleId);
-
 private:
     void SendLogin();
     void SendHeartbeat();
