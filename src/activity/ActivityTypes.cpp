@@ -2,6 +2,7 @@
 
 #include "activity/AbstractTcpClient.h"
 #include "activity/BrokerSocket.h"
+#include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
@@ -25,6 +26,7 @@ void RegisterActivityTypes() {
     engine::RegisterType<ObelSocket>();
     engine::RegisterType<BrokerSocket>();
     engine::RegisterType<RemoteConfigBrokerSocket>();
+    engine::RegisterType<RemoteConfig>();
     engine::RegisterType<WwwLoader>();
 }
 

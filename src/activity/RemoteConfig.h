@@ -12,9 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/Type.h"
+
 namespace com::quorrel::tessaly {
 
-class RemoteConfig {
+// Scripts hold it as an object of its own class, with no members of their own.
+class RemoteConfig : public engine::Typed {
+    KIV_TYPE(RemoteConfig, engine::Typed, "com.quorrel.tessaly.RemoteConfig")
 public:
     struct AssetInfo {
         std::string name;  // the last path part of the URL
