@@ -188,12 +188,19 @@ protected:
 };
 
 TEST_F(ActivitySignIn, ABadConfigurationTellsTheGameAndTheNextStatusAsksAgainUntilAGoodOneConnectsTheBroker) {
-    SetConfig(R"({"id":3,"remark":"off"})");
+    SetConfig(R"({"id":3,"remark":"off","isDebug":1})");
     ASSERT_EQ(Run(R"(
         tessaly = com.quorrel.tessaly.Tessaly.Instance
         messages = {}
         tessaly:SetJsonGameCallback(function(json) messages[#messages + 1] = json end)
+        tessaly.IsDebug = true
         tessaly:Init(Vector2.New(1280, 720), false, "NoGameRoot")
+    )"),
+              "");
+    // Debug lines all the way to the broker's login, none of them with the token.
+    std::vector<std::string> lines;
+    Logger::HandleLog = [&lines](const std::string& m, const std::string&, int) { lines.push_back(m); };
+    ASSERT_EQ(Run(R"(
         local data = System.Collections.Generic.Dictionary_string_string.New()
         for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
                                  sAppId = "app7", sAccessToken = "secret-token", sAcountType = "qq"}) do
@@ -208,7 +215,7 @@ TEST_F(ActivitySignIn, ABadConfigurationTellsTheGameAndTheNextStatusAsksAgainUnt
     EXPECT_EQ(CountCommand(7000), 1u);
 
     // The status reports the failure once and asks again; this time the rule applies.
-    SetConfig(R"({"id":7,"totalSwitch":1,"ip":"127.0.0.1","port":)" + std::to_string(broker.Port()) +
+    SetConfig(R"({"id":7,"isDebug":1,"totalSwitch":1,"ip":"127.0.0.1","port":)" + std::to_string(broker.Port()) +
               R"(,"cap_ip1":"","cap_ip2":"","function_switch":"shop:1,bag:0",)"
               R"("sourcelist":{"count":1,"list":[{"url":"http://c.test/a.zip","luacmd5":"m","size":5}]},)"
               R"("dependency":"g:a.zip"})");
@@ -234,6 +241,12 @@ TEST_F(ActivitySignIn, ABadConfigurationTellsTheGameAndTheNextStatusAsksAgainUnt
     EXPECT_EQ(&brokerSocket->GetType(), &BrokerSocket::StaticType());
     EXPECT_NE(static_cast<BrokerSocket*>(Tessaly::Instance().GetRemoteConfigBrokerSocket()), brokerSocket);
     EXPECT_EQ(brokerSocket->State(), SocketState::Success);
+    bool sawRule = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
+        sawRule = sawRule || line.find("匹配到管理端规则：</color>  7  ") != std::string::npos;
+    }
+    EXPECT_TRUE(sawRule);
 }
 
 TEST_F(ActivitySignIn, ReconnectingTheConfigurationConnectionStopsTheRequestAndRestoresTheEndpoint) {
