@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "activity/DelegateAggregator.h"
 #include "activity/Logger.h"
 #include "activity/NetCompress.h"
 #include "activity/SocketIoThread.h"
@@ -378,6 +379,27 @@ std::int32_t AbstractTcpClient::SharedBufferLength(std::int32_t sharedLength, st
 void AbstractTcpClient::SetResolveDelayForTesting(std::chrono::milliseconds delay) { resolveDelayMs.store(delay.count()); }
 
 std::uint64_t AbstractTcpClient::LateCompletionsForTesting() { return lateCompletions.load(); }
+
+PacketPtr AbstractTcpClient::BuildPlayerPacket(std::int64_t seqId, std::string body, std::int32_t commandId,
+                                               std::int32_t type, std::int32_t moduleId) {
+    const std::shared_ptr<UserData> user = DelegateAggregator::GetUserData();
+    if (!user || user->TryGetValue("sOpenId").value_or("").empty()) return EMPTY_PACKET();
+    auto packet = std::make_shared<Packet>(Packet::object());
+    Packet& p = *packet;
+    p["seq_id"] = seqId;
+    p["cmd_id"] = commandId;
+    p["type"] = type;
+    p["from_ip"] = TessalySettings::Deployment().fromIp;
+    p["process_id"] = 1;
+    p["mod_id"] = moduleId;
+    p["version"] = user->TryGetValue("sSdkVersion").value_or("");
+    p["body"] = std::move(body);
+    p["app_id"] = user->TryGetValue("sAppId").value_or("");
+    p["network_type"] = GetNetworkType();
+    return packet;
+}
+
+std::string AbstractTcpClient::ExceptionTypeName(const std::exception& e) { return TypeName(e); }
 
 void AbstractTcpClient::SafeStartRoutine(engine::RoutineHandle& slot, std::function<engine::Wait()> body) {
     SafeStopRoutine(slot);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -125,6 +126,12 @@ protected:
     virtual void OnReceived(const std::uint8_t* content, std::int32_t length) = 0;
 
     void SafeStartRoutine(engine::RoutineHandle& slot, std::function<engine::Wait()> body);
+    // The module's packet around a body for the signed-in player, or EMPTY_PACKET without one (no
+    // user data or no open id).
+    static PacketPtr BuildPlayerPacket(std::int64_t seqId, std::string body, std::int32_t commandId, std::int32_t type,
+                                       std::int32_t moduleId);
+    // The readable class name of an exception, for log lines.
+    static std::string ExceptionTypeName(const std::exception& e);
     void SafeStopRoutine(engine::RoutineHandle& slot);
 
     std::string host_;

@@ -1,12 +1,16 @@
 #include "activity/ActivityTypes.h"
 
 #include "activity/AbstractTcpClient.h"
+#include "activity/BrokerSocket.h"
+#include "activity/RemoteConfig.h"
+#include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
 #include "activity/Logger.h"
 #include "activity/ObelSocket.h"
 #include "activity/Tessaly.h"
 #include "activity/UserData.h"
+#include "activity/WwwLoader.h"
 
 namespace com::quorrel::tessaly {
 
@@ -20,6 +24,10 @@ void RegisterActivityTypes() {
     engine::RegisterType<UserData>();
     engine::RegisterType<AbstractTcpClient>();
     engine::RegisterType<ObelSocket>();
+    engine::RegisterType<BrokerSocket>();
+    engine::RegisterType<RemoteConfigBrokerSocket>();
+    engine::RegisterType<RemoteConfig>();
+    engine::RegisterType<WwwLoader>();
 }
 
 }  // namespace com::quorrel::tessaly

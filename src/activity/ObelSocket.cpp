@@ -28,21 +28,8 @@ const std::string& ObelSocket::SystemInfo() {
 }
 
 PacketPtr ObelSocket::BuildPacket(std::string body, std::int32_t commandId) {
-    const std::shared_ptr<UserData> user = DelegateAggregator::GetUserData();
-    if (!user || user->TryGetValue("sOpenId").value_or("").empty()) return EMPTY_PACKET();
-    auto packet = std::make_shared<Packet>(Packet::object());
-    Packet& p = *packet;
-    p["seq_id"] = callId_;
-    p["cmd_id"] = commandId;
-    p["type"] = 1;
-    p["from_ip"] = TessalySettings::Deployment().fromIp;
-    p["process_id"] = 1;
-    p["mod_id"] = 10;
-    p["version"] = user->TryGetValue("sSdkVersion").value_or("");
-    p["body"] = std::move(body);
-    p["app_id"] = user->TryGetValue("sAppId").value_or("");
-    p["network_type"] = GetNetworkType();
-    ++callId_;
+    PacketPtr packet = BuildPlayerPacket(callId_, std::move(body), commandId, 1, 10);
+    if (packet != EMPTY_PACKET()) ++callId_;
     return packet;
 }
 

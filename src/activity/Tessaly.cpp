@@ -2,12 +2,17 @@
 
 #include <stdexcept>
 
+#include "activity/BrokerSocket.h"
 #include "activity/CSharpInterface.h"
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
+#include "activity/ModuleJson.h"
 #include "activity/ObelSocket.h"
+#include "activity/RemoteConfig.h"
+#include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/TessalySettings.h"
+#include "core/Callback.h"
 #include "engine/AssetStore.h"
 #include "engine/Canvas.h"
 #include "engine/Diagnostics.h"
@@ -32,6 +37,27 @@ void CollectMaterials(engine::Transform& t, std::vector<engine::Ref<engine::Mate
         if (engine::Material* m = image->material()) out.emplace_back(m);
     }
     for (int i = 0; i < t.childCount(); ++i) CollectMaterials(*t.GetChild(i), out);
+}
+
+// A message between game and module: a JSON object, else std::invalid_argument.
+Json ParseMessage(const std::string& json) {
+    std::optional<Json> parsed = ModuleJson::Deserialize(json);
+    if (!parsed || !parsed->is_object()) throw std::invalid_argument("the message is not a JSON object: " + json);
+    return std::move(*parsed);
+}
+
+TextDictionary TextMembers(const Json& message) {
+    TextDictionary out;
+    for (const auto& [key, value] : message.items()) {
+        if (value.is_string()) {
+            out[key] = value.get<std::string>();
+        } else if (value.is_null()) {
+            out[key] = std::string();
+        } else {
+            out[key] = std::nullopt;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -67,7 +93,14 @@ void Tessaly::Init(engine::Vector2 referenceResolution, bool isProductEnvironmen
     Logger::LogLevel = TessalySettings::DEFAULT_LOG_LEVEL;
     if (TessalySettings::IsDebug) Logger::LogInfo("<color=#0000ff>Tessaly Init " + GetSystemInfo() + "</color>");
 
-    // The broker's configuration socket joins here with its own part of the module.
+    // The configuration connection connects when a role asks for the configuration.
+    auto* config = node->AddComponent<RemoteConfigBrokerSocket>();
+    remoteConfigBrokerSocket_ = engine::Ref<engine::Component>(config);
+    config->SetAlternateIp1(TessalySettings::GetBrokerAlternateIp1());
+    config->SetAlternateIp2(TessalySettings::GetBrokerAlternateIp2());
+    config->SetHost(TessalySettings::GetBrokerHost());
+    config->SetPort(TessalySettings::GetBrokerPort());
+
     auto* obel = node->AddComponent<ObelSocket>();
     obelSocket_ = engine::Ref<engine::Component>(obel);
     obel->Connect(TessalySettings::GetObelHost(), TessalySettings::GetObelPort(), {});
@@ -156,11 +189,14 @@ std::string Tessaly::GetSystemInfo() {
            "&GraphicsDeviceName=" + info.graphicsDeviceName;
 }
 
-std::string Tessaly::GetStatus(const std::string& groupName, const std::string& /*functionSwitch*/) {
-    // The configuration's checks (group not listed, function switch closed) join with the remote
-    // configuration; until one is held they never apply.
+std::string Tessaly::GetStatus(const std::string& groupName, const std::string& functionSwitch) {
     std::string reason;
-    if (isCgiFailed_) {
+    const std::shared_ptr<RemoteConfig> config = Instance().GetRemoteConfig();
+    if (config && !config->assetInfoListDict.contains(groupName)) {
+        reason = "Source list empty";
+    } else if (config && !functionSwitch.empty() && !config->GetFunctionSwitch(functionSwitch)) {
+        reason = "function switch closed";
+    } else if (isCgiFailed_) {
         isCgiFailed_ = false;
         LoadProgramAsset(groupName);
         reason = "CGI Failed";
@@ -239,13 +275,167 @@ std::string Tessaly::GetSdkVersion() const { return "KRV-Android-" + std::to_str
 
 void Tessaly::LoadRemoteConfig(const std::shared_ptr<UserData>& userData) {
     if (!userData->IsValidate()) return;
-    // The request itself goes over the broker's configuration socket, which joins with its part.
+    RemoteConfigBrokerSocket* socket = GetRemoteConfigBrokerSocket();
+    if (socket == nullptr) {
+        Logger::LogError("Tessaly尚未初始化, 无法请求RemoteConfig");
+        return;
+    }
+    remoteConfig_ = nullptr;
+    // The connection may outlive a facade that scripts made and dropped: its answer then goes nowhere.
+    const std::weak_ptr<Tessaly*> weak = self_;
+    socket->LoadRemoteConfig(userData, [weak](std::shared_ptr<RemoteConfig> config) {
+        if (const auto self = weak.lock()) (*self)->OnGetRemoteConfig(config);
+    });
 }
 
-void Tessaly::LoadProgramAsset(const std::string& /*group*/) {
+void Tessaly::OnGetRemoteConfig(const std::shared_ptr<RemoteConfig>& config) {
+    if (!config || config->IsError || config->IsEmpty) {
+        CallGame(R"({"type":"tessalyError","content":"cgiFailed"})");
+        return;
+    }
+    if (TessalySettings::IsDebug) {
+        Logger::LogInfo(userData_->ToString());
+        Logger::LogInfo("<color=#00ff00>匹配到管理端规则：</color>  " + std::to_string(config->ruleId) + "  " + config->remark);
+    }
+    remoteConfig_ = config;
+    // The module's script state starts here with its own part of the module.
+    BrokerSocket* broker = GetBrokerSocket();
+    if (broker == nullptr) return;
+    broker->SetAlternateIp1(config->brokerAlternateIp1);
+    broker->SetAlternateIp2(config->brokerAlternateIp2);
+    const std::weak_ptr<Tessaly*> weak = self_;
+    broker->Connect(config->brokerHost, config->brokerPort, [weak] {
+        if (const auto self = weak.lock()) (*self)->OnBrokerConnected();
+    });
+}
+
+void Tessaly::OnBrokerConnected() {
+    const std::shared_ptr<RemoteConfig> config = remoteConfig_;
+    if (!config) return;
+    totalGroupCount_ = static_cast<std::int32_t>(config->assetInfoListDict.size());
+    loadedGroupCount_ = 0;
+    // Each group's files are requested here once the asset manager joins with its part of the module.
+}
+
+BrokerSocket* Tessaly::GetBrokerSocket() {
+    if (auto* held = GetBrokerSocketComponent()) return held;
+    engine::SceneObject* node = sceneNode_.Get();
+    if (node == nullptr) return nullptr;
+    BrokerSocket* found = nullptr;
+    for (BrokerSocket* socket : node->GetComponents<BrokerSocket>()) {
+        if (&socket->GetType() == &BrokerSocket::StaticType()) {
+            found = socket;
+            break;
+        }
+    }
+    if (found == nullptr) found = node->AddComponent<BrokerSocket>();
+    brokerSocket_ = engine::Ref<engine::Component>(found);
+    return found;
+}
+
+RemoteConfigBrokerSocket* Tessaly::GetRemoteConfigBrokerSocket() const {
+    return static_cast<RemoteConfigBrokerSocket*>(remoteConfigBrokerSocket_.Get());
+}
+
+BrokerSocket* Tessaly::GetBrokerSocketComponent() const { return static_cast<BrokerSocket*>(brokerSocket_.Get()); }
+
+void Tessaly::ReconnectRemoteConfigBroker() {
+    RemoteConfigBrokerSocket* socket = GetRemoteConfigBrokerSocket();
+    if (socket == nullptr) return;
+    socket->CleanBeforeClose();
+    socket->Close();
+    socket->SetHost(TessalySettings::GetBrokerHost());
+    socket->SetPort(TessalySettings::GetBrokerPort());
+}
+
+void Tessaly::RefreshUserDataTokens() {
+    if (!getAccountTokenDelegate_) return;
+    if (const std::shared_ptr<lunex::StringDictionary> tokens = getAccountTokenDelegate_()) userData_->Assign(*tokens);
+}
+
+void Tessaly::LoadProgramAsset(const std::string& group) {
     Logger::Log("用户发起重连请求");
-    // Without the player's data (and a role) there is nothing to load again; the reload joins with
-    // the player's data and the asset manager.
+    if (!userData_ || userData_->IsRoleEmpty()) return;
+    if (remoteConfig_) {
+        totalGroupCount_ = 1;
+        loadedGroupCount_ = 0;
+        if (!remoteConfig_->assetInfoListDict.contains(group)) return;
+        // The group's files are requested again here once the asset manager joins with its part of
+        // the module.
+    } else {
+        LoadRemoteConfig(userData_);
+    }
+    Report("用户成功发起重连请求!", ErrorCode::START_RELOAD, ErrorCode::QNM2_TYPE_ACCUMULATION);
+}
+
+TextDictionary Tessaly::DeserializeJson(const std::string& json) { return TextMembers(ParseMessage(json)); }
+
+void Tessaly::CallGame(const std::string& json) {
+    try {
+        const Json parsed = ParseMessage(json);
+        OnInternalStatusEvent(TextMembers(parsed));
+        if (jsonGameCallback_) {
+            jsonGameCallback_(json);
+        } else if (gameCallback_) {
+            // The game's dictionary keeps the message's order; a member that is not a text has no
+            // value to give it.
+            auto message = std::make_shared<lunex::StringDictionary>();
+            for (const auto& [key, value] : parsed.items()) {
+                if (value.is_string()) message->Set(key, value.get<std::string>());
+                if (value.is_null()) message->Set(key, "");
+            }
+            gameCallback_(message);
+        }
+    } catch (const std::exception& e) {
+        const std::string message = std::string("Lua发送消息,游戏回调发生异常, ") + e.what();
+        Logger::LogError(message);
+        Report(message, ErrorCode::TESSALY_2_GAME_EXCEPTION, ErrorCode::QNM2_TYPE_ACCUMULATION);
+        // A C++ exception keeps no stack trace: its slot stays empty.
+        Report("Tessaly2GameException:" + json + "|" + Framework::detail::DemangledName(typeid(e)) + "," + e.what() + ",",
+               ErrorCode::TESSALY_2_GAME_EXCEPTION_DETAIL, ErrorCode::QNM2_TYPE_LITERALS);
+    }
+}
+
+std::string Tessaly::CommandText(const lunex::StringDictionary& command) {
+    Json object = Json::object();
+    for (const auto& [key, value] : command.Entries()) object[key] = value;
+    return ModuleJson::Serialize(object);
+}
+
+void Tessaly::Do(const std::shared_ptr<lunex::StringDictionary>& command) {
+    if (!command) {
+        Logger::LogError("Tessaly.Do: 消息为空");
+        return;
+    }
+    CSharpInterface::GameCallLua(CommandText(*command));
+}
+
+void Tessaly::DoJson(const std::string& json) { CSharpInterface::GameCallLua(json); }
+
+void Tessaly::PlaySound(const std::string& soundId) {
+    if (playSoundDelegate_) playSoundDelegate_(soundId);
+}
+
+void Tessaly::ShowItemIcon(engine::Image* image, std::uint32_t itemId) {
+    if (showItemIconDelegate_) showItemIconDelegate_(image, itemId);
+}
+
+void Tessaly::Jump(const std::string& type, const std::string& content) {
+    if (jumpDelegate_) jumpDelegate_(type, content);
+}
+
+void Tessaly::ShowItemTips(const std::string& path, std::uint32_t itemId) {
+    if (showItemTipsDelegate_) showItemTipsDelegate_(path, itemId);
+}
+
+engine::SceneObject* Tessaly::GetItemSceneNode(const std::string& itemDesc) {
+    return showItemDelegate_ ? showItemDelegate_(itemDesc) : nullptr;
+}
+
+std::shared_ptr<lunex::StringDictionary> Tessaly::GetCurrency() {
+    if (getCurrencyDelegate_) return getCurrencyDelegate_();
+    if (!defaultCurrency_) defaultCurrency_ = std::make_shared<lunex::StringDictionary>();
+    return defaultCurrency_;
 }
 
 bool Tessaly::IsDebug() { return TessalySettings::IsDebug; }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "activity/RemoteConfig.h"
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
 #include "lunex/StringDictionary.h"
@@ -34,6 +35,29 @@ void SetUserData(T& self, const std::shared_ptr<lunex::StringDictionary>& data) 
 // Scripts see the player's data as the text-to-text dictionary it is.
 std::shared_ptr<lunex::StringDictionary> GetUserData(T& self) { return self.GetUserData(); }
 
+void RefreshUserDataTokens(T& self) { self.RefreshUserDataTokens(); }
+void ReconnectRemoteConfigBroker(T& self) { self.ReconnectRemoteConfigBroker(); }
+std::shared_ptr<com::quorrel::tessaly::RemoteConfig> GetRemoteConfig(T& self) { return self.GetRemoteConfig(); }
+
+void CallGame(T& self, const std::string& json) { self.CallGame(json); }
+void Do(T& self, const std::shared_ptr<lunex::StringDictionary>& command) { self.Do(command); }
+void DoJson(T& self, const std::string& json) { self.DoJson(json); }
+void SetPlaySoundDelegate(T& self, T::PlaySoundDelegate d) { self.SetPlaySoundDelegate(std::move(d)); }
+void PlaySound(T& self, const std::string& soundId) { self.PlaySound(soundId); }
+void SetGetAccountTokenDelegate(T& self, T::GetAccountTokenDelegate d) { self.SetGetAccountTokenDelegate(std::move(d)); }
+void SetGetCurrencyDelegate(T& self, T::GetCurrencyDelegate d) { self.SetGetCurrencyDelegate(std::move(d)); }
+std::shared_ptr<lunex::StringDictionary> GetCurrency(T& self) { return self.GetCurrency(); }
+void SetShowItemIconDelegate(T& self, T::ShowItemIconDelegate d) { self.SetShowItemIconDelegate(std::move(d)); }
+void ShowItemIcon(T& self, engine::Image* image, std::uint32_t itemId) { self.ShowItemIcon(image, itemId); }
+void SetJumpDelegate(T& self, T::JumpDelegate d) { self.SetJumpDelegate(std::move(d)); }
+void Jump(T& self, const std::string& type, const std::string& content) { self.Jump(type, content); }
+void SetShowItemTipsDelegate(T& self, T::ShowItemTipsDelegate d) { self.SetShowItemTipsDelegate(std::move(d)); }
+void ShowItemTips(T& self, const std::string& path, std::uint32_t itemId) { self.ShowItemTips(path, itemId); }
+void SetShowItemDelegate(T& self, T::ShowItemDelegate d) { self.SetShowItemDelegate(std::move(d)); }
+engine::SceneObject* GetItemSceneNode(T& self, const std::string& itemDesc) { return self.GetItemSceneNode(itemDesc); }
+void SetGameCallback(T& self, T::GameCallback d) { self.SetGameCallback(std::move(d)); }
+void SetJsonGameCallback(T& self, T::JsonGameCallback d) { self.SetJsonGameCallback(std::move(d)); }
+
 int GetBrokerPort() { return TessalySettings::GetBrokerPort(); }
 std::string GetBrokerAlternateIp1() { return TessalySettings::GetBrokerAlternateIp1(); }
 std::string GetBrokerAlternateIp2() { return TessalySettings::GetBrokerAlternateIp2(); }
@@ -57,13 +81,34 @@ void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
     L.AddFunction("Init", lunex::Fn<&Init>);
     L.AddFunction("GetPanelRoot", lunex::Fn<&GetPanelRoot>);
     L.AddFunction("GetSceneNode", lunex::Fn<&GetSceneNode>);
+    L.AddFunction("SetPlaySoundDelegate", lunex::Fn<&SetPlaySoundDelegate>);
+    L.AddFunction("PlaySound", lunex::Fn<&PlaySound>);
+    L.AddFunction("SetGetAccountTokenDelegate", lunex::Fn<&SetGetAccountTokenDelegate>);
+    L.AddFunction("SetGetCurrencyDelegate", lunex::Fn<&SetGetCurrencyDelegate>);
+    L.AddFunction("GetCurrency", lunex::Fn<&GetCurrency>);
+    L.AddFunction("SetShowItemIconDelegate", lunex::Fn<&SetShowItemIconDelegate>);
+    L.AddFunction("ShowItemIcon", lunex::Fn<&ShowItemIcon>);
+    L.AddFunction("SetJumpDelegate", lunex::Fn<&SetJumpDelegate>);
+    L.AddFunction("Jump", lunex::Fn<&Jump>);
+    L.AddFunction("SetShowItemTipsDelegate", lunex::Fn<&SetShowItemTipsDelegate>);
+    L.AddFunction("ShowItemTips", lunex::Fn<&ShowItemTips>);
+    L.AddFunction("SetShowItemDelegate", lunex::Fn<&SetShowItemDelegate>);
+    L.AddFunction("GetItemSceneNode", lunex::Fn<&GetItemSceneNode>);
+    L.AddFunction("SetGameCallback", lunex::Fn<&SetGameCallback>);
+    L.AddFunction("SetJsonGameCallback", lunex::Fn<&SetJsonGameCallback>);
+    L.AddFunction("CallGame", lunex::Fn<&CallGame>);
     L.AddFunction("GetStatus", lunex::Overloads<T, "GetStatus", &GetStatus1, &GetStatus2>);
     L.AddFunction("SetUserData", lunex::Fn<&SetUserData>);
     L.AddFunction("GetUserData", lunex::Fn<&GetUserData>);
+    L.AddFunction("RefreshUserDataTokens", lunex::Fn<&RefreshUserDataTokens>);
+    L.AddFunction("ReconnectRemoteConfigBroker", lunex::Fn<&ReconnectRemoteConfigBroker>);
+    L.AddFunction("GetRemoteConfig", lunex::Fn<&GetRemoteConfig>);
     L.AddFunction("GetBrokerPort", lunex::Fn<&GetBrokerPort>);
     L.AddFunction("GetBrokerAlternateIp1", lunex::Fn<&GetBrokerAlternateIp1>);
     L.AddFunction("GetBrokerAlternateIp2", lunex::Fn<&GetBrokerAlternateIp2>);
     L.AddFunction("SetFont", lunex::Fn<&SetFont>);
+    L.AddFunction("Do", lunex::Fn<&Do>);
+    L.AddFunction("DoJson", lunex::Fn<&DoJson>);
     L.AddFunction("ReportError", lunex::Overloads<T, "ReportError", &ReportError1, &ReportError2>);
     L.AddFunction("Report", lunex::Fn<&Report>);
     L.AddFunction("InitDelegate", lunex::Fn<&InitDelegate>);

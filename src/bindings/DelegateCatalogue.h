@@ -32,6 +32,7 @@
 #include "engine/AudioSource.h"
 #include "engine/Debug.h"
 #include "engine/EventSystem.h"
+#include "engine/Image.h"
 #include "engine/Math.h"
 #include "engine/Type.h"
 #include "engine/VideoPlayer.h"
@@ -74,13 +75,13 @@ using RectTransform = engine::Transform;
 using Camera = engine::Component;
 using AudioSource = engine::AudioSource;
 using VideoPlayer = engine::VideoPlayer;
-using Image = engine::Component;
 using SkeletonRenderer = engine::Component;
 using SkeletonGraphic = engine::Component;
 using SkeletonAnimation = engine::Component;
 // Built since: an alias of the real class.
 using PointerEventData = engine::PointerEventData;
 using StringDictionary = lunex::StringDictionary;
+using Image = engine::Image;
 // Classes not built yet.
 using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;

@@ -91,6 +91,7 @@ struct SystemInfo {
     int systemMemorySize = 4096;    // MB
     std::string operatingSystem = "KIV Headless OS 1.0";
     std::string processorType = "Headless CPU";
+    bool is64BitProcess = sizeof(void*) == 8;
 
     static SystemInfo& Current();
     static void ResetForTesting();

@@ -75,6 +75,49 @@ void WebForm::AddField(std::string name, std::string value) { fields_.emplace_ba
 
 void WebForm::AddField(std::string name, int value) { AddField(std::move(name), std::to_string(value)); }
 
+void WebForm::AddBinaryData(std::string name, std::string bytes) {
+    binaryFields_.emplace_back(std::move(name), std::move(bytes));
+}
+
+std::string WebForm::ContentType() const {
+    return binaryFields_.empty() ? std::string(kContentType) : std::string("multipart/form-data; boundary=") + kBoundary;
+}
+
+namespace {
+
+// A part's name inside its quoted header: quotes and line breaks would end the header early.
+std::string PartName(const std::string& name) {
+    std::string out;
+    for (const char c : name) {
+        if (c == '"') {
+            out += "%22";
+        } else if (c == '\r') {
+            out += "%0D";
+        } else if (c == '\n') {
+            out += "%0A";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WebForm::Body() const {
+    if (binaryFields_.empty()) return Encode();
+    std::string body;
+    const std::string open = std::string("--") + kBoundary + "\r\n";
+    for (const auto& [name, value] : fields_) {
+        body += open + "Content-Disposition: form-data; name=\"" + PartName(name) + "\"\r\n\r\n" + value + "\r\n";
+    }
+    for (const auto& [name, bytes] : binaryFields_) {
+        body += open + "Content-Disposition: form-data; name=\"" + PartName(name) + "\"; filename=\"" + PartName(name) +
+                "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n";
+    }
+    return body + "--" + kBoundary + "--\r\n";
+}
+
 std::string WebForm::Encode() const {
     std::string out;
     for (const auto& [name, value] : fields_) {
@@ -548,7 +591,7 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url) {
 }
 
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, const WebForm& form) {
-    return Post(std::move(url), form.Encode(), WebForm::kContentType);
+    return Post(std::move(url), form.Body(), form.ContentType());
 }
 
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, std::string body, std::string contentType) {

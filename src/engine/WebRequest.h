@@ -25,14 +25,22 @@ struct WebTransfer;
 
 class WebRequestAsyncOperation;
 
-// Text fields of a web form, posted URL-encoded.
+// Fields of a web form: posted URL-encoded while all are text, as multipart form data once a
+// binary field is added.
 class WebForm : public Typed {
     KIV_TYPE(WebForm, Typed, "Engine.WebForm")
 
     static constexpr const char* kContentType = "application/x-www-form-urlencoded";
+    static constexpr const char* kBoundary = "kivFormBoundary7MA4YWxkTrZu0gW";
 
     void AddField(std::string name, std::string value);
     void AddField(std::string name, int value);
+    // A binary field, sent as a file part of that name (application/octet-stream).
+    void AddBinaryData(std::string name, std::string bytes);
+
+    // The body and its content type as posted.
+    std::string Body() const;
+    std::string ContentType() const;
 
     const std::vector<std::pair<std::string, std::string>>& Fields() const { return fields_; }
     // "name=value&..." with names and values percent-encoded as UTF-8 bytes, blanks as "+".
@@ -40,6 +48,7 @@ class WebForm : public Typed {
 
 private:
     std::vector<std::pair<std::string, std::string>> fields_;
+    std::vector<std::pair<std::string, std::string>> binaryFields_;
 };
 
 class WebRequest : public Typed, public std::enable_shared_from_this<WebRequest> {

@@ -1,14 +1,18 @@
 // The activity module's facade from a game script in a state bound as the script host binds it:
 // start-up in the test environment with debug on, the panel root, the status text, the settings
-// properties, and the binding's count and constructor errors.
+// properties, the binding's count and constructor errors, the sign-in against kiv-broker (a bad
+// configuration, then a good one that connects the broker), and the game's delegates.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "activity/DelegateAggregator.h"
 #include "activity/LocalDirectoryHelper.h"
+#include "activity/BrokerSocket.h"
 #include "activity/Logger.h"
+#include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
 #include "engine/Diagnostics.h"
@@ -148,6 +152,171 @@ TEST_F(ActivityScript, AGameScriptSignsInAndItsErrorReportReachesTheReportServic
     EXPECT_EQ(body["extend"][0]["value"], "1356000");
     EXPECT_EQ(body["extend"][1]["value"], "0");
     EXPECT_EQ(body["extend"][2]["value"], "1");
+}
+
+// A game script signs in against kiv-broker, which serves both the configuration and the broker.
+class ActivitySignIn : public ActivityScript {
+protected:
+    void SetUp() override {
+        ActivityScript::SetUp();
+        TessalyDeploymentValues values = TessalySettings::Deployment();
+        values.test.brokerHost = values.test.obelHost = "127.0.0.1";
+        values.test.brokerPort = values.test.obelPort = broker.Port();
+        values.test.brokerAlternateIp1 = values.test.brokerAlternateIp2 = "";
+        TessalySettings::SetDeploymentForTesting(values);
+    }
+    void SetConfig(const std::string& text) { broker.SetRemoteConfig(text, TessalySettings::Deployment().teaKey); }
+    // Frames until the condition holds, for at most five real seconds.
+    bool FramesUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            Frame(0.001);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    bool FramesUntil(const std::string& expr) {
+        return FramesUntil([&] { return Eval(expr) == "true"; });
+    }
+    std::size_t CountCommand(int cmd) {
+        std::size_t n = 0;
+        for (const auto& p : broker.Packets()) n += p.packet["cmd_id"] == cmd ? 1 : 0;
+        return n;
+    }
+
+    kivbroker::Broker broker;
+};
+
+TEST_F(ActivitySignIn, ABadConfigurationTellsTheGameAndTheNextStatusAsksAgainUntilAGoodOneConnectsTheBroker) {
+    SetConfig(R"({"id":3,"remark":"off","isDebug":1})");
+    ASSERT_EQ(Run(R"(
+        tessaly = com.quorrel.tessaly.Tessaly.Instance
+        messages = {}
+        tessaly:SetJsonGameCallback(function(json) messages[#messages + 1] = json end)
+        tessaly.IsDebug = true
+        tessaly:Init(Vector2.New(1280, 720), false, "NoGameRoot")
+    )"),
+              "");
+    // Debug lines all the way to the broker's login, none of them with the token.
+    std::vector<std::string> lines;
+    Logger::HandleLog = [&lines](const std::string& m, const std::string&, int) { lines.push_back(m); };
+    ASSERT_EQ(Run(R"(
+        local data = System.Collections.Generic.Dictionary_string_string.New()
+        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
+                                 sAppId = "app7", sAccessToken = "secret-token", sAcountType = "qq"}) do
+            data:Add(key, value)
+        end
+        tessaly:SetUserData(data)
+    )"),
+              "");
+    ASSERT_TRUE(FramesUntil("#messages == 1"));
+    EXPECT_EQ(Eval("messages[1]"), R"({"type":"tessalyError","content":"cgiFailed"})");
+    EXPECT_EQ(Eval("tessaly:GetRemoteConfig() == nil"), "true");
+    EXPECT_EQ(CountCommand(7000), 1u);
+
+    // The status reports the failure once and asks again; this time the rule applies.
+    SetConfig(R"({"id":7,"isDebug":1,"totalSwitch":1,"ip":"127.0.0.1","port":)" + std::to_string(broker.Port()) +
+              R"(,"cap_ip1":"","cap_ip2":"","function_switch":"shop:1,bag:0",)"
+              R"("sourcelist":{"count":1,"list":[{"url":"http://c.test/a.zip","luacmd5":"m","size":5}]},)"
+              R"("dependency":"g:a.zip"})");
+    EXPECT_EQ(Eval("tessaly:GetStatus('g')"), "资源尚未准备好，请稍后再来~~(Error:CGI Failed)");
+    ASSERT_TRUE(FramesUntil("tessaly:GetRemoteConfig() ~= nil"));
+    EXPECT_EQ(CountCommand(7000), 2u);
+    ASSERT_TRUE(FramesUntil([&] { return CountCommand(1001) > 0; }));
+    EXPECT_EQ(CountCommand(1001), 1u);
+    for (const auto& p : broker.Packets()) {
+        if (p.packet["cmd_id"] != 1001) continue;
+        const auto body = kivbroker::Json::parse(p.packet["body"].get<std::string>());
+        EXPECT_EQ(body["sroleid"], "role9");
+        EXPECT_EQ(body["access_token"], "secret-token");
+    }
+    EXPECT_EQ(Eval("#messages"), "1");
+    EXPECT_EQ(Eval("tessaly:GetStatus('other')"), "资源尚未准备好，请稍后再来~~(Error:Source list empty)");
+    EXPECT_EQ(Eval("tessaly:GetStatus('g', 'bag')"), "资源尚未准备好，请稍后再来~~(Error:function switch closed)");
+    EXPECT_EQ(Eval("tessaly:GetStatus('g', 'shop')"), "资源尚未准备好，请稍后再来~~(Error:Asset Loading)");
+
+    // The broker is a component of its own class beside the configuration connection.
+    BrokerSocket* brokerSocket = Tessaly::Instance().GetBrokerSocketComponent();
+    ASSERT_NE(brokerSocket, nullptr);
+    EXPECT_EQ(&brokerSocket->GetType(), &BrokerSocket::StaticType());
+    EXPECT_NE(static_cast<BrokerSocket*>(Tessaly::Instance().GetRemoteConfigBrokerSocket()), brokerSocket);
+    EXPECT_EQ(brokerSocket->State(), SocketState::Success);
+    bool sawRule = false;
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("secret-token"), std::string::npos) << line;
+        sawRule = sawRule || line.find("匹配到管理端规则：</color>  7  ") != std::string::npos;
+    }
+    EXPECT_TRUE(sawRule);
+}
+
+TEST_F(ActivitySignIn, ReconnectingTheConfigurationConnectionStopsTheRequestAndRestoresTheEndpoint) {
+    broker.SetSilent(true);
+    Tessaly& t = Tessaly::Instance();
+    t.Init({1280, 720}, false, "");
+    RemoteConfigBrokerSocket* socket = t.GetRemoteConfigBrokerSocket();
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->GetHost(), "127.0.0.1");
+    EXPECT_EQ(socket->GetPort(), broker.Port());
+    EXPECT_EQ(socket->State(), SocketState::Disconnect);
+    EXPECT_EQ(t.GetBrokerSocketComponent(), nullptr);
+
+    auto data = std::make_shared<lunex::StringDictionary>(lunex::StringDictionary{
+        {"sOpenId", "o"}, {"sArea", "1"}, {"sPlatID", "1"}, {"sRoleId", "r"}, {"sAppId", "a"}, {"sAccessToken", "t"},
+        {"sAcountType", "1"}});
+    t.SetUserData(data);
+    ASSERT_TRUE(FramesUntil([&] { return CountCommand(7000) == 1; }));
+    socket->SetHost("elsewhere.test");
+    t.ReconnectRemoteConfigBroker();
+    EXPECT_EQ(socket->GetHost(), "127.0.0.1");
+    EXPECT_EQ(socket->State(), SocketState::Disconnect);
+    // No time-out retries and no error answer follow.
+    Frame(60.0);
+    Frame(60.0);
+    EXPECT_EQ(broker.ConnectionCount(), 2);  // the report connection and the one request
+    EXPECT_EQ(socket->Retry(), 0);
+    EXPECT_EQ(t.GetStatus("g"), "资源尚未准备好，请稍后再来~~(Error:Asset Loading)");
+}
+
+TEST_F(ActivityScript, TheGamesDelegatesAreScriptFunctionsOfTheirShapes) {
+    ASSERT_EQ(Run(R"(
+        local Dict = System.Collections.Generic.Dictionary_string_string
+        t = com.quorrel.tessaly.Tessaly.Instance
+        calls = {}
+        local function note(text) calls[#calls + 1] = text end
+        defaultCurrency = t:GetCurrency()
+        sameCurrency = rawequal(t:GetCurrency(), defaultCurrency)
+        noItem = t:GetItemSceneNode("x") == nil
+        t:PlaySound("before")
+        local icon = Engine.SceneObject.New("icon"):AddComponent("Engine.UI.Image")
+        item = Engine.SceneObject.New("item")
+        t:SetPlaySoundDelegate(function(id) note("sound " .. id) end)
+        t:SetShowItemIconDelegate(function(image, id) note("icon " .. image.sceneObject.name .. " " .. id) end)
+        t:SetJumpDelegate(function(kind, content) note("jump " .. kind .. " " .. content) end)
+        t:SetShowItemTipsDelegate(function(path, id) note("tips " .. path .. " " .. id) end)
+        t:SetShowItemDelegate(function(desc) note("item " .. desc) return item end)
+        t:SetGetCurrencyDelegate(function() local d = Dict.New() d:Add("gold", "3") return d end)
+        t:SetGetAccountTokenDelegate(function() local d = Dict.New() d:Add("sAccessToken", "new") return d end)
+        t:SetGameCallback(function(d) note("game " .. d:get_Item("type") .. " " .. d:get_Item("name")) end)
+        t:PlaySound("s")
+        t:ShowItemIcon(icon, 7)
+        t:Jump("shop", "12")
+        t:ShowItemTips("a/b", 8)
+        gotItem = t:GetItemSceneNode("sword") == item
+        gold = t:GetCurrency():get_Item("gold")
+        t:RefreshUserDataTokens()
+        token = t:GetUserData():get_Item("sAccessToken")
+        t:CallGame('{"type":"assetLoadError","name":"g"}')
+        t:SetJsonGameCallback(function(json) note("json " .. json) end)
+        t:CallGame('{"type":"x"}')
+        t:Do(Dict.New())
+        t:DoJson("{}")
+    )"),
+              "");
+    EXPECT_EQ(Eval("table.concat(calls, ';')"),
+              "sound s;icon icon 7;jump shop 12;tips a/b 8;item sword;game assetLoadError g;json {\"type\":\"x\"}");
+    EXPECT_EQ(Eval("sameCurrency and noItem and gotItem"), "true");
+    EXPECT_EQ(Eval("gold .. token"), "3new");
+    EXPECT_EQ(Eval("t:GetStatus('g')"), "资源尚未准备好，请稍后再来~~(Error:Asset Failed)");
 }
 
 }  // namespace

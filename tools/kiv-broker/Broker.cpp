@@ -1,4 +1,5 @@
 #include "kiv-broker/Broker.h"
+#include "kiv-broker/ConfigCipher.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <random>
 #include <stdexcept>
 
 namespace kivbroker {
@@ -80,6 +82,24 @@ void Broker::Wake() {
 void Broker::SetAnswer(std::int64_t cmdId, Json answer) {
     std::lock_guard lock(mutex_);
     answers_[cmdId] = std::move(answer);
+}
+
+void Broker::ClearAnswer(std::int64_t cmdId) {
+    std::lock_guard lock(mutex_);
+    answers_.erase(cmdId);
+}
+
+Json Broker::RemoteConfigReply(const std::string& configText, const std::string& key, const Json& ret,
+                               const Json& seqId) {
+    std::mt19937 generator{std::random_device{}()};
+    const auto random = [&generator] { return static_cast<std::uint8_t>(generator() & 0xFF); };
+    const Json resp = {{"body", ConfigBase64(ConfigEncipher(configText, key, random))}};
+    const Json body = {{"ret", ret}, {"resp", resp.dump()}};
+    return Json{{"type", 2}, {"cmd_id", 7000}, {"seq_id", seqId}, {"body", body.dump()}};
+}
+
+void Broker::SetRemoteConfig(const std::string& configText, const std::string& key, const Json& ret) {
+    SetAnswer(7000, RemoteConfigReply(configText, key, ret, nullptr));
 }
 
 void Broker::SetSilent(bool silent) {
@@ -211,7 +231,11 @@ void Broker::Consume(Connection& c) {
         if (silent_ || !packet.is_object() || !packet.contains("cmd_id") || !packet["cmd_id"].is_number_integer()) continue;
         auto it = answers_.find(packet["cmd_id"].get<std::int64_t>());
         if (it == answers_.end()) continue;
-        const std::vector<std::uint8_t> answer = Frame(it->second.dump());
+        Json reply = it->second;
+        if (reply.is_object() && reply.contains("seq_id") && reply["seq_id"].is_null() && packet.contains("seq_id")) {
+            reply["seq_id"] = packet["seq_id"];
+        }
+        const std::vector<std::uint8_t> answer = Frame(reply.dump());
         WriteAll(c.fd, answer.data(), answer.size());
     }
 }

@@ -45,8 +45,16 @@ public:
 
     std::uint16_t Port() const { return port_; }
 
-    // After each packet with this "cmd_id", the answer goes back as a frame on its connection.
+    // After each packet with this "cmd_id", the answer goes back as a frame on its connection; a
+    // null "seq_id" in it is replaced by the packet's (answers by call id).
     void SetAnswer(std::int64_t cmdId, Json answer);
+    void ClearAnswer(std::int64_t cmdId);
+    // The configuration service (command 7000): answers with "ret" and the configuration text,
+    // enciphered under the key with fresh random bytes.
+    void SetRemoteConfig(const std::string& configText, const std::string& key, const Json& ret = 0);
+    // The reply packet that SetRemoteConfig answers with (under this call id).
+    static Json RemoteConfigReply(const std::string& configText, const std::string& key, const Json& ret,
+                                  const Json& seqId);
     // No answers at all while set.
     void SetSilent(bool silent);
     // Pushes bytes to the newest open connection; false when there is none.
