@@ -12,6 +12,7 @@
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "presentation/PresentationTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "ui/lists/ListsTypes.h"
@@ -35,6 +36,7 @@ void RegisterAllTypes() {
     RegisterNetTypes();
     Halvane::RegisterCloudTypes();
     RegisterWorldTypes();
+    RegisterPresentationTypes();
     RegisterListsTypes();
     Download::RegisterUpdateTypes();
     RegisterPlatformTypes();
