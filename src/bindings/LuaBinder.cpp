@@ -124,6 +124,8 @@
 #include "voice/ZavNativeWrap.h"
 #include "voice/ZavRoomWrap.h"
 #include "voice/ZavSDKInitWrap.h"
+#include "presentation/PhotoBaseWrap.h"
+#include "presentation/PhotoProducerWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CSAStarPathUtilWrap.h"
@@ -289,9 +291,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CameraMmoFollowWrap::Register(L);
     Framework_CameraFollowArgWrap::Register(L);
     Framework_CameraShakeWrap::Register(L);
-    // Framework_PhotoProducerWrap::Register(L);
-    // Framework_PhotoProducerCacheWrap::Register(L);
-    // Framework_PhotoBaseWrap::Register(L);
+    Framework_PhotoProducerWrap::Register(L);
+    Framework_PhotoProducerCacheWrap::Register(L);
+    Framework_PhotoBaseWrap::Register(L);
     Framework_DirtyWordFilterWrap::Register(L);
     Framework_ScrollDirWrap::Register(L);
     Framework_OSDefWrap::Register(L);
@@ -329,7 +331,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
     Framework_CameraFollowBaseWrap::Register(L);
-    // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
+    Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
