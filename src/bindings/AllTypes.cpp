@@ -9,6 +9,7 @@
 #include "middleware/audio/AudioTypes.h"
 #include "middleware/chart/ChartTypes.h"
 #include "middleware/pathgrid/PathGridTypes.h"
+#include "middleware/skeletal/SkeletalTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -30,6 +31,7 @@ void RegisterAllTypes() {
     mw::audio::RegisterAudioTypes();
     mw::pathgrid::RegisterPathGridTypes();
     mw::chart::RegisterChartTypes();
+    mw::skeletal::RegisterSkeletalTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();

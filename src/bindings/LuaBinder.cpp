@@ -32,6 +32,7 @@
 #include "bindings/EngineServicesWrap.h"
 #include "bindings/EngineWrap.h"
 #include "bindings/SonraWrap.h"
+#include "bindings/SkeltaWrap.h"
 #include "bindings/TweenWrap.h"
 #include "cloud/DrovelBufferWrap.h"
 #include "cloud/HRobotEngineWrap.h"
@@ -629,10 +630,19 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 9. The skeletal-animation runtime.
     m.Open("Skelta");
+    Skelta_EventDataWrap::Register(L);
+    Skelta_EventWrap::Register(L);
+    Skelta_AnimationWrap::Register(L);
+    Skelta_SkeletonDataWrap::Register(L);
+    Skelta_TrackEntryWrap::Register(L);
+    Skelta_AnimationStateWrap::Register(L);
     m.Open("AnimationState");
     m.Constructors();
     m.Close();
     m.Open("Runtime");
+    Skelta_Runtime_SkeletonRendererWrap::Register(L);
+    Skelta_Runtime_SkeletonAnimationWrap::Register(L);
+    Skelta_Runtime_SkeletonGraphicWrap::Register(L);
     m.Constructors();
     for (const char* name : {"SkeletonRenderer", "SkeletonGraphic", "SkeletonUtility", "Modules"}) {
         m.Open(name);

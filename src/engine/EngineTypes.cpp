@@ -16,6 +16,7 @@
 #include "engine/Font.h"
 #include "engine/Image.h"
 #include "engine/Material.h"
+#include "engine/MeshFilter.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
 #include "engine/PhysicsRaycaster.h"
@@ -55,6 +56,7 @@ void RegisterEngineTypes() {
     RegisterType<MeshRenderer>();
     RegisterType<SpriteRenderer>();
     RegisterType<LineRenderer>();
+    RegisterType<MeshFilter>();
     RegisterType<PolygonCollider2D>();
     RegisterType<NavMesh>();
     RegisterType<NavMeshPath>();

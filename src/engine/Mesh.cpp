@@ -25,6 +25,14 @@ void Mesh::Clear() {
     uv2.clear();
     uv3.clear();
     triangles.clear();
+    bounds = {};
+}
+
+void Mesh::RecalculateBounds() {
+    bounds = {};
+    if (vertices.empty()) return;
+    bounds = Bounds(vertices[0], {});
+    for (const Vector3& v : vertices) bounds.Encapsulate(v);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Bounds.h"
 #include "engine/Math.h"
 #include "engine/Object.h"
 
@@ -27,8 +28,10 @@ class Mesh : public Object {
     Mesh() = default;
     explicit Mesh(std::string name) : Object(std::move(name)) {}
 
-    // Empties every array.
+    // Empties every array and the bounds.
     void Clear();
+    // The bounds become the box around the vertices (an empty box at the origin without any).
+    void RecalculateBounds();
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }
 
@@ -40,6 +43,8 @@ class Mesh : public Object {
     std::vector<Vector4> uv0, uv1, uv2, uv3;
     // Three indices per triangle, into the vertex arrays.
     std::vector<int> triangles;
+    // The local box around the vertices, as last recalculated or set.
+    Bounds bounds{};
 };
 
 }  // namespace engine

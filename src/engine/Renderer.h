@@ -33,6 +33,11 @@ class Renderer : public Component {
     Material* material();
     void SetMaterial(Material* material) { SetSharedMaterial(material); }
     std::vector<Material*> materials();
+    // Its own copy of the first material (if it has one) stops being its own: it stays alive (in
+    // the asset store) when replaced or when the renderer goes, for whoever took it over.
+    void DisownMaterial() {
+        if (!owned_.empty()) owned_[0] = false;
+    }
 
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
