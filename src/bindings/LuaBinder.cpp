@@ -127,6 +127,7 @@
 #include "voice/ZavSDKInitWrap.h"
 #include "presentation/PhotoBaseWrap.h"
 #include "presentation/PhotoProducerWrap.h"
+#include "presentation/SkeltaComponentsWrap.h"
 #include "world/AStarPathFinderWrap.h"
 #include "world/CameraFollowWrap.h"
 #include "world/CSAStarPathUtilWrap.h"
@@ -611,8 +612,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_CSGameUtilsWrap::Register(L);
     Kiv_CSTweenUtilsWrap::Register(L);
     Kiv_CSAStarPathUtilWrap::Register(L);
-    // Kiv_SkeltaActionEventHandlerWrap::Register(L);
-    // Kiv_SkeltaOverrideRendererWrap::Register(L);
+    Kiv_SkeltaActionEventHandlerWrap::Register(L);
+    Kiv_SkeltaOverrideRendererWrap::Register(L);
     // Kiv_LayraCharacterComponentWrap::Register(L);
     Kiv_SonraAudioMgrWrap::Register(L);
     Kiv_SonraLanguageMgrWrap::Register(L);
