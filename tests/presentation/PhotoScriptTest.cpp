@@ -7,37 +7,11 @@
 #include <string>
 
 #include "bindings/BindingsTestSupport.h"
-#include "engine/EngineTestSupport.h"
+#include "presentation/ScriptFixture.h"
 
 namespace {
 
-class PhotoScript : public kivtest::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        L = bindings_test::NewBoundState();
-    }
-    void TearDown() override {
-        L.reset();
-        EngineTest::TearDown();
-    }
-    std::string Eval(const std::string& expr) {
-        L->DoString("__probe = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__probe");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
-    std::string Error(const std::string& code) {
-        try {
-            L->DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
-    std::unique_ptr<lunex::LuaState> L;
-};
+using PhotoScript = presentation_test::ScriptTest;
 
 TEST_F(PhotoScript, AnImageBorrowsShowsAndGetsItsPooledRigBack) {
     L->DoString(R"(

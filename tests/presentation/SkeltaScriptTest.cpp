@@ -7,17 +7,16 @@
 #include <string>
 
 #include "bindings/BindingsTestSupport.h"
-#include "engine/EngineTestSupport.h"
+#include "presentation/ScriptFixture.h"
 #include "presentation/SkeltaActionEventHandler.h"
 #include "presentation/SkeltaOverrideRenderer.h"
 
 namespace {
 
-class SkeltaScript : public kivtest::EngineTest {
+class SkeltaScript : public presentation_test::ScriptTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        L = bindings_test::NewBoundState();
+        ScriptTest::SetUp();
         // A character with a clip keyed twice, one key without a string.
         L->DoString(R"(
             data = Skelta.SkeletonData.New("hero")
@@ -32,27 +31,10 @@ protected:
         )");
     }
     void TearDown() override {
-        L.reset();
         Kiv::SkeltaActionEventHandler::ACTIONSTART = "actionStart";
         Kiv::SkeltaOverrideRenderer::dissolveRangePropName = "_DissolveRange";
-        EngineTest::TearDown();
+        ScriptTest::TearDown();
     }
-    std::string Eval(const std::string& expr) {
-        L->DoString("__probe = tostring(" + expr + ")");
-        lua_getglobal(L->L(), "__probe");
-        std::string v = lua_tostring(L->L(), -1);
-        lua_pop(L->L(), 1);
-        return v;
-    }
-    std::string Error(const std::string& code) {
-        try {
-            L->DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
-    std::unique_ptr<lunex::LuaState> L;
 };
 
 TEST_F(SkeltaScript, ACharactersNotificationsReachTheLastScriptListenerWithItsTable) {

@@ -16,6 +16,15 @@ C* Once(engine::Component& owner) {
     return c != nullptr ? c : owner.AddComponent<C>();
 }
 
+// The starting clip on track 0, once the data has it; no name clears the track.
+void PlayStartingClip(AnimationState& state, const std::string& name, bool loop) {
+    if (name.empty()) {
+        state.ClearTrack(0);
+        return;
+    }
+    if (state.Data() && state.Data()->FindAnimation(name)) state.SetAnimation(0, name, loop);
+}
+
 }  // namespace
 
 SkeletonRenderer::SkeletonRenderer() : mesh_(std::make_unique<engine::Mesh>("Skeleton Mesh")) {}
@@ -67,13 +76,7 @@ void SkeletonAnimation::SetAnimationName(const std::string& name) {
     BeginStartingClip();
 }
 
-void SkeletonAnimation::BeginStartingClip() {
-    if (animationName_.empty()) {
-        state_->ClearTrack(0);
-        return;
-    }
-    if (state_->Data() && state_->Data()->FindAnimation(animationName_)) state_->SetAnimation(0, animationName_, loop_);
-}
+void SkeletonAnimation::BeginStartingClip() { PlayStartingClip(*state_, animationName_, loop_); }
 
 void SkeletonAnimation::Update() {
     state_->Update(engine::Time::deltaTime() * timeScale_);
@@ -90,15 +93,7 @@ void SkeletonGraphic::SetStartingAnimation(const std::string& name) {
     BeginStartingClip();
 }
 
-void SkeletonGraphic::BeginStartingClip() {
-    if (startingAnimation_.empty()) {
-        state_->ClearTrack(0);
-        return;
-    }
-    if (state_->Data() && state_->Data()->FindAnimation(startingAnimation_)) {
-        state_->SetAnimation(0, startingAnimation_, startingLoop_);
-    }
-}
+void SkeletonGraphic::BeginStartingClip() { PlayStartingClip(*state_, startingAnimation_, startingLoop_); }
 
 void SkeletonGraphic::Update() { state_->Update(engine::Time::deltaTime() * timeScale_); }
 
