@@ -51,6 +51,8 @@ TEST_F(SkeltaScript, ACharactersNotificationsReachTheLastScriptListenerWithItsTa
         local count = function(entry) starts = starts + 1 end
         skeleton.AnimationState.Start = skeleton.AnimationState.Start + count
         unsubscribe = function() skeleton.AnimationState.Start = skeleton.AnimationState.Start - count end
+        updates = 0
+        skeleton.UpdateLocal = skeleton.UpdateLocal + function(s) if s == skeleton then updates = updates + 1 end end
     )");
     Frame();
     L->DoString(R"(
@@ -63,6 +65,7 @@ TEST_F(SkeltaScript, ACharactersNotificationsReachTheLastScriptListenerWithItsTa
               "panel:attack/go/,panel:attack/go/,panel:attack/hit/,panel:attack/sound/slash,"
               "panel:attack/actionComplete/");
     EXPECT_EQ(Eval("starts"), "1");
+    EXPECT_EQ(Eval("updates"), "11");
     EXPECT_EQ(Eval("entry.Animation.Name .. ' ' .. entry.TrackIndex .. ' ' .. tostring(entry.Loop)"), "attack 0 false");
     EXPECT_EQ(Eval("Kiv.SkeltaActionEventHandler.ACTIONCOMPLETE"), "actionComplete");
     EXPECT_TRUE(bindings_test::Contains(Error("handler:AddActionEventListener()"),
@@ -75,6 +78,7 @@ TEST_F(SkeltaScript, TheOverrideRendererTakesScriptValuesOnItsCopy) {
         atlas = Engine.Material.New("Skelta/Skeleton")
         atlas:SetFloat("_Fade", 0.5)
         skeleton:SetAtlasMaterial(atlas)
+        skeleton.OnRebuild = skeleton.OnRebuild + function(r) rebuilt = r end
         skeleton:LateUpdateMesh()
         over = hero:AddComponent("Kiv.SkeltaOverrideRenderer")
         before = over:GetFloat("_Fade")
@@ -85,6 +89,7 @@ TEST_F(SkeltaScript, TheOverrideRendererTakesScriptValuesOnItsCopy) {
         over:UpdateWorldRangeY()
         range = over.instanceMaterial:GetVector(Kiv.SkeltaOverrideRenderer.dissolveRangePropName)
     )");
+    EXPECT_EQ(Eval("rebuilt == skeleton"), "true");
     EXPECT_EQ(Eval("before"), "0.5");
     EXPECT_EQ(Eval("copied"), "false");
     EXPECT_EQ(Eval("over.hasInstanceMaterial"), "true");
