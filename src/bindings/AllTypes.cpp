@@ -10,6 +10,7 @@
 #include "middleware/chart/ChartTypes.h"
 #include "middleware/pathgrid/PathGridTypes.h"
 #include "middleware/portrait/PortraitTypes.h"
+#include "middleware/skeletal/SkeletalTypes.h"
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
@@ -32,6 +33,7 @@ void RegisterAllTypes() {
     mw::pathgrid::RegisterPathGridTypes();
     mw::chart::RegisterChartTypes();
     mw::portrait::RegisterPortraitTypes();
+    mw::skeletal::RegisterSkeletalTypes();
     RegisterCoreTypes();
     RegisterStartupTypes();
     RegisterResourceTypes();

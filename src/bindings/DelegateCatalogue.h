@@ -58,6 +58,13 @@ class Resource;
 namespace Framework::HotUpdate {
 class ResponseVersionManifestData;
 }
+namespace mw::skeletal {
+class Event;
+class SkeletonAnimation;
+class SkeletonGraphic;
+class SkeletonRenderer;
+class TrackEntry;
+}  // namespace mw::skeletal
 
 namespace Delegates {
 
@@ -75,21 +82,21 @@ using RectTransform = engine::Transform;
 using Camera = engine::Component;
 using AudioSource = engine::AudioSource;
 using VideoPlayer = engine::VideoPlayer;
-using SkeletonRenderer = engine::Component;
-using SkeletonGraphic = engine::Component;
-using SkeletonAnimation = engine::Component;
+using Image = engine::Image;
 // Built since: an alias of the real class.
 using PointerEventData = engine::PointerEventData;
 using StringDictionary = lunex::StringDictionary;
-using Image = engine::Image;
+using SkeletonRenderer = mw::skeletal::SkeletonRenderer;
+using SkeletonGraphic = mw::skeletal::SkeletonGraphic;
+using SkeletonAnimation = mw::skeletal::SkeletonAnimation;
+using TrackEntry = mw::skeletal::TrackEntry;
+using SkeletalEvent = mw::skeletal::Event;
 // Classes not built yet.
 using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
 using WWWImageResource = engine::Typed;
 using NodeWrapper = engine::Typed;
 using QDirRoleInfo = engine::Typed;
-using TrackEntry = engine::Typed;
-using SkeletalEvent = engine::Typed;
 using MeshInstruction = engine::Typed;
 // Enumerations and records not built yet.
 using SDKFeature = RekkonAPI::SDKFeature;

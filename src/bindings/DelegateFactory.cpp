@@ -12,6 +12,8 @@
 #include "engine/Transform.h"
 #include "lunex/DelegateBridge.h"
 #include "lunex/LuaState.h"
+#include "middleware/skeletal/AnimationState.h"
+#include "middleware/skeletal/SkeletonComponents.h"
 #include "resources/Resource.h"
 #include "update/VersionData.h"
 

@@ -32,6 +32,7 @@
 #include "bindings/EngineServicesWrap.h"
 #include "bindings/EngineWrap.h"
 #include "bindings/SonraWrap.h"
+#include "bindings/SkeltaWrap.h"
 #include "bindings/TweenWrap.h"
 #include "cloud/DrovelBufferWrap.h"
 #include "cloud/HRobotEngineWrap.h"
@@ -62,7 +63,10 @@
 #include "presentation/BlurEffectRawImageWrap.h"
 #include "presentation/FogSetterWrap.h"
 #include "presentation/LayraCharacterComponentWrap.h"
+#include "presentation/PhotoBaseWrap.h"
+#include "presentation/PhotoProducerWrap.h"
 #include "presentation/PostEffectComponentWrap.h"
+#include "presentation/SkeltaComponentsWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -298,9 +302,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_CameraMmoFollowWrap::Register(L);
     Framework_CameraFollowArgWrap::Register(L);
     Framework_CameraShakeWrap::Register(L);
-    // Framework_PhotoProducerWrap::Register(L);
-    // Framework_PhotoProducerCacheWrap::Register(L);
-    // Framework_PhotoBaseWrap::Register(L);
+    Framework_PhotoProducerWrap::Register(L);
+    Framework_PhotoProducerCacheWrap::Register(L);
+    Framework_PhotoBaseWrap::Register(L);
     Framework_DirtyWordFilterWrap::Register(L);
     Framework_ScrollDirWrap::Register(L);
     Framework_OSDefWrap::Register(L);
@@ -338,7 +342,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_SingletonScenelet_Framework_SocketMgrWrap::Register(L);
     Singleton_Framework_LocalStorageWrap::Register(L);
     Framework_CameraFollowBaseWrap::Register(L);
-    // Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
+    Framework_Singleton_Framework_PhotoProducerCacheWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_VersionMgrWrap::Register(L);
     Framework_Singleton_Framework_HotUpdate_GameUpdateMgrWrap::Register(L);
     Framework_SingletonScenelet_Framework_CopyFileFromObbProcessorWrap::Register(L);
@@ -620,8 +624,8 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_CSGameUtilsWrap::Register(L);
     Kiv_CSTweenUtilsWrap::Register(L);
     Kiv_CSAStarPathUtilWrap::Register(L);
-    // Kiv_SkeltaActionEventHandlerWrap::Register(L);
-    // Kiv_SkeltaOverrideRendererWrap::Register(L);
+    Kiv_SkeltaActionEventHandlerWrap::Register(L);
+    Kiv_SkeltaOverrideRendererWrap::Register(L);
     Kiv_LayraCharacterComponentWrap::Register(L);
     Kiv_SonraAudioMgrWrap::Register(L);
     Kiv_SonraLanguageMgrWrap::Register(L);
@@ -639,10 +643,19 @@ void LuaBinder::Bind(lunex::LuaState& L) {
 
     // 9. The skeletal-animation runtime.
     m.Open("Skelta");
+    Skelta_EventDataWrap::Register(L);
+    Skelta_EventWrap::Register(L);
+    Skelta_AnimationWrap::Register(L);
+    Skelta_SkeletonDataWrap::Register(L);
+    Skelta_TrackEntryWrap::Register(L);
+    Skelta_AnimationStateWrap::Register(L);
     m.Open("AnimationState");
     m.Constructors();
     m.Close();
     m.Open("Runtime");
+    Skelta_Runtime_SkeletonRendererWrap::Register(L);
+    Skelta_Runtime_SkeletonAnimationWrap::Register(L);
+    Skelta_Runtime_SkeletonGraphicWrap::Register(L);
     m.Constructors();
     for (const char* name : {"SkeletonRenderer", "SkeletonGraphic", "SkeletonUtility", "Modules"}) {
         m.Open(name);

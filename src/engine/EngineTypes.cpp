@@ -17,6 +17,7 @@
 #include "engine/Image.h"
 #include "engine/Light.h"
 #include "engine/Material.h"
+#include "engine/MeshFilter.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
 #include "engine/PhysicsRaycaster.h"

@@ -37,8 +37,10 @@ class Mesh : public Object {
     Mesh() = default;
     explicit Mesh(std::string name) : Object(std::move(name)) {}
 
-    // Empties every array.
+    // Empties every array and the bounds.
     void Clear();
+    // The bounds become the box around the vertices (an empty box at the origin without any).
+    void RecalculateBounds();
 
     int vertexCount() const { return static_cast<int>(vertices.size()); }
 

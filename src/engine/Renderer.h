@@ -34,6 +34,11 @@ class Renderer : public Component {
     Material* material();
     void SetMaterial(Material* material) { SetSharedMaterial(material); }
     std::vector<Material*> materials();
+    // Its own copy of the first material (if it has one) stops being its own: it stays alive (in
+    // the asset store) when replaced or when the renderer goes, for whoever took it over.
+    void DisownMaterial() {
+        if (!owned_.empty()) owned_[0] = false;
+    }
 
     int sortingOrder() const { return sortingOrder_; }
     void SetSortingOrder(int order) { sortingOrder_ = order; }
@@ -86,21 +91,6 @@ protected:
 private:
     std::string meshName_;
     Bounds localBounds_;
-};
-
-// Holds the mesh a mesh renderer of the same object draws. A destroyed mesh reads as none.
-class MeshFilter : public Component {
-    KIV_TYPE(MeshFilter, Component, "Engine.MeshFilter")
-    KIV_COPYABLE(MeshFilter)
-
-    Mesh* mesh() const { return mesh_.Get(); }
-    void SetMesh(Mesh* mesh) { mesh_ = Ref<Mesh>(mesh); }
-    Mesh* sharedMesh() const { return mesh(); }
-    void SetSharedMesh(Mesh* mesh) { SetMesh(mesh); }
-    void CopyFields(const MeshFilter& source) { mesh_ = source.mesh_; }
-
-private:
-    Ref<Mesh> mesh_;
 };
 
 // Draws a mesh deformed by a skeleton: the mesh's vertices follow the bone transforms. Headless,
