@@ -144,10 +144,9 @@ void LuaState::Start() {
 }
 
 void LuaState::DoFile(const std::string& name) {
-    LuaFileLoader& loader = LuaFileLoader::Instance();
-    std::optional<std::vector<std::uint8_t>> bytes = loader.ReadFile(name);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadScript(name);
     if (!bytes) {
-        throw LuaException("cannot open " + name + ": No such file or directory" + loader.FindFileError(name));
+        throw LuaException("cannot open " + name + ": No such file or directory" + ScriptSearchReport(name));
     }
     RunChunk(reinterpret_cast<const char*>(bytes->data()), bytes->size(), "@" + name);
 }
