@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/Type.h"
+#include "lunex/Convention.h"
 #include "lunex/Exceptions.h"
 #include "lunex/Lua.h"
 #include "lunex/LuaRef.h"
@@ -134,6 +135,9 @@ public:
     void CloseEnum();
     void OpenStaticLibrary(std::string_view name);
     void CloseStaticLibrary();
+    // The convention of the functions added from here on (Plain until set).
+    void SetConvention(Convention convention) { convention_ = convention; }
+    Convention GetConvention() const { return convention_; }
     // A later registration of the same name in the same table replaces the earlier one.
     void AddFunction(const char* name, lua_CFunction fn);
     // A class or enumeration variable: either function may be null. Getters are called with the
@@ -204,6 +208,7 @@ private:
     std::vector<Frame> frames_;
     std::exception_ptr lastError_;
     std::string lastErrorMessage_;
+    Convention convention_ = Convention::Plain;
 };
 
 template <class... A>

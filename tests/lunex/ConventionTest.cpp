@@ -22,17 +22,8 @@ class ConventionTest : public ::testing::Test {
 protected:
     ConventionTest() {
         lunex_test::RegisterAll(game);
-        module.OpenModule();
-        module.OpenModule("Framework");
-        Framework_TestThingWrap::Register<lunex::TrueFirstConvention>(module);
-        module.OpenModule("Sub");
-        Framework_Sub_TestPlainWrap::Register<lunex::TrueFirstConvention>(module);
-        module.CloseModule();
-        module.OpenModule("Util");
-        Framework_TestUtilWrap::Register<lunex::TrueFirstConvention>(module);
-        module.CloseModule();
-        module.CloseModule();
-        module.CloseModule();
+        module.SetConvention(lunex::Convention::TrueFirst);
+        lunex_test::RegisterAll(module);
         for (lunex::LuaState* s : {&game, &module}) {
             lunex::PushObject(s->L(), &thing);
             lua_setglobal(s->L(), "thing");

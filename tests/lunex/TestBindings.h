@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/Object.h"
-#include "lunex/Convention.h"
 #include "lunex/DebugLog.h"
 #include "lunex/FileLoader.h"
 #include "lunex/LuaState.h"
@@ -120,21 +119,20 @@ LUNEX_ENUM(Framework::TestColor, "Framework.TestColor");
 
 struct Framework_TestThingWrap {
     static std::string Describe(Framework::TestThing& self) { return self.GetName() + "#" + std::to_string(self.count); }
-    template <class Conv = lunex::PlainConvention>
     static void Register(lunex::LuaState& L) {
         using T = Framework::TestThing;
         L.OpenClass(T::StaticType(), &engine::Object::StaticType());
-        L.AddFunction("Add", Conv::template Wrap<lunex::Fn<&T::Add>>);
-        L.AddFunction("Twice", Conv::template Wrap<lunex::Fn<&T::Twice>>);
-        L.AddFunction("Log", Conv::template Wrap<lunex::Overloads<T, "Log", lunex::Pick<void(const std::string&)>(&T::Log),
-                                              lunex::Pick<void(const std::string&, const std::string&)>(&T::Log)>>);
-        L.AddFunction("Pick", Conv::template Wrap<lunex::Overloads<T, "Pick", lunex::Pick<std::string(int)>(&T::Pick),
+        L.AddFunction("Add", lunex::Fn<&T::Add>);
+        L.AddFunction("Twice", lunex::Fn<&T::Twice>);
+        L.AddFunction("Log", lunex::Overloads<T, "Log", lunex::Pick<void(const std::string&)>(&T::Log),
+                                              lunex::Pick<void(const std::string&, const std::string&)>(&T::Log)>);
+        L.AddFunction("Pick", lunex::Overloads<T, "Pick", lunex::Pick<std::string(int)>(&T::Pick),
                                                lunex::Pick<std::string(const std::string&)>(&T::Pick),
-                                               lunex::Pick<std::string(T*)>(&T::Pick)>>);
-        L.AddFunction("Fail", Conv::template Wrap<lunex::Fn<&T::Fail>>);
-        L.AddFunction("Self", Conv::template Wrap<lunex::Fn<&T::Self>>);
-        L.AddFunction("Kill", Conv::template Wrap<lunex::Fn<&T::Kill>>);
-        L.AddFunction("Describe", Conv::template Wrap<lunex::Fn<&Describe>>);
+                                               lunex::Pick<std::string(T*)>(&T::Pick)>);
+        L.AddFunction("Fail", lunex::Fn<&T::Fail>);
+        L.AddFunction("Self", lunex::Fn<&T::Self>);
+        L.AddFunction("Kill", lunex::Fn<&T::Kill>);
+        L.AddFunction("Describe", lunex::Fn<&Describe>);
         L.AddFunction("__eq", lunex::ObjectEq);
         L.AddFunction("__tostring", lunex::ToString);
         L.AddConstant("Limit", 0.5);
@@ -160,11 +158,10 @@ struct Framework_TestChildWrap {
 };
 
 struct Framework_Sub_TestPlainWrap {
-    template <class Conv = lunex::PlainConvention>
     static void Register(lunex::LuaState& L) {
         using T = Framework::Sub::TestPlain;
         L.OpenClass(T::StaticType(), &engine::Typed::StaticType());
-        L.AddFunction("New", Conv::template Wrap<lunex::Ctor<T, lunex::Args<>, lunex::Args<int>, lunex::Args<std::string, int>>>);
+        L.AddFunction("New", lunex::Ctor<T, lunex::Args<>, lunex::Args<int>, lunex::Args<std::string, int>>);
         L.AddFunction("__tostring", lunex::ToString);
         L.AddVariable("value", lunex::Getter<&T::value>, lunex::Setter<&T::value>);
         L.AddVariable("name", lunex::Getter<&T::name>, lunex::Setter<&T::name>);
@@ -186,18 +183,17 @@ struct Framework_TestColorWrap {
 };
 
 struct Framework_TestUtilWrap {
-    template <class Conv = lunex::PlainConvention>
     static void Register(lunex::LuaState& L) {
         using U = Framework::TestUtil;
         L.OpenStaticLibrary("TestUtil");
-        L.AddFunction("Sum", Conv::template Wrap<lunex::Fn<&U::Sum>>);
-        L.AddFunction("Join", Conv::template Wrap<lunex::Fn<&U::Join>>);
-        L.AddFunction("Divide", Conv::template Wrap<lunex::Fn<&U::Divide>>);
-        L.AddFunction("MinMax", Conv::template Wrap<lunex::Fn<&U::MinMax>>);
-        L.AddFunction("Bump", Conv::template Wrap<lunex::Fn<&U::Bump>>);
-        L.AddFunction("MakePlain", Conv::template Wrap<lunex::Fn<&U::MakePlain>>);
-        L.AddFunction("SharedArray", Conv::template Wrap<lunex::Fn<&U::SharedArray>>);
-        L.AddFunction("Name", Conv::template Wrap<lunex::Fn<&U::Name>>);
+        L.AddFunction("Sum", lunex::Fn<&U::Sum>);
+        L.AddFunction("Join", lunex::Fn<&U::Join>);
+        L.AddFunction("Divide", lunex::Fn<&U::Divide>);
+        L.AddFunction("MinMax", lunex::Fn<&U::MinMax>);
+        L.AddFunction("Bump", lunex::Fn<&U::Bump>);
+        L.AddFunction("MakePlain", lunex::Fn<&U::MakePlain>);
+        L.AddFunction("SharedArray", lunex::Fn<&U::SharedArray>);
+        L.AddFunction("Name", lunex::Fn<&U::Name>);
         L.CloseStaticLibrary();
     }
 };
