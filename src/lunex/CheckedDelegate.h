@@ -121,4 +121,26 @@ DelegateOp CheckDelegate(lua_State* L, int idx, D& out) {
     return op;
 }
 
+// A callback parameter of a bound member, read with CheckDelegate: the callback and what to do
+// with it.
+template <DelegateType D>
+struct CheckedArg {
+    D callback;
+    DelegateOp op = DelegateOp::Set;
+};
+
+template <DelegateType D>
+struct Stack<CheckedArg<D>> {
+    static std::string Name() { return D::StaticType().FullName(); }
+    static CheckedArg<D> Get(lua_State* L, int idx) {
+        CheckedArg<D> arg;
+        arg.op = CheckDelegate<D>(L, idx, arg.callback);
+        return arg;
+    }
+    static bool Test(lua_State* L, int idx) {
+        const int t = lua_type(L, idx);
+        return t == LUA_TNIL || t == LUA_TNONE || t == LUA_TFUNCTION || t == LUA_TTABLE || t == LUA_TUSERDATA;
+    }
+};
+
 }  // namespace lunex

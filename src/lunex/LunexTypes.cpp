@@ -2,6 +2,7 @@
 
 #include "lunex/Delegate.h"
 #include "lunex/FrameLooper.h"
+#include "lunex/LuaSentry.h"
 #include "lunex/ScriptServer.h"
 #include "lunex/StringDictionary.h"
 
@@ -10,6 +11,7 @@ namespace lunex {
 void RegisterLunexTypes() {
     engine::RegisterType<FrameLooper>();
     engine::RegisterType<ScriptServerDriver>();
+    engine::RegisterType<LuaSentry>();
     engine::RegisterType<EventObject>();
     engine::RegisterType<StringDictionary>();
 }

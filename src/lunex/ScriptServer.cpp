@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "lunex/DebugLog.h"
+#include "lunex/LuaSentry.h"
 #include "lunex/Waits.h"
 
 namespace lunex {
@@ -13,10 +15,42 @@ void ScriptServerDriver::Update() {
 
 ScriptServer::~ScriptServer() { Close(); }
 
+void ScriptServer::SetLogSinks(LogSink info, LogSink error) {
+    info_ = std::move(info);
+    error_ = std::move(error);
+}
+
+void ScriptServer::Info(const std::string& line) const {
+    if (info_) {
+        info_(line);
+    } else {
+        DebugLog::Log(line);
+    }
+}
+
+void ScriptServer::Error(const std::string& line) const {
+    if (error_) {
+        error_(line);
+    } else {
+        DebugLog::LogError(line);
+    }
+}
+
 bool ScriptServer::Open(LuaState::LoaderHook loader, LuaState::ErrorHook errors, const RegistryLookup& lookup,
-                        const std::vector<std::string>& registries) {
+                        const std::vector<std::string>& registries, bool startScript) {
     Close();
     state_ = std::make_unique<LuaState>();
+    if (startScript) {
+        try {
+            state_->Start();
+        } catch (const std::exception& e) {
+            const std::string text = std::string("the script state could not start: ") + e.what();
+            Error(text);
+            if (errors) errors(text);
+            state_.reset();
+            return false;
+        }
+    }
     state_->SetLoaderHook(std::move(loader));
     state_->SetErrorHook(std::move(errors));
     engine::SceneObject* helper = engine::SceneObject::Create(kHelperName);
@@ -26,6 +60,8 @@ bool ScriptServer::Open(LuaState::LoaderHook loader, LuaState::ErrorHook errors,
     driver->SetState(state_.get());
     try {
         RegisterWaits(*state_, *driver);
+        state_->SetConvention(Convention::TrueFirst);
+        RegisterUtilities(*state_);
         for (const std::string& name : registries) {
             std::function<BindList()> list = lookup ? lookup(name) : nullptr;
             if (!list) throw LuaException("no script registry named " + name);
@@ -34,10 +70,13 @@ bool ScriptServer::Open(LuaState::LoaderHook loader, LuaState::ErrorHook errors,
             }
         }
     } catch (const std::exception& e) {
-        state_->ReportError(std::string("the script state could not start: ") + e.what());
+        const std::string text = std::string("the script state could not start: ") + e.what();
+        Error(text);
+        state_->ReportError(text);
         Close();
         return false;
     }
+    Info("script state ready");
     return true;
 }
 
@@ -48,6 +87,7 @@ void ScriptServer::Close() {
     if (state_) {
         state_->Dispose();
         state_.reset();
+        Info("script state closed");
     }
 }
 

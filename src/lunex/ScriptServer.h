@@ -1,7 +1,9 @@
 // A script state served apart from the game's, for scripts the host downloaded itself: the state
 // with its own loader and error hooks, registration through registries found by name, and a
 // helper scene object that survives scene loads and drives the state each frame (deferred
-// releases, the wait helpers' timers). Main thread only.
+// releases, the wait helpers' timers). Everything the registries add follows the true-first
+// convention (Convention.h); the utility table "LunexUtil" (LuaSentry.h) is there too. The
+// server's own log lines go to its log sinks (the runtime's debug log until set). Main thread only.
 #pragma once
 
 #include <functional>
@@ -42,12 +44,18 @@ public:
     ScriptServer(const ScriptServer&) = delete;
     ScriptServer& operator=(const ScriptServer&) = delete;
 
-    // Opens the state, sets its hooks, creates the helper and runs every action of each named
-    // registry, registries in the given order. A missing registry or a failing action is handed to
-    // the error hook, the server closes again and Open returns false. Opening an open server
-    // closes it first.
+    // Opens the state, runs the runtime's start script "lunex.lua" when startScript is set (read
+    // through the process-wide file loader, before the hooks are in place), sets the hooks,
+    // creates the helper and runs every action of each named registry, registries in the given
+    // order. A missing registry, a failing action or a failing start script is handed to the
+    // error hook, the server closes again and Open returns false. Opening an open server closes
+    // it first.
     bool Open(LuaState::LoaderHook loader, LuaState::ErrorHook errors, const RegistryLookup& lookup,
-              const std::vector<std::string>& registries);
+              const std::vector<std::string>& registries, bool startScript = false);
+
+    // Where the server's information and error lines go.
+    using LogSink = std::function<void(const std::string& line)>;
+    void SetLogSinks(LogSink info, LogSink error);
     // Destroys the helper (and with it the timers), then closes the state; callbacks and
     // references into it read as released from here on. A second call does nothing.
     void Close();
@@ -58,6 +66,11 @@ public:
     engine::SceneObject* Helper() const { return helper_.Get(); }
 
 private:
+    void Info(const std::string& line) const;
+    void Error(const std::string& line) const;
+
+    LogSink info_;
+    LogSink error_;
     std::unique_ptr<LuaState> state_;
     engine::Ref<engine::SceneObject> helper_;
 };

@@ -1,4 +1,6 @@
 // The served state: registries by name and in order, the helper's frame driver, closing.
+#include <algorithm>
+
 #include "engine/Debug.h"
 #include "engine/Player.h"
 #include "engine/SceneObject.h"
@@ -16,7 +18,15 @@ void BindFirst(lua_State* L) {
     lua_pushinteger(L, 1);
     lua_setglobal(L, "first");
 }
-void BindSecond(lua_State*) { bound.push_back("second"); }
+int Answer() { return 42; }
+// Registered the way wrappers are, so the served state's convention applies.
+void BindSecond(lua_State* L) {
+    bound.push_back("second");
+    lunex::LuaState& state = *lunex::LuaState::Get(L);
+    state.OpenModule();
+    state.AddFunction("Answer", lunex::Fn<&Answer>);
+    state.CloseModule();
+}
 void BindThird(lua_State*) { bound.push_back("third"); }
 
 lunex::ScriptServer::RegistryLookup Lookup() {
@@ -35,6 +45,8 @@ protected:
     }
     ~ScriptServerTest() override { engine::Debug::SetConsoleEnabled(true); }
     bool Open(const std::vector<std::string>& registries) {
+        server.SetLogSinks([this](const std::string& line) { lines.push_back("info: " + line); },
+                           [this](const std::string& line) { lines.push_back("error: " + line); });
         return server.Open([](const std::string&) { return std::nullopt; },
                            [this](const std::string& text) { errors.push_back(text); }, Lookup(), registries);
     }
@@ -42,6 +54,7 @@ protected:
     engine::Player player;
     lunex::ScriptServer server;
     std::vector<std::string> errors;
+    std::vector<std::string> lines;
 };
 
 TEST_F(ScriptServerTest, RunsNamedRegistriesInOrderOrFailsClosed) {
@@ -50,6 +63,10 @@ TEST_F(ScriptServerTest, RunsNamedRegistriesInOrderOrFailsClosed) {
     auto r = server.State()->DoChunk("return first", "check");
     ASSERT_TRUE(r.has_value());
     EXPECT_EQ(r->AsNumber(), 1);
+    auto answer = server.State()->DoChunk("local ok, v = Answer() assert(ok == true) return v", "check");
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(answer->AsNumber(), 42);
+    EXPECT_EQ(lines, (std::vector<std::string>{"info: script state ready"}));
     ASSERT_NE(server.Helper(), nullptr);
     EXPECT_EQ(server.Helper()->GetName(), lunex::ScriptServer::kHelperName);
 
@@ -60,6 +77,9 @@ TEST_F(ScriptServerTest, RunsNamedRegistriesInOrderOrFailsClosed) {
     EXPECT_EQ(server.Helper(), nullptr);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(Contains(errors[0], "Reg.Missing")) << errors[0];
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "error: the script state could not start: no script registry named Reg.Missing"),
+              1);
 }
 
 TEST_F(ScriptServerTest, TheHelperDrivesWaitsAndReleasesUntilClosed) {
