@@ -10,6 +10,7 @@
 #include "engine/RectTransform.h"
 #include "lunex/CheckedDelegate.h"
 #include "lunex/Delegate.h"
+#include "lunex/EventBridge.h"
 
 namespace com::quorrel::tessaly::LuaDelegation {
 
@@ -25,7 +26,8 @@ LUNEX_DELEGATE(AdvertisingIdentifierCallback, "Engine.Application.AdvertisingIde
 LUNEX_DELEGATE(LogCallback, "Engine.Application.LogCallback", void(std::string_view, std::string_view, int));
 LUNEX_DELEGATE(LowMemoryCallback, "Engine.Application.LowMemoryCallback", void());
 LUNEX_DELEGATE(WillRenderCanvases, "Engine.Canvas.WillRenderCanvases", void());
-LUNEX_DELEGATE(UIAction, "Engine.Events.UIAction", void());
+// The parameterless user-interface action: the listener type of the typed event bridges.
+using UIAction = lunex::EventAction<>;
 LUNEX_DELEGATE(ReapplyDrivenProperties, "Engine.RectTransform.ReapplyDrivenProperties", void(engine::RectTransform*));
 // Text so far, character index, the character added -> the character to add (0 drops it).
 LUNEX_DELEGATE(OnValidateInput, "Engine.UI.InputField.OnValidateInput", char16_t(std::string_view, int, char16_t));

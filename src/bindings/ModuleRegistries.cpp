@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "activity/DraggableButtonWrap.h"
+#include "activity/LuaDelegation.h"
 #include "activity/ModuleCollectionsWrap.h"
 #include "bindings/EngineAssetWrap.h"
 #include "bindings/EngineControlsWrap.h"
@@ -54,22 +55,43 @@ void Tessaly(lua_State* L) {
     Within(L, {"com", "quorrel", "tessaly"}, R);
 }
 
-// The events of one argument, as typed event bridges inside their control's class table (they
-// replace the plain event classes that the control's own wrapper put there).
-template <class E, class A>
+// The controls' events as typed event bridges inside their control's class table (they replace
+// the plain event classes that the control's own wrapper put there).
+template <class E, class... A>
 void TypedEvent(lua_State* L, const char* control) {
     lunex::LuaState& state = *lunex::LuaState::Get(L);
     state.OpenModule();
     state.OpenModule("Engine");
     state.OpenModule("UI");
     state.OpenModule(control);
-    lunex::EventBridge<E, A>::Register(state);
+    lunex::EventBridge<E, A...>::Register(state);
     for (int i = 0; i < 4; ++i) state.CloseModule();
 }
+void ButtonClickedEvent(lua_State* L) { TypedEvent<engine::ButtonClickedEvent>(L, "Button"); }
 void InputFieldEvent(lua_State* L) { TypedEvent<engine::InputFieldEvent, std::string>(L, "InputField"); }
 void ScrollRectEvent(lua_State* L) { TypedEvent<engine::ScrollRectEvent, engine::Vector2>(L, "ScrollRect"); }
 void SliderEvent(lua_State* L) { TypedEvent<engine::SliderEvent, float>(L, "Slider"); }
 void ToggleEvent(lua_State* L) { TypedEvent<engine::ToggleEvent, bool>(L, "Toggle"); }
+
+// The input field's validator as the module's callback: a function or {"+=", f} sets it, a
+// remove or nil clears it.
+bool HasValidator(engine::InputField& f) { return f.hasValidator(); }
+void SetValidator(engine::InputField& f, lunex::CheckedArg<LuaDelegation::OnValidateInput> arg) {
+    if (!arg.callback || arg.op == lunex::DelegateOp::Remove) {
+        f.SetOnValidateInput(nullptr);
+        return;
+    }
+    LuaDelegation::OnValidateInput validate = arg.callback;
+    f.SetOnValidateInput([validate](const std::u16string& text, int index, char16_t c) -> char16_t {
+        return validate(engine::Utf16To8(text), index, c);
+    });
+}
+void InputField(lunex::LuaState& L) {
+    Engine_UI_InputFieldWrap::Register(L);
+    L.OpenClass(engine::InputField::StaticType(), &engine::Selectable::StaticType());
+    L.AddVariable("onValidateInput", lunex::Getter<&HasValidator>, lunex::Setter<&SetValidator>);
+    L.CloseClass();
+}
 
 // The base of the engine's user-interface events; the events' members sit on each event class.
 void UIEventBaseRegister(lunex::LuaState& L) {
@@ -115,8 +137,8 @@ lunex::ScriptServer::BindList BindVantorUI::GetBindList() {
     return {
         &Engine<&Engine_EventSystems_UIBehaviourWrap::Register>,
         &EngineUI<&Engine_UI_SelectableWrap::Register>,  // with Selectable.Transition
-        &EngineUI<&Engine_UI_ButtonWrap::Register>,      // with Button.ButtonClickedEvent
-        // Button.ButtonClickedEvent: registered with the button, above
+        &EngineUI<&Engine_UI_ButtonWrap::Register>,
+        &ButtonClickedEvent,
         // Dropdown: not modelled by the engine
         // Dropdown.DropdownEvent: not modelled by the engine
         &EngineUI<&Engine_UI_GraphicWrap::Register>,
@@ -124,7 +146,7 @@ lunex::ScriptServer::BindList BindVantorUI::GetBindList() {
         &EngineUI<&Engine_UI_ImageWrap::Register>,
         &EngineUI<&Engine_UI_Image_EnumsWrap::Register>,  // FillMethod and Type
         // Image.Type: registered with the fill method, above
-        &EngineUI<&Engine_UI_InputFieldWrap::Register>,
+        &EngineUI<&InputField>,
         &InputFieldEvent,  // the change and the submit event are one class here
         // InputField.SubmitEvent: the same class as the change event, above
         // InputField.LineType: not modelled by the engine

@@ -1,10 +1,10 @@
-// Typed one-argument user-interface events as states with reporting callbacks bind them:
+// Typed user-interface events of no or one argument as states with reporting callbacks bind them:
 // AddListener, RemoveListener and Invoke, each listener a script function. A function becomes its
 // one reporting callback (CheckDelegate), so adding a function twice adds it twice and
 // RemoveListener with the same function takes one of them away; errors inside a listener go to
 // the state's error hook.
 //
-//   lunex::EventBridge<engine::ToggleEvent, lunex::EventAction<bool>>::Register(L);
+//   lunex::EventBridge<engine::ToggleEvent, bool>::Register(L);
 #pragma once
 
 #include <memory>
@@ -19,10 +19,11 @@
 namespace lunex {
 
 namespace detail {
-template <class A>
+template <class... A>
 struct EventActionOf;
 }  // namespace detail
 
+LUNEX_DELEGATE(EventActionVoid, "Engine.Events.UIAction", void());
 LUNEX_DELEGATE(EventActionBool, "Engine.Events.UIAction`1[bool]", void(bool));
 LUNEX_DELEGATE(EventActionFloat, "Engine.Events.UIAction`1[float]", void(float));
 LUNEX_DELEGATE(EventActionInt, "Engine.Events.UIAction`1[int]", void(int));
@@ -30,6 +31,8 @@ LUNEX_DELEGATE(EventActionString, "Engine.Events.UIAction`1[string]", void(std::
 LUNEX_DELEGATE(EventActionVector2, "Engine.Events.UIAction`1[Engine.Vector2]", void(engine::Vector2));
 
 namespace detail {
+template <>
+struct EventActionOf<> { using type = EventActionVoid; };
 template <>
 struct EventActionOf<bool> { using type = EventActionBool; };
 template <>
@@ -42,13 +45,13 @@ template <>
 struct EventActionOf<engine::Vector2> { using type = EventActionVector2; };
 }  // namespace detail
 
-// The listener callback type of an event with an argument of type A.
-template <class A>
-using EventAction = typename detail::EventActionOf<A>::type;
+// The listener callback type of an event with arguments of types A (none or one).
+template <class... A>
+using EventAction = typename detail::EventActionOf<A...>::type;
 
-template <class E, class A>
+template <class E, class... A>
 struct EventBridge {
-    using D = EventAction<A>;
+    using D = EventAction<A...>;
 
     // The callback's bridge identifies the listener: the same function gives the same bridge.
     static std::shared_ptr<const void> KeyOf(const D& d) { return std::shared_ptr<const void>(std::shared_ptr<void>(), d.Target()); }
@@ -56,14 +59,14 @@ struct EventBridge {
     static void AddListener(E& self, CheckedArg<D> arg) {
         if (!arg.callback) return;
         D callback = arg.callback;
-        self.AddListener([callback](A a) { callback(a); }, KeyOf(callback));
+        self.AddListener([callback](A... a) { callback(a...); }, KeyOf(callback));
     }
     static bool RemoveListener(E& self, CheckedArg<D> arg) {
         if (!arg.callback) return false;
         const void* target = arg.callback.Target();
         return self.RemoveListenerByKey([target](const std::shared_ptr<const void>& key) { return key.get() == target; });
     }
-    static void Invoke(E& self, A a) { self.Invoke(a); }
+    static void Invoke(E& self, A... a) { self.Invoke(a...); }
     static void RemoveAllListeners(E& self) { self.RemoveAllListeners(); }
     static std::shared_ptr<E> New() { return std::make_shared<E>(); }
 

@@ -15,6 +15,7 @@
 #include "activity/ModuleScriptServer.h"
 #include "activity/TessalySettings.h"
 #include "engine/Application.h"
+#include "engine/ui/InputField.h"
 #include "engine/WallClock.h"
 #include "lunex/DebugLog.h"
 #include "support/TempDir.h"
@@ -209,6 +210,35 @@ TEST_F(ModuleScript, ListenersAreOneCallbackPerFunction) {
               "");
     EXPECT_TRUE(Contains(errors.back(), "bad listener")) << errors.back();
     EXPECT_EQ(Results(*M, "n"), "1:10");
+}
+
+TEST_F(ModuleScript, EngineMembersTakeTheModulesCallbacks) {
+    auto* button = ui->Add<engine::Button>(ui->Image("Ok", {50, 50}));
+    auto* field = ui->Add<engine::InputField>(ui->Image("Field", {200, 50}));
+    lua_State* L = M->L();
+    lunex::PushObject(L, button);
+    lua_setglobal(L, "button");
+    lunex::PushObject(L, field);
+    lua_setglobal(L, "field");
+    ASSERT_EQ(Run("clicks = 0 click = function() clicks = clicks + 1 end"
+                  " button.onClick:AddListener(click) button.onClick:AddListener(function() error('bad click') end)"
+                  " field.onValidateInput = {'+=', function(text, index, c)"
+                  "   if c == 63 then error('no questions') end"
+                  "   if c == 33 then return 0 end return c - 32 end}"),
+              "");
+    button->onClick().Invoke();
+    EXPECT_EQ(Results(*M, "clicks"), "1:1");
+    ASSERT_FALSE(errors.empty());
+    EXPECT_TRUE(Contains(errors.back(), "bad click")) << errors.back();
+    ASSERT_EQ(Run("button.onClick:RemoveListener(click)"), "");
+    button->onClick().Invoke();
+    EXPECT_EQ(Results(*M, "clicks"), "1:1");
+
+    field->Append("ab!c?d");
+    EXPECT_EQ(field->text(), "ABCD");
+    EXPECT_TRUE(Contains(errors.back(), "no questions")) << errors.back();
+    ASSERT_EQ(Run("field.onValidateInput = nil"), "");
+    EXPECT_FALSE(field->hasValidator());
 }
 
 TEST_F(ModuleScript, ChunksRequireAndCallsGoThroughTheHooks) {
