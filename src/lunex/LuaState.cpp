@@ -458,6 +458,7 @@ int TrueFirst(lua_State* L) {
     auto fn = *static_cast<lua_CFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
     const int n = fn(L);
     if (n < 0) return n;
+    if (!lua_checkstack(L, 1)) return luaL_error(L, "stack overflow");
     lua_pushboolean(L, 1);
     lua_insert(L, -(n + 1));
     return n + 1;
