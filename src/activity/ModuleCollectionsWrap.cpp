@@ -11,6 +11,7 @@
 #include "activity/LuaDelegation.h"
 #include "lunex/List.h"
 #include "lunex/StringDictionary.h"
+#include "lunex/StringDictionaryWrap.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -36,17 +37,6 @@ int ReferenceEqualsBody(lua_State* L) {
 
 // --- the map ----------------------------------------------------------------------------------
 
-void MapAdd(Map& self, const std::string& key, const std::string& value) { self.Add(key, value); }
-bool MapRemove(Map& self, const std::string& key) { return self.Remove(key); }
-bool MapContainsKey(Map& self, const std::string& key) { return self.ContainsKey(key); }
-bool MapContainsValue(Map& self, const std::string& value) { return self.ContainsValue(value); }
-bool MapTryGetValue(Map& self, const std::string& key, lunex::Out<std::string> value) {
-    auto found = self.TryGetValue(key);
-    if (found) value = *found;
-    return found.has_value();
-}
-std::string MapGetItem(Map& self, const std::string& key) { return self.Get(key); }
-void MapSetItem(Map& self, const std::string& key, const std::string& value) { self.Set(key, value); }
 std::shared_ptr<Strings> MapKeys(Map& self) {
     auto keys = std::make_shared<Strings>();
     for (const auto& [k, v] : self.Entries()) keys->Add(k);
@@ -85,7 +75,6 @@ Strings::Predicate Match(const Predicate& arg, const char* what) {
     return [p](const std::string& s) { return p(s); };
 }
 
-void ListAdd(Strings& self, std::string item) { self.Add(std::move(item)); }
 void AddRange(Strings& self, Strings* other) {
     if (other == nullptr) throw std::invalid_argument("AddRange needs a list");
     const std::vector<std::string> copy = other->Items();
@@ -101,7 +90,6 @@ int BinarySearch(Strings& self, const std::string& item) {
     const int index = static_cast<int>(it - items.begin());
     return it != items.end() && *it == item ? index : ~index;
 }
-bool ListContains(Strings& self, const std::string& item) { return self.Contains(item); }
 bool Exists(Strings& self, Predicate match) { return self.Exists(Match(match, "Exists")); }
 // Find and FindLast give nil when nothing matches.
 std::optional<std::string> Find(Strings& self, Predicate match) {
@@ -145,7 +133,6 @@ std::shared_ptr<Strings> GetRange(Strings& self, int index, int count) {
     const auto& items = self.Items();
     return std::make_shared<Strings>(std::vector<std::string>(items.begin() + index, items.begin() + index + count));
 }
-int IndexOf(Strings& self, const std::string& item) { return self.IndexOf(item); }
 void Insert(Strings& self, int index, std::string item) {
     const std::size_t at = At(self, index, true);
     auto& items = self.MutableItems();
@@ -163,7 +150,6 @@ int LastIndexOf(Strings& self, const std::string& item) {
     auto it = std::find(items.rbegin(), items.rend(), item);
     return it == items.rend() ? -1 : static_cast<int>(std::distance(it, items.rend()) - 1);
 }
-bool ListRemove(Strings& self, const std::string& item) { return self.Remove(item); }
 // The predicate sees every element before anything is removed, so a failing one loses nothing.
 int RemoveAll(Strings& self, Predicate match) {
     auto m = Match(match, "RemoveAll");
@@ -209,7 +195,6 @@ bool TrueForAll(Strings& self, Predicate match) {
 }
 std::string GetItem(Strings& self, int index) { return self.Get(index); }
 void SetItem(Strings& self, int index, std::string item) { self.Set(index, std::move(item)); }
-void SetIndexed(Strings& self, std::string item, int index) { self.Set(index, std::move(item)); }
 
 }  // namespace
 
@@ -222,21 +207,11 @@ void Module_System_ObjectWrap::Register(lunex::LuaState& L) {
 }
 
 void Module_System_Collections_Generic_Dictionary_string_stringWrap::Register(lunex::LuaState& L) {
+    // The game's members, then the ones only the module's scripts use.
+    System_Collections_Generic_Dictionary_string_stringWrap::Register(L);
     L.OpenClass(Map::StaticType(), &engine::Typed::StaticType(), "Dictionary_string_string");
-    L.AddFunction("New", lunex::Ctor<Map>);
-    L.AddFunction("Add", lunex::Fn<&MapAdd>);
-    L.AddFunction("Clear", lunex::Fn<&Map::Clear>);
-    L.AddFunction("ContainsKey", lunex::Fn<&MapContainsKey>);
-    L.AddFunction("ContainsValue", lunex::Fn<&MapContainsValue>);
     // GetObjectData and OnDeserialization take the platform's serialization records, which
-    // nothing here models.
-    L.AddFunction("Remove", lunex::Fn<&MapRemove>);
-    L.AddFunction("TryGetValue", lunex::Fn<&MapTryGetValue>);
-    L.AddFunction("get_Item", lunex::Fn<&MapGetItem>);
-    L.AddFunction("set_Item", lunex::Fn<&MapSetItem>);
-    L.AddFunction("__tostring", lunex::ToString);
-    L.AddVariable("Count", lunex::Getter<&Map::Count>, nullptr);
-    // Comparer: the map compares its keys by their bytes and has no comparer object to hand out.
+    // nothing here models; the map compares its keys by their bytes and has no Comparer object.
     L.AddVariable("Keys", lunex::Getter<&MapKeys>, nullptr);
     L.AddVariable("Values", lunex::Getter<&MapValues>, nullptr);
     L.CloseClass();
@@ -244,14 +219,13 @@ void Module_System_Collections_Generic_Dictionary_string_stringWrap::Register(lu
 
 void Module_System_Collections_Generic_List_stringWrap::Register(lunex::LuaState& L) {
     using lunex::Fn;
+    // The generic list's members (New, Add, Remove, Clear, Contains, IndexOf, Count, Capacity and
+    // the indexer), then the rest, with the module's callbacks where a member takes one.
+    lunex::ListWrap<std::string>::Register(L, "List_string");
     L.OpenClass(Strings::StaticType(), &engine::Typed::StaticType(), "List_string");
-    L.AddFunction("New", lunex::Ctor<Strings>);
-    L.AddFunction("Add", Fn<&ListAdd>);
     L.AddFunction("AddRange", Fn<&AddRange>);
     L.AddFunction("AsReadOnly", Fn<&AsReadOnly>);
     L.AddFunction("BinarySearch", Fn<&BinarySearch>);
-    L.AddFunction("Clear", Fn<&Strings::Clear>);
-    L.AddFunction("Contains", Fn<&ListContains>);
     L.AddFunction("Exists", Fn<&Exists>);
     L.AddFunction("Find", Fn<&Find>);
     L.AddFunction("FindAll", Fn<&FindAll>);
@@ -260,11 +234,9 @@ void Module_System_Collections_Generic_List_stringWrap::Register(lunex::LuaState
     L.AddFunction("FindLastIndex", Fn<&FindLastIndex>);
     L.AddFunction("ForEach", Fn<&ForEach>);
     L.AddFunction("GetRange", Fn<&GetRange>);
-    L.AddFunction("IndexOf", Fn<&IndexOf>);
     L.AddFunction("Insert", Fn<&Insert>);
     L.AddFunction("InsertRange", Fn<&InsertRange>);
     L.AddFunction("LastIndexOf", Fn<&LastIndexOf>);
-    L.AddFunction("Remove", Fn<&ListRemove>);
     L.AddFunction("RemoveAll", Fn<&RemoveAll>);
     L.AddFunction("RemoveAt", Fn<&RemoveAt>);
     L.AddFunction("RemoveRange", Fn<&RemoveRange>);
@@ -275,9 +247,5 @@ void Module_System_Collections_Generic_List_stringWrap::Register(lunex::LuaState
     L.AddFunction("TrueForAll", Fn<&TrueForAll>);
     L.AddFunction("get_Item", Fn<&GetItem>);
     L.AddFunction("set_Item", Fn<&SetItem>);
-    L.AddFunction("__tostring", lunex::ToString);
-    L.AddVariable("Count", lunex::Getter<&Strings::Count>, nullptr);
-    L.AddVariable("Capacity", lunex::Getter<&Strings::Capacity>, lunex::Setter<&Strings::SetCapacity>);
-    L.AddIndexer(lunex::Fn<&GetItem>, lunex::Fn<&SetIndexed>);
     L.CloseClass();
 }

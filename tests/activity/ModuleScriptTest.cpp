@@ -253,6 +253,14 @@ TEST_F(ModuleScript, ChunksRequireAndCallsGoThroughTheHooks) {
     fn->Dispose();
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->AsString(), "hi!");
+
+    // The server's own lines go to the module log.
+    std::vector<std::pair<int, std::string>> heard;
+    Logger::HandleLog = [&](const std::string& message, const std::string&, int level) { heard.emplace_back(level, message); };
+    server.Close();
+    Logger::HandleLog = nullptr;
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], (std::pair<int, std::string>{Logger::DEBUG, "script state closed"}));
 }
 
 TEST_F(ModuleScript, AClosedStateLeavesItsCallbacksReleased) {
