@@ -93,6 +93,12 @@ void InputField(lunex::LuaState& L) {
     L.CloseClass();
 }
 
+// The mask with the engine's mask base, which the list does not name, before it.
+void Mask(lunex::LuaState& L) {
+    Engine_UI_MaskBaseWrap::Register(L);
+    Engine_UI_MaskWrap::Register(L);
+}
+
 // The base of the engine's user-interface events; the events' members sit on each event class.
 void UIEventBaseRegister(lunex::LuaState& L) {
     L.OpenModule("Events");
@@ -153,7 +159,7 @@ lunex::ScriptServer::BindList BindVantorUI::GetBindList() {
         // InputField.CharacterValidation: not modelled by the engine
         // InputField.InputType: not modelled by the engine
         // InputField.ContentType: not modelled by the engine
-        &EngineUI<&Engine_UI_MaskWrap::Register>,
+        &EngineUI<&Mask>,
         // MaskableGraphic.CullStateChangedEvent: not modelled by the engine
         &EngineUI<&Engine_UI_RawImageWrap::Register>,
         // Scrollbar: not modelled by the engine
