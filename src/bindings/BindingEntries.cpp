@@ -1,6 +1,7 @@
 // The binding library's named entries: what the script host looks up by name.
 #include "bindings/DelegateFactory.h"
 #include "bindings/LuaBinder.h"
+#include "bindings/ModuleRegistries.h"
 #include "bindings/NamedEntries.h"
 
 namespace {
@@ -14,6 +15,13 @@ int AddEntries() {
     Framework::NamedEntries::Add<void()>("DelegateFactory", "Init", &DelegateFactory::Init);
     Framework::NamedEntries::Add<CreateTwo>("DelegateFactory", "CreateDelegate", &DelegateFactory::CreateDelegate);
     Framework::NamedEntries::Add<CreateThree>("DelegateFactory", "CreateDelegate", &DelegateFactory::CreateDelegate);
+    using BindList = lunex::ScriptServer::BindList();
+    Framework::NamedEntries::Add<BindList>("com.quorrel.tessaly.BindVantor", "GetBindList",
+                                           &com::quorrel::tessaly::BindVantor::GetBindList);
+    Framework::NamedEntries::Add<BindList>("com.quorrel.tessaly.BindVantorUI", "GetBindList",
+                                           &com::quorrel::tessaly::BindVantorUI::GetBindList);
+    Framework::NamedEntries::Add<BindList>("com.quorrel.tessaly.BindCustom", "GetBindList",
+                                           &com::quorrel::tessaly::BindCustom::GetBindList);
     return 1;
 }
 

@@ -119,7 +119,7 @@ template <DelegateType D, class Sig = typename D::Signature>
 class ScriptBridge;
 
 template <DelegateType D, class R, class... A>
-class ScriptBridge<D, R(A...)> final : public DelegateBridge {
+class ScriptBridge<D, R(A...)> : public DelegateBridge {
 public:
     using DelegateBridge::DelegateBridge;
 
@@ -161,7 +161,7 @@ public:
         return static_cast<ScriptBridge*>(bridge)->CallWithSelf(a...);
     }
 
-private:
+protected:
     LuaFunction& Function() {
         if (!func_) throw NullReferenceError("the delegate bridge of " + D::StaticType().FullName() + " is disposed");
         return *func_;

@@ -1,4 +1,4 @@
-// `require` and `dofile` read scripts through the current file loader, so scripts in bundles are
+// `require` and `dofile` read scripts through the state's loader hook or the current file loader, so scripts in bundles are
 // required like loose files.
 #include <string>
 
@@ -10,6 +10,15 @@ namespace lunex::detail {
 
 namespace {
 
+// The script's bytes through the state's reader; on a miss, report says where it looked.
+std::optional<std::vector<std::uint8_t>> ReadScript(lua_State* L, const std::string& name, std::string& report) {
+    LuaState* state = LuaState::Get(L);
+    if (state == nullptr) throw LuaException("the script state is not a runtime state");
+    std::optional<std::vector<std::uint8_t>> bytes = state->ReadScript(name);
+    if (!bytes) report = state->ScriptSearchReport(name);
+    return bytes;
+}
+
 // package.loaders entry: the chunk of module `name` ('.' as folder separator), or the loader's
 // report of where it looked.
 int SearchBody(lua_State* L) {
@@ -17,10 +26,9 @@ int SearchBody(lua_State* L) {
     for (char& c : name) {
         if (c == '.') c = '/';
     }
-    LuaFileLoader& loader = LuaFileLoader::Instance();
-    std::optional<std::vector<std::uint8_t>> bytes = loader.ReadFile(name);
+    std::string report;
+    std::optional<std::vector<std::uint8_t>> bytes = ReadScript(L, name, report);
     if (!bytes) {
-        std::string report = loader.FindFileError(name);
         lua_pushlstring(L, report.data(), report.size());
         return 1;
     }
@@ -36,9 +44,11 @@ int SearchBody(lua_State* L) {
 int DoFileLoad(lua_State* L) {
     if (lua_type(L, 1) != LUA_TSTRING) ThrowArgError(L, 1, "string");
     std::string name = lua_tostring(L, 1);
-    LuaFileLoader& loader = LuaFileLoader::Instance();
-    std::optional<std::vector<std::uint8_t>> bytes = loader.ReadFile(name);
-    if (!bytes) throw LuaException("cannot open " + name + ": No such file or directory" + loader.FindFileError(name));
+    std::string report;
+    std::optional<std::vector<std::uint8_t>> bytes = ReadScript(L, name, report);
+    if (!bytes) {
+        throw LuaException("cannot open " + name + ": No such file or directory" + report);
+    }
     std::string chunkName = "@" + name;
     if (luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), chunkName.c_str()) != 0) {
         throw LuaException(ToText(L, -1));

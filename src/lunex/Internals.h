@@ -44,6 +44,8 @@ struct LuaState::Internals {
     std::vector<char> registered;   // by TypeInfo::Id: a class, enumeration was opened for it
     std::unordered_map<const engine::TypeInfo*, std::unordered_map<std::int64_t, std::string>> enumNames;
     std::shared_ptr<detail::WaitTable> waits;  // the wait helpers' pending waits, once registered
+    LuaState::LoaderHook loaderHook;  // set on states that read their scripts themselves
+    LuaState::ErrorHook errorHook;
 
     void MarkRegistered(const engine::TypeInfo& type) {
         auto id = static_cast<std::size_t>(type.Id());

@@ -144,10 +144,9 @@ void LuaState::Start() {
 }
 
 void LuaState::DoFile(const std::string& name) {
-    LuaFileLoader& loader = LuaFileLoader::Instance();
-    std::optional<std::vector<std::uint8_t>> bytes = loader.ReadFile(name);
+    std::optional<std::vector<std::uint8_t>> bytes = ReadScript(name);
     if (!bytes) {
-        throw LuaException("cannot open " + name + ": No such file or directory" + loader.FindFileError(name));
+        throw LuaException("cannot open " + name + ": No such file or directory" + ScriptSearchReport(name));
     }
     RunChunk(reinterpret_cast<const char*>(bytes->data()), bytes->size(), "@" + name);
 }
@@ -452,12 +451,29 @@ void LuaState::OpenStaticLibrary(std::string_view name) {
 
 void LuaState::CloseStaticLibrary() { CloseFrame(FrameKind::Library, "CloseStaticLibrary"); }
 
+namespace {
+// The true-first form of the function in upvalue 1 (a userdata holding its pointer). An error it
+// raises passes through unchanged, and so does a yield.
+int TrueFirst(lua_State* L) {
+    auto fn = *static_cast<lua_CFunction*>(lua_touserdata(L, lua_upvalueindex(1)));
+    const int n = fn(L);
+    if (n < 0) return n;
+    if (!lua_checkstack(L, 1)) return luaL_error(L, "stack overflow");
+    lua_pushboolean(L, 1);
+    lua_insert(L, -(n + 1));
+    return n + 1;
+}
+}  // namespace
+
 void LuaState::AddFunction(const char* name, lua_CFunction fn) {
     Frame& f = Current("AddFunction");
     lua_pushstring(L_, name);
     if (name[0] == '_' && name[1] == '_') {
         // Metamethods are shared per state: Lua compares __eq handlers by identity.
         detail::PushSharedFunction(L_, fn);
+    } else if (convention_ == Convention::TrueFirst) {
+        *static_cast<lua_CFunction*>(lua_newuserdata(L_, sizeof(lua_CFunction))) = fn;
+        lua_pushcclosure(L_, &TrueFirst, 1);
     } else {
         lua_pushcfunction(L_, fn);
     }

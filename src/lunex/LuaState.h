@@ -3,18 +3,23 @@
 // libraries. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/Type.h"
+#include "lunex/Convention.h"
 #include "lunex/Exceptions.h"
 #include "lunex/Lua.h"
 #include "lunex/LuaRef.h"
 #include "lunex/Stack.h"
+#include "lunex/Value.h"
 
 namespace lunex {
 
@@ -47,6 +52,33 @@ public:
     void DoFile(const std::string& name);
     // Runs a chunk of source text; a script error raises ScriptException.
     void DoString(std::string_view chunk, const std::string& chunkName = "chunk");
+
+    // --- Hooks of a state that serves its own scripts (a downloaded module's state, say).
+    // The loader hook reads every script this state requires or runs as a file, in place of the
+    // process-wide file loader: require passes the module name with '.' turned into '/', file runs
+    // pass the file name. None means there is no such script.
+    using LoaderHook = std::function<std::optional<std::vector<std::uint8_t>>(const std::string& name)>;
+    // The error hook receives the text (with its stack trace) of every error that DoChunk and
+    // CallFunction catch. Without one, the text goes to the runtime's debug log.
+    using ErrorHook = std::function<void(const std::string& text)>;
+    void SetLoaderHook(LoaderHook hook);
+    void SetErrorHook(ErrorHook hook);
+    bool HasLoaderHook() const;
+    // Reads a script through the loader hook when set, else through the current file loader.
+    std::optional<std::vector<std::uint8_t>> ReadScript(const std::string& name);
+    // Where the reader looked, appended to "not found" errors.
+    std::string ScriptSearchReport(const std::string& name);
+    // Runs the bytes as a chunk named chunkName; the chunk's first result, or none after an error
+    // (handed to the error hook).
+    std::optional<Value> DoChunk(std::string_view bytes, const std::string& chunkName);
+    // The function at a dotted path from the globals ("Common.CommandFromGame"), or null when a
+    // step is missing or not indexable, or the end is not a function.
+    LuaFunctionPtr GetFunctionByPath(std::string_view path);
+    // Calls fn in protected mode with the arguments in order; its first result, or none after an
+    // error (handed to the error hook) or when fn is null or released.
+    std::optional<Value> CallFunction(const LuaFunctionPtr& fn, const std::vector<Value>& args);
+    // Hands an error text to the error hook (or the debug log).
+    void ReportError(const std::string& text);
 
     // A counted reference to the global function or table `name`, or null (a miss is logged to
     // the runtime's debug log).
@@ -103,6 +135,9 @@ public:
     void CloseEnum();
     void OpenStaticLibrary(std::string_view name);
     void CloseStaticLibrary();
+    // The convention of the functions added from here on (Plain until set).
+    void SetConvention(Convention convention) { convention_ = convention; }
+    Convention GetConvention() const { return convention_; }
     // A later registration of the same name in the same table replaces the earlier one.
     void AddFunction(const char* name, lua_CFunction fn);
     // A class or enumeration variable: either function may be null. Getters are called with the
@@ -145,6 +180,9 @@ private:
     void UnrefNumber(int ref);
     std::exception_ptr CauseOf(const std::string& luaMessage);
     void RunChunk(const char* data, std::size_t size, const std::string& chunkName);
+    // Runs the function under nargs arguments on top of the stack (the error handler at base + 1)
+    // and returns its first result; errors go to ReportError.
+    std::optional<Value> ProtectedFirstResult(int base, int nargs);
     void PushTableFrame(FrameKind kind, int table);
     Frame& Current(const char* what);
     void OpenClassLike(FrameKind kind, const engine::TypeInfo& type, const engine::TypeInfo* base,
@@ -170,6 +208,7 @@ private:
     std::vector<Frame> frames_;
     std::exception_ptr lastError_;
     std::string lastErrorMessage_;
+    Convention convention_ = Convention::Plain;
 };
 
 template <class... A>
