@@ -12,6 +12,7 @@
 #include "middleware/tween/TweenTypes.h"
 #include "net/NetTypes.h"
 #include "platform/PlatformTypes.h"
+#include "presentation/PresentationTypes.h"
 #include "resources/ResourceTypes.h"
 #include "startup/StartupTypes.h"
 #include "ui/lists/ListsTypes.h"
@@ -42,6 +43,7 @@ void RegisterAllTypes() {
     QuorrelMobileGaming::RegisterVoiceTypes();
     com::quorrel::tessaly::RegisterActivityTypes();
     Kiv::RegisterWidgetTypes();
+    Kiv::RegisterPresentationTypes();
 }
 
 }  // namespace Framework
