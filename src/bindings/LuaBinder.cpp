@@ -58,6 +58,7 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/ScrollMaterialUV_ForArtist_NewWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
 #include "resources/MD5HashWrap.h"
@@ -602,7 +603,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_AudioMixerContainerWrap::Register(L);
     Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
-    // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
+    Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
     // Kiv_BloomWrap::Register(L);
     Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);
