@@ -22,14 +22,14 @@ FlipbookBase::FlipbookBase(float defaultFps) : fps(defaultFps) {
 }
 
 void FlipbookBase::Start() {
-    if (column < 1 || row < 1) {
-        CLogger::LogWarn(GetType().FullName() + " on '" + sceneObject().GetName() + "': a sheet of " +
-                         std::to_string(column) + " x " + std::to_string(row) + " tiles has no tile size; disabled");
+    const long long tiles = static_cast<long long>(column) * row;
+    if (column < 1 || row < 1 || tiles > std::numeric_limits<std::int32_t>::max()) {
+        Warn("a sheet of " + std::to_string(column) + " x " + std::to_string(row) + " tiles cannot be played");
         SetEnabled(false);
         return;
     }
     frameTime = 1 / fps;
-    totalTile = column * row;
+    totalTile = static_cast<std::int32_t>(tiles);
     uvSize = {1.0f / static_cast<float>(column), 1.0f / static_cast<float>(row)};
     render = engine::Ref<engine::Renderer>(GetComponent<engine::Renderer>());
     if (!render) {
@@ -38,6 +38,7 @@ void FlipbookBase::Start() {
         return;
     }
     Prepare();
+    if (!enabled()) return;
     if (delayTime > 0) {
         sceneObject().SetActive(false);
         CancelInvoke("DelayFunc");
@@ -46,6 +47,10 @@ void FlipbookBase::Start() {
         sceneObject().SetActive(true);
         UpdateAnimator();
     }
+}
+
+void FlipbookBase::Warn(const std::string& what) const {
+    CLogger::LogWarn(GetType().FullName() + " on '" + sceneObject().GetName() + "': " + what + "; disabled");
 }
 
 void FlipbookBase::DelayFunc() {
@@ -92,7 +97,7 @@ void FlipbookBase::UpdateAnimator() {
 bool FlipbookBase::SetField(std::string_view name, const nlohmann::json& value) {
     Kiv::FieldSetter f{name, value};
     f("column", column)("row", row)("fps", fps)("isLoop", isLoop)("playTimes", playTimes)("delayTime", delayTime);
-    f("isPlay", isPlay)("currentTileIndex", currentTileIndex);
+    f("isPlay", isPlay);
     return f.handled ? f.ok : Component::SetField(name, value);
 }
 
@@ -117,6 +122,12 @@ void FrameAnimatorEx_ForArtist::Init() {
     std::vector<std::int32_t>& list = *frameIndexArray;
     if (list.empty()) {
         const long long count = static_cast<long long>(endFrame) - startFrame + 1;
+        if (count > kMaxFrames) {
+            // A range this long can only be a slip in the template; filling it could exhaust memory.
+            Warn("a range of " + std::to_string(count) + " frames is more than " + std::to_string(kMaxFrames));
+            SetEnabled(false);
+            return;
+        }
         for (long long i = 0; i < count; ++i) list.push_back(static_cast<std::int32_t>(startFrame + i));
     }
     if (isRandomStartIndex) currentTileIndex = engine::Random::Range(0, static_cast<int>(list.size()));

@@ -6,13 +6,15 @@
 //
 // FrameAnimator_ForArtist walks the sheet row by row from the top-left tile; FrameAnimatorEx_
 // ForArtist walks a list of frame numbers counted from the list's first entry and follows changes
-// of its frame rate at once. A sheet with fewer than one column or row has no tile size: the
+// of its frame rate at once. A sheet with fewer than one column or row (or more tiles than an
+// int32 counts), or a start and end frame more than kMaxFrames apart, cannot be played: the
 // component logs a warning and disables itself. An Ex flipbook with an empty (or no) list writes no
 // tile: it stops playing at its first step and leaves the object as it is. Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -55,6 +57,8 @@ protected:
     // Advances the clock by one frame; true when a frame is due.
     bool FrameDue();
 
+    // Logs why the flipbook cannot play (the caller disables it).
+    void Warn(const std::string& what) const;
     // Start-up of the derived flipbook, after the common part found the renderer.
     virtual void Prepare() {}
     // The tile of the next frame; false when there is none to show.
@@ -84,6 +88,9 @@ class FrameAnimatorEx_ForArtist : public Framework::FlipbookBase {
 
     // The tolerance for a changed frame rate.
     static constexpr float EPSINON = 1e-6f;
+
+    // The longest list a start and end frame may fill.
+    static constexpr long long kMaxFrames = 1 << 16;
 
     FrameAnimatorEx_ForArtist() : FlipbookBase(30) {}
 

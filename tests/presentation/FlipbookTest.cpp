@@ -132,6 +132,8 @@ TEST_F(Flipbook, SheetsWithoutTilesAndEmptyListsLeaveTheObjectAsItIs) {
     const std::vector<Case> cases = {
         {"0 columns", {{"type", "Framework.FrameAnimator_ForArtist"}, {"fields", {{"column", 0}, {"row", 2}}}}, true},
         {"0 rows", {{"type", "FrameAnimatorEx_ForArtist"}, {"fields", {{"row", 0}}}}, true},
+        {"more tiles than an int32 counts", {{"type", "Framework.FrameAnimator_ForArtist"}, {"fields", {{"column", 65536}, {"row", 65536}}}}, true},
+        {"a range too long to fill", {{"type", "FrameAnimatorEx_ForArtist"}, {"fields", {{"startFrame", -5}, {"endFrame", 2000000000}}}}, true},
         {"end before start", {{"type", "FrameAnimatorEx_ForArtist"}, {"fields", {{"startFrame", 5}, {"endFrame", 3}}}}, false},
         {"no list", {{"type", "FrameAnimatorEx_ForArtist"}, {"fields", {{"frameIndexArray", nullptr}, {"isRandomStartIndex", true}}}}, false},
     };
@@ -144,7 +146,7 @@ TEST_F(Flipbook, SheetsWithoutTilesAndEmptyListsLeaveTheObjectAsItIs) {
         EXPECT_TRUE(go->activeSelf()) << c.name;
         EXPECT_EQ(anim->enabled(), !c.disabled) << c.name;
         EXPECT_FALSE(anim->isPlay && !c.disabled) << c.name << ": a list without frames stops playing";
-        EXPECT_EQ(log->Count(engine::LogType::Warning, "no tile size"), c.disabled ? 1 : 0) << c.name;
+        EXPECT_EQ(log->Count(engine::LogType::Warning, "; disabled"), c.disabled ? 1 : 0) << c.name;
         ExpectVec(Offset(), {0, 0}, c.name);
         ExpectVec(Scale(), {1, 1}, c.name);
         engine::Object::DestroyImmediate(go);
