@@ -91,8 +91,9 @@ class VibrateThis_ForArtist : public engine::Component {
 class VibrateInWorld_ForArtist : public engine::Component {
     KIV_TYPE(VibrateInWorld_ForArtist, engine::Component, "Framework.VibrateInWorld_ForArtist")
 
-    enum class Direction : std::int32_t { x = 0, y = 1, z = 2 };
-    enum class MyWrapMode : std::int32_t { PingPong = 0, Loop = 1 };
+    // The same axes and wraps as the local oscillation, stored with the same numbers.
+    using Direction = VibrateThis_ForArtist::Direction;
+    using MyWrapMode = VibrateThis_ForArtist::MyWrapMode;
 
     Direction direction = Direction::x;
     MyWrapMode Wrap = MyWrapMode::PingPong;
