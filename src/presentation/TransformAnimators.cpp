@@ -35,7 +35,7 @@ bool HasNaN(Vector3 v) { return std::isnan(v.x) || std::isnan(v.y) || std::isnan
 float Now() { return static_cast<float>(engine::Time::time()); }
 
 // The whole passes of `length` in `a`, truncated toward zero. Counted as a float, so that a phase
-// no integer can hold cannot make the count undefined: a zero length or a count that is not
+// too large for an integer still has a defined count; a zero length or a count that is not
 // finite gives NaN, which the callers turn into "stay put".
 float Passes(float a, float length) {
     if (length == 0) return kNaN;

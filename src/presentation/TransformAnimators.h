@@ -4,7 +4,7 @@
 // last frame; angles are degrees, and turning by Euler angles turns in the object's own frame.
 //
 // The oscillators never set a position with a NaN coordinate: a zero length or range (or a phase
-// too large to count its whole passes) leaves the object where it is. Main thread only.
+// whose count of passes is not finite) leaves the object where it is. Main thread only.
 #pragma once
 
 #include <cstdint>
