@@ -43,6 +43,11 @@ int NewObject(lua_State* L) {
     return 1;
 }
 
+// The engine's copies (scene-object trees, components, templates, materials) for scripts that
+// build objects from templates.
+Object* Instantiate1(Object* original) { return Object::Instantiate(original); }
+Object* Instantiate2(Object* original, Transform* parent) { return Object::Instantiate(original, parent); }
+
 Component* ComponentOf(Component& self, std::string_view typeName) { return self.GetComponent(typeName); }
 
 // Routine objects handed to scripts run once, on the component; the same object stops them.
@@ -88,6 +93,7 @@ void Engine_ObjectWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetInstanceID", lunex::Fn<&Object::GetInstanceID>);
     L.AddFunction("Destroy", lunex::Fn<&Object::Destroy>);
     L.AddFunction("DestroyImmediate", lunex::Fn<&Object::DestroyImmediate>);
+    L.AddFunction("Instantiate", lunex::Overloads<Object, "Instantiate", &Instantiate1, &Instantiate2>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
     L.AddVariable("name", lunex::Getter<&Object::GetName>, lunex::Setter<&Object::SetName>);

@@ -66,6 +66,7 @@
 #include "presentation/PhotoBaseWrap.h"
 #include "presentation/PhotoProducerWrap.h"
 #include "presentation/PostEffectComponentWrap.h"
+#include "presentation/ScrollMaterialUV_ForArtist_NewWrap.h"
 #include "presentation/SkeltaComponentsWrap.h"
 #include "resources/CopyFileFromObbProcessorWrap.h"
 #include "resources/FileUtilsWrap.h"
@@ -618,7 +619,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_AudioMixerContainerWrap::Register(L);
     Kiv_DynamicGraphicWrap::Register(L);
     Kiv_TextImageWrap::Register(L);
-    // Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
+    Kiv_ScrollMaterialUV_ForArtist_NewWrap::Register(L);
     Kiv_BloomWrap::Register(L);
     Kiv_LocalizableTextWrap::Register(L);
     Kiv_CSGameUtilsWrap::Register(L);

@@ -4,7 +4,9 @@
 #include "presentation/Bloom.h"
 #include "presentation/BlurEffect.h"
 #include "presentation/BlurEffectRawImage.h"
+#include "presentation/FlipbookAnimators.h"
 #include "presentation/LayraCharacterComponent.h"
+#include "presentation/MaterialAnimators.h"
 #include "presentation/PhotoBase.h"
 #include "presentation/PhotoProducer.h"
 #include "presentation/PostEffectComponent.h"
@@ -12,6 +14,7 @@
 #include "presentation/SceneTools.h"
 #include "presentation/SkeltaActionEventHandler.h"
 #include "presentation/SkeltaOverrideRenderer.h"
+#include "presentation/TransformAnimators.h"
 
 namespace Kiv {
 
@@ -34,6 +37,19 @@ void RegisterPresentationTypes() {
     engine::RegisterType<Framework::FogSetter>();
     engine::RegisterType<Framework::SceneObjectGenerateor_ForArtist>();
     engine::RegisterType<Framework::LightTool_ForArtist>();
+    engine::RegisterType<Framework::FrameAnimator_ForArtist>();
+    engine::RegisterType<FrameAnimatorEx_ForArtist>();
+    engine::RegisterType<Framework::ScrollMaterialUV_ForArtist>();
+    engine::RegisterType<ScrollMaterialUV_ForArtist_New>();
+    engine::RegisterType<Framework::ShiftMaterialColor_ForArtist>();
+    engine::RegisterType<Framework::RotateThis_ForArtist>();
+    engine::RegisterType<RotateThisEx_ForArtist>();
+    engine::RegisterType<Framework::MoveThis_ForArtist>();
+    engine::RegisterType<Framework::VibrateThis_ForArtist>();
+    engine::RegisterType<Framework::VibrateInWorld_ForArtist>();
+    engine::RegisterType<Framework::SceneFloatRotate_ForArtist>();
+    engine::RegisterType<Framework::FixedWorldRotation_ForArtist>();
+    engine::RegisterType<Framework::LookAtCamera_ForArtist>();
 }
 
 }  // namespace Kiv
