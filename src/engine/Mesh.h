@@ -69,7 +69,6 @@ class Mesh : public Object {
 
     // The local box around the vertices, as last recalculated (empty for a new mesh).
     Bounds bounds() const { return bounds_; }
-    void RecalculateBounds();
 
     // Replaces this mesh by the pieces, in order: each piece brings all of its mesh's vertices and
     // the triangles of its sub-mesh; with `mergeSubMeshes` every triangle lands in one sub-mesh,
