@@ -1,5 +1,7 @@
 #include "engine/Graphics.h"
 
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,9 @@ std::string ContentOf(const Texture* texture) {
     return RenderLog::Describe(texture);
 }
 
-// Nearest texel of the source for each destination pixel.
+// Nearest texel of the source for each destination pixel. Both stores hold RGBA8 rows from the
+// bottom, so texels are copied as bytes (a whole store at once when the sizes match): blits run
+// every frame for each camera effect.
 void CopyPixels(Texture* source, PixelBuffer& to) {
     if (to.empty()) return;
     auto* fromTarget = dynamic_cast<RenderTexture*>(source);
@@ -32,13 +36,18 @@ void CopyPixels(Texture* source, PixelBuffer& to) {
     const int sw = buffer != nullptr ? buffer->width() : fromPicture != nullptr ? fromPicture->width() : 0;
     const int sh = buffer != nullptr ? buffer->height() : fromPicture != nullptr ? fromPicture->height() : 0;
     if (sw <= 0 || sh <= 0) return;
+    const std::uint8_t* from = buffer != nullptr ? buffer->data() : fromPicture->GetRawTextureData().data();
+    std::uint8_t* into = to.data();
     const long long w = to.width(), h = to.height();
+    if (w == sw && h == sh) {
+        std::memcpy(into, from, static_cast<std::size_t>(w * h) * 4);
+        return;
+    }
     for (long long y = 0; y < h; ++y) {
-        const int sy = static_cast<int>(y * sh / h);
-        for (long long x = 0; x < w; ++x) {
-            const int sx = static_cast<int>(x * sw / w);
-            to.Set(static_cast<int>(x), static_cast<int>(y), buffer != nullptr ? buffer->Get(sx, sy) : fromPicture->GetPixel(sx, sy));
-        }
+        const long long sy = y * sh / h;
+        const std::uint8_t* row = from + static_cast<std::size_t>(sy * sw) * 4;
+        std::uint8_t* out = into + static_cast<std::size_t>(y * w) * 4;
+        for (long long x = 0; x < w; ++x) std::memcpy(out + x * 4, row + (x * sw / w) * 4, 4);
     }
 }
 

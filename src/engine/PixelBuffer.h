@@ -35,6 +35,9 @@ public:
     Color Get(int x, int y) const;
     void Set(int x, int y, Color color);
     void Clear() { Resize(0, 0); }
+    // The bytes, four a pixel, row by row from the bottom.
+    const std::uint8_t* data() const { return pixels_.data(); }
+    std::uint8_t* data() { return pixels_.data(); }
 
 private:
     std::size_t Offset(int x, int y) const {

@@ -33,7 +33,7 @@ TEST(UpdateRun, TheSampleUpdatesFromTheContentServerOnceAndKeepsTheNewGreetingAn
     kivtest::TempDir dir;
     const std::string site = std::string(KIV_BUILD_DIR) + "/update/demo";
     // Paced, so that the download spans frames and shows its progress.
-    Program server({std::string(KIV_BUILD_DIR) + "/tools/kiv-content-server", "--root", site, "--backup", site, "--rate", "1500"});
+    Program server({std::string(KIV_BUILD_DIR) + "/tools/kiv-content-server", "--root", site, "--backup", site, "--rate", "1000"});
     ASSERT_TRUE(server.ReadUntil("http://"));
     const std::string url = server.lines.front();
 
