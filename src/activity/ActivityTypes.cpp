@@ -1,7 +1,9 @@
 #include "activity/ActivityTypes.h"
 
+#include "activity/AbstractLoader.h"
 #include "activity/AbstractTcpClient.h"
 #include "activity/BrokerSocket.h"
+#include "activity/CacheLoader.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
 #include "activity/ImagePartner.h"
@@ -26,6 +28,8 @@ void RegisterActivityTypes() {
     engine::RegisterType<BrokerSocket>();
     engine::RegisterType<RemoteConfigBrokerSocket>();
     engine::RegisterType<WwwLoader>();
+    engine::RegisterType<AbstractLoader>();
+    engine::RegisterType<CacheLoader>();
 }
 
 }  // namespace com::quorrel::tessaly
