@@ -2,6 +2,7 @@
 
 #include "activity/AbstractLoader.h"
 #include "activity/AbstractTcpClient.h"
+#include "activity/AssetLoader.h"
 #include "activity/BrokerSocket.h"
 #include "activity/CacheLoader.h"
 #include "activity/RemoteConfigBrokerSocket.h"
@@ -30,6 +31,8 @@ void RegisterActivityTypes() {
     engine::RegisterType<WwwLoader>();
     engine::RegisterType<AbstractLoader>();
     engine::RegisterType<CacheLoader>();
+    engine::RegisterType<AssetLoader>();
+    engine::RegisterType<BundleLoader>();
 }
 
 }  // namespace com::quorrel::tessaly

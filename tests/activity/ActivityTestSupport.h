@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "activity/AbstractTcpClient.h"
+#include "activity/AssetManager.h"
 #include "activity/CacheManager.h"
 #include "activity/DelegateAggregator.h"
 #include "activity/LocalDirectoryHelper.h"
@@ -20,6 +21,7 @@ inline void ResetActivityModule() {
     using namespace com::quorrel::tessaly;
     Tessaly::ResetForTesting();
     CacheManager::ResetForTesting();
+    AssetManager::ResetForTesting();
     DelegateAggregator::ResetForTesting();
     Logger::ResetForTesting();
     TessalySettings::ResetForTesting();
