@@ -23,13 +23,6 @@ bool IsBundleType(AssetType type) {
     return type == AssetType::Lua || type == AssetType::Prefab || type == AssetType::Assetbundle;
 }
 
-void AddScriptConfigs(AssetConfigDict& dict, const std::vector<std::string>& urlList,
-                      const std::vector<std::string>& digests) {
-    for (std::size_t i = 0; i < urlList.size(); ++i) {
-        dict.Set(urlList[i], {{AssetType::Lua, true}, i < digests.size() ? digests[i] : std::string()});
-    }
-}
-
 const char* kGivenUp = "将资源加载到内存失败，且超过最大重试次数, url: ";
 
 }  // namespace
@@ -39,20 +32,32 @@ const LoadConfig* AssetConfigDict::Find(const std::string& url) const {
     return it == _dict.end() ? nullptr : &it->second;
 }
 
+void AssetConfigDict::LoadAsset(AbstractLoader& loader, const std::string& url, AssetConfig config,
+                                SingleTask::Callback callback) {
+    Set(url, {config, {}});
+    loader.LoadAsset(url, std::move(callback), 0);
+}
+
+void AssetConfigDict::LoadLuaAssetList(AbstractLoader& loader, const std::vector<std::string>& urlList,
+                                       const std::vector<std::string>& digests, BatchTask::Callback callback) {
+    for (std::size_t i = 0; i < urlList.size(); ++i) {
+        Set(urlList[i], {{AssetType::Lua, true}, i < digests.size() ? digests[i] : std::string()});
+    }
+    loader.LoadAssetList(urlList, std::move(callback), 0);
+}
+
 void AssetLoader::Initialize() {
     AbstractLoader::Initialize();
     _lastDeleteTime = Now();
 }
 
 void AssetLoader::LoadAsset(const std::string& url, AssetConfig config, SingleTask::Callback callback) {
-    _assetConfigDict.Set(url, {config, {}});
-    AbstractLoader::LoadAsset(url, std::move(callback), 0);
+    _assetConfigDict.LoadAsset(*this, url, config, std::move(callback));
 }
 
 void AssetLoader::LoadLuaAssetList(const std::vector<std::string>& urlList, const std::vector<std::string>& digests,
-                                   BatchTask::Callback callback) {
-    AddScriptConfigs(_assetConfigDict, urlList, digests);
-    AbstractLoader::LoadAssetList(urlList, std::move(callback), 0);
+                                BatchTask::Callback callback) {
+    _assetConfigDict.LoadLuaAssetList(*this, urlList, digests, std::move(callback));
 }
 
 void AssetLoader::Clear() {
@@ -124,14 +129,12 @@ bool AssetLoader::HandleLoadedContent(const std::string& url, engine::WebRequest
 void AssetLoader::HandleError(const std::string& url) { Logger::LogError(kGivenUp + url); }
 
 void BundleLoader::LoadAsset(const std::string& url, AssetConfig config, SingleTask::Callback callback) {
-    _assetConfigDict.Set(url, {config, {}});
-    AbstractLoader::LoadAsset(url, std::move(callback), 0);
+    _assetConfigDict.LoadAsset(*this, url, config, std::move(callback));
 }
 
 void BundleLoader::LoadLuaAssetList(const std::vector<std::string>& urlList, const std::vector<std::string>& digests,
-                                    BatchTask::Callback callback) {
-    AddScriptConfigs(_assetConfigDict, urlList, digests);
-    AbstractLoader::LoadAssetList(urlList, std::move(callback), 0);
+                                BatchTask::Callback callback) {
+    _assetConfigDict.LoadLuaAssetList(*this, urlList, digests, std::move(callback));
 }
 
 void BundleLoader::Clear() {

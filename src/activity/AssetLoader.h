@@ -27,6 +27,11 @@ public:
     void Set(const std::string& url, LoadConfig config) { _dict[AbstractLoader::GetOriginalUrl(url)] = std::move(config); }
     const LoadConfig* Find(const std::string& url) const;
     void Clear() { _dict.clear(); }
+    // Records the config, then queues the URL on the loader with a single attempt.
+    void LoadAsset(AbstractLoader& loader, const std::string& url, AssetConfig config, SingleTask::Callback callback);
+    // Script bundles, one attempt each; `digests` (when not empty) holds each URL's listed digest.
+    void LoadLuaAssetList(AbstractLoader& loader, const std::vector<std::string>& urlList,
+                          const std::vector<std::string>& digests, BatchTask::Callback callback);
 
 private:
     std::map<std::string, LoadConfig> _dict;

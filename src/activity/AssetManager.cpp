@@ -27,11 +27,9 @@ State& S() {
 
 using Answer = std::function<void(std::optional<AssetPool::Value>)>;
 
-// Loads the URL's file (cache URL when cached) with the loader its type allows, then answers from
-// the pool under that URL.
-void LoadStep(const std::string& url, AssetConfig config, bool bundleAllowed, Answer answer) {
-    const bool cached = CacheManager::IsAssetExists(url);
-    const std::string loadUrl = cached ? CacheManager::GetCachedAssetUrl(url) : url;
+// Loads `loadUrl` with the loader its type allows (the bundle loader only for a cached file), then
+// answers from the pool under that URL.
+void LoadWith(const std::string& loadUrl, bool cached, AssetConfig config, bool bundleAllowed, Answer answer) {
     auto done = [loadUrl, answer = std::move(answer)](const std::string&, bool ok) {
         answer(ok ? AssetPool::GetAsset(loadUrl) : std::nullopt);
     };
@@ -42,9 +40,15 @@ void LoadStep(const std::string& url, AssetConfig config, bool bundleAllowed, An
     } else if (web) {
         web->LoadAsset(loadUrl, config, std::move(done));
     } else {
-        Logger::LogError("the module's asset loaders are not initialised: " + url);
+        Logger::LogError("the module's asset loaders are not initialised: " + loadUrl);
         done(loadUrl, false);
     }
+}
+
+// A plain asset's file: its cache URL when cached, else its remote URL.
+void LoadStep(const std::string& url, AssetConfig config, bool bundleAllowed, Answer answer) {
+    const bool cached = CacheManager::IsAssetExists(url);
+    LoadWith(cached ? CacheManager::GetCachedAssetUrl(url) : url, cached, config, bundleAllowed, std::move(answer));
 }
 
 // Pool, else cache, else a download into the cache first.
@@ -90,20 +94,8 @@ Answer Texturing(AssetManager::TextureCallback callback) {
 
 void LoadProgramPrefab(const AssetManager::AssetInfoPtr& info, Answer answer) {
     const bool cached = CacheManager::IsProgramAssetExists(info->name, info->md5);
-    const std::string url = cached ? CacheManager::GetCachedProgramAssetUrl(info->url) : info->url;
-    auto done = [url, answer = std::move(answer)](const std::string&, bool ok) {
-        answer(ok ? AssetPool::GetAsset(url) : std::nullopt);
-    };
-    const AssetConfig config{AssetType::Prefab, true};
-    BundleLoader* bundle = AssetManager::GetBundleLoader();
-    AssetLoader* web = AssetManager::GetAssetLoader();
-    if (cached && bundle && AssetManager::CanUseBundleLoader()) {
-        bundle->LoadAsset(url, config, std::move(done));
-    } else if (web) {
-        web->LoadAsset(url, config, std::move(done));
-    } else {
-        done(url, false);
-    }
+    LoadWith(cached ? CacheManager::GetCachedProgramAssetUrl(info->url) : info->url, cached, {AssetType::Prefab, true},
+             true, std::move(answer));
 }
 
 std::string Lower(std::string text) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "activity/CacheManager.h"
+#include "activity/CachedFileMd5Helper.h"
 #include "activity/DelegateAggregator.h"
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
@@ -70,6 +71,15 @@ protected:
     void Serve(const std::string& name, const std::string& bytes) {
         std::lock_guard lock(mutex);
         files[name] = bytes;
+    }
+    // A program asset served under /files/name, listed with the digest of `bytes`.
+    RemoteConfig::AssetInfoPtr Info(const std::string& name, const std::string& bytes) {
+        auto info = std::make_shared<RemoteConfig::AssetInfo>();
+        info->name = name;
+        info->url = Url(name);
+        info->md5 = CachedFileMd5Helper::GetFileMd5(bytes);
+        info->size = static_cast<std::int32_t>(bytes.size());
+        return info;
     }
     int Hits(const std::string& name) {
         std::lock_guard lock(mutex);

@@ -38,14 +38,6 @@ protected:
                 }
             });
     }
-    RemoteConfig::AssetInfoPtr Info(const std::string& name, const std::string& bytes) {
-        auto info = std::make_shared<RemoteConfig::AssetInfo>();
-        info->name = name;
-        info->url = Url(name);
-        info->md5 = CachedFileMd5Helper::GetFileMd5(bytes);
-        info->size = static_cast<std::int32_t>(bytes.size());
-        return info;
-    }
     // Loads the group; the callback's ok once it came.
     std::optional<bool> LoadGroup(const std::string& group, const CacheLoader::AssetInfoList& list) {
         std::optional<bool> result;

@@ -72,14 +72,6 @@ protected:
     engine::Texture2D* Portrait(const std::string& url) {
         return Await<engine::Texture2D*>([&](auto done) { AssetManager::GetPortrait(url, false, done); });
     }
-    RemoteConfig::AssetInfoPtr Info(const std::string& name, const std::string& bytes) {
-        auto info = std::make_shared<RemoteConfig::AssetInfo>();
-        info->name = name;
-        info->url = Url(name);
-        info->md5 = CachedFileMd5Helper::GetFileMd5(bytes);
-        info->size = static_cast<std::int32_t>(bytes.size());
-        return info;
-    }
     std::optional<bool> LoadGroup(const CacheLoader::AssetInfoList& list) {
         std::optional<bool> ok;
         AssetManager::LoadProgramAssetList("g", list, [&](auto&, auto&, bool loaded) { ok = loaded; });
