@@ -22,7 +22,7 @@ std::string ReadAll(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class Cache : public AssetTest {
+class ModuleCache : public AssetTest {
 protected:
     void SetUp() override {
         AssetTest::SetUp();
@@ -56,7 +56,7 @@ protected:
     std::vector<int> progress;
 };
 
-TEST_F(Cache, AUrlAskedTwiceLoadsOnceAndCallsBackOldestFirstThenALoadedUrlCallsBackNextFrame) {
+TEST_F(ModuleCache, AUrlAskedTwiceLoadsOnceAndCallsBackOldestFirstThenALoadedUrlCallsBackNextFrame) {
     Serve("a.txt", "alpha");
     std::vector<std::string> order;
     loader->LoadAsset(Url("a.txt"), [&](const std::string& url, bool ok) { order.push_back("1" + std::string(ok ? "+" : "-") + url); }, 1);
@@ -85,7 +85,7 @@ TEST_F(Cache, AUrlAskedTwiceLoadsOnceAndCallsBackOldestFirstThenALoadedUrlCallsB
     EXPECT_EQ(Hits("a.txt"), 2);
 }
 
-TEST_F(Cache, AFailingUrlIsTriedThreeTimesSeededAfterTheFirstThenGivenUpWithAFailureCallback) {
+TEST_F(ModuleCache, AFailingUrlIsTriedThreeTimesSeededAfterTheFirstThenGivenUpWithAFailureCallback) {
     const auto info = Info("gone.bundle", "never served");
     EXPECT_EQ(LoadGroup("g", {info}), false);
     EXPECT_EQ(Hits("gone.bundle"), 3);
@@ -102,7 +102,7 @@ TEST_F(Cache, AFailingUrlIsTriedThreeTimesSeededAfterTheFirstThenGivenUpWithAFai
     EXPECT_FALSE(CacheManager::IsProgramAssetExists({info}));
 }
 
-TEST_F(Cache, PauseHoldsEveryRequestAndResumeKeepsTheOrder) {
+TEST_F(ModuleCache, PauseHoldsEveryRequestAndResumeKeepsTheOrder) {
     Serve("1.txt", "one");
     Serve("2.txt", "two");
     TessalySettings::PauseDownloading = true;
@@ -118,7 +118,7 @@ TEST_F(Cache, PauseHoldsEveryRequestAndResumeKeepsTheOrder) {
     EXPECT_EQ(Targets(), (std::vector<std::string>{"/files/2.txt", "/files/1.txt"}));
 }
 
-TEST_F(Cache, WithUseHttpsTheRequestGoesOverTlsWhileTheBookkeepingKeepsTheUrl) {
+TEST_F(ModuleCache, WithUseHttpsTheRequestGoesOverTlsWhileTheBookkeepingKeepsTheUrl) {
     TessalySettings::UseHttps = true;
     // Only a secured request meets this answer: the plain server would serve the file.
     engine::WebRequestTestControl::Inject({.urlPattern = "https://127.0.0.1:*/files/s.txt", .error = "refused", .responseCode = 0});
@@ -134,7 +134,7 @@ TEST_F(Cache, WithUseHttpsTheRequestGoesOverTlsWhileTheBookkeepingKeepsTheUrl) {
     EXPECT_EQ(Hits("s.txt"), 0);
 }
 
-TEST_F(Cache, AClearDuringARequestDropsItAndTheLoaderGoesOnWithTheNextUrl) {
+TEST_F(ModuleCache, AClearDuringARequestDropsItAndTheLoaderGoesOnWithTheNextUrl) {
     engine::WebRequestTestControl::Inject({.urlPattern = "*/files/slow.txt", .delaySeconds = 0.3});
     Serve("slow.txt", "slow");
     Serve("next.txt", "next");
@@ -152,7 +152,7 @@ TEST_F(Cache, AClearDuringARequestDropsItAndTheLoaderGoesOnWithTheNextUrl) {
     EXPECT_FALSE(CacheManager::IsAssetExists(Url("slow.txt")));
 }
 
-TEST_F(Cache, AGroupDownloadsChecksRecordsAndIsServedFromTheCacheAfterwards) {
+TEST_F(ModuleCache, AGroupDownloadsChecksRecordsAndIsServedFromTheCacheAfterwards) {
     Serve("main_lua.bundle", "script bytes");
     Serve("panel.bundle", "panel bytes");
     const CacheLoader::AssetInfoList list{Info("main_lua.bundle", "script bytes"), Info("panel.bundle", "panel bytes")};
@@ -193,7 +193,7 @@ TEST_F(Cache, AGroupDownloadsChecksRecordsAndIsServedFromTheCacheAfterwards) {
     }
 }
 
-TEST_F(Cache, AFileTamperedByTheServerIsRefusedRetriedAndFailsTheGroup) {
+TEST_F(ModuleCache, AFileTamperedByTheServerIsRefusedRetriedAndFailsTheGroup) {
     const auto info = Info("main_lua.bundle", "the listed bytes");
     Serve("main_lua.bundle", "changed bytes");
     EXPECT_EQ(LoadGroup("g", {info}), false);
@@ -206,7 +206,7 @@ TEST_F(Cache, AFileTamperedByTheServerIsRefusedRetriedAndFailsTheGroup) {
     EXPECT_TRUE(CacheManager::ProgramAssetMeta().empty());
 }
 
-TEST_F(Cache, APendingDuplicateWarnsAndAFailedWriteIsAFailedAttempt) {
+TEST_F(ModuleCache, APendingDuplicateWarnsAndAFailedWriteIsAFailedAttempt) {
     Serve("p.bundle", "bytes");
     const auto info = Info("p.bundle", "bytes");
     int calls = 0;
@@ -227,7 +227,7 @@ TEST_F(Cache, APendingDuplicateWarnsAndAFailedWriteIsAFailedAttempt) {
     EXPECT_EQ(Reports(ErrorCode::ASSET_LOAD_FAILED), 1);
 }
 
-TEST_F(Cache, TheRecordFileIsWrittenWithThreeAttemptsAndABadOneReadsAsEmpty) {
+TEST_F(ModuleCache, TheRecordFileIsWrittenWithThreeAttemptsAndABadOneReadsAsEmpty) {
     CacheManager::RefreshProgramAssetMeta("a", 1, "M");
     fs::create_directories(LocalDirectoryHelper::GetProgramAssetMetaPath() + "/inside");
     CacheManager::WriteProgramAssetMeta();
@@ -249,7 +249,7 @@ TEST_F(Cache, TheRecordFileIsWrittenWithThreeAttemptsAndABadOneReadsAsEmpty) {
     EXPECT_TRUE(CacheManager::IsMetaDirty());
 }
 
-TEST_F(Cache, PlainAssetNamesCarryTheUrlHashSoEqualLastPartsDiffer) {
+TEST_F(ModuleCache, PlainAssetNamesCarryTheUrlHashSoEqualLastPartsDiffer) {
     // h = h * 31 + unit over the UTF-16 units, wrapping at 32 bits.
     EXPECT_EQ(CacheManager::CachedAssetFileName("a/b"), "00017234-b");
     EXPECT_EQ(CacheManager::CachedAssetFileName("b"), "00000062-b");
@@ -261,7 +261,7 @@ TEST_F(Cache, PlainAssetNamesCarryTheUrlHashSoEqualLastPartsDiffer) {
     EXPECT_EQ(CacheManager::CachedAssetFileName("http://h/ü"), CacheManager::CachedAssetFileName("http://h/ü"));
 }
 
-TEST_F(Cache, CookiesStayInsideTheirFolder) {
+TEST_F(ModuleCache, CookiesStayInsideTheirFolder) {
     EXPECT_TRUE(CookieHelper::Write("session", "v=1"));
     EXPECT_EQ(CookieHelper::Read("session"), "v=1");
     EXPECT_EQ(CookieHelper::Read("missing"), "");

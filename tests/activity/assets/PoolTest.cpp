@@ -49,7 +49,7 @@ const std::string kGif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x
                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                        43);
 
-class Pool : public AssetTest {
+class ModuleAssets : public AssetTest {
 protected:
     void SetUp() override {
         AssetTest::SetUp();
@@ -82,7 +82,7 @@ protected:
     std::shared_ptr<RemoteConfig> config;
 };
 
-TEST_F(Pool, CountsMoveReleaseTimesAndSweepsDropWhatIsDue) {
+TEST_F(ModuleAssets, CountsMoveReleaseTimesAndSweepsDropWhatIsDue) {
     auto text = [](const char* t) { return AssetPool::Value(std::string(t)); };
     ASSERT_TRUE(AssetPool::AddAsset("strong", text("s"), 0, true));
     ASSERT_TRUE(AssetPool::AddAsset("weak", text("w"), 5, false));
@@ -114,9 +114,20 @@ TEST_F(Pool, CountsMoveReleaseTimesAndSweepsDropWhatIsDue) {
     EXPECT_TRUE(AssetPool::DeleteZeroReferenceAsset(true).empty());  // 999 stays
     EXPECT_EQ((AssetPool::GetAssetReferenceCountDict()),
               (std::vector<std::pair<std::string, std::int32_t>>{{"lua", 999}}));
+
+    // Textures: only an unreferenced one is destroyed with its entry.
+    const engine::Ref<engine::Texture2D> held = engine::AssetStore::Add(std::make_unique<engine::Texture2D>(1, 1));
+    const engine::Ref<engine::Texture2D> idle = engine::AssetStore::Add(std::make_unique<engine::Texture2D>(1, 1));
+    AssetPool::AddAsset("held", engine::Ref<engine::Object>(held), 1, true);
+    AssetPool::AddAsset("idle", engine::Ref<engine::Object>(idle), 0, true);
+    EXPECT_TRUE(AssetPool::DeleteZeroReferenceTexture("held").empty());
+    EXPECT_TRUE(held);
+    EXPECT_EQ(AssetPool::DeleteZeroReferenceTexture("idle"), std::vector<std::string>{"idle"});
+    EXPECT_FALSE(idle);
+    EXPECT_FALSE(AssetPool::HasAsset("idle"));
 }
 
-TEST_F(Pool, TemplatesComeThroughTheCacheAndATwoAssetBundleIsRefusedAndDeleted) {
+TEST_F(ModuleAssets, TemplatesComeThroughTheCacheAndATwoAssetBundleIsRefusedAndDeleted) {
     Serve("one.prefab.bundle", Bundle(dir.path(), "one", {Prefab("Button")}));
     Serve("two.prefab.bundle", Bundle(dir.path(), "two", {Prefab("A"), Prefab("B")}));
     const std::string one = Url("one.prefab.bundle");
@@ -136,7 +147,7 @@ TEST_F(Pool, TemplatesComeThroughTheCacheAndATwoAssetBundleIsRefusedAndDeleted) 
     EXPECT_FALSE(CacheManager::IsAssetExists(Url("two.prefab.bundle")));
 }
 
-TEST_F(Pool, TheWwwLoaderSwitchLoadsCachedBundlesThroughWebRequests) {
+TEST_F(ModuleAssets, TheWwwLoaderSwitchLoadsCachedBundlesThroughWebRequests) {
     Serve("b.bundle", Bundle(dir.path(), "raw", {Prefab("Inside")}));
     config->functionSwitchDict["wwwLoader"] = true;
     EXPECT_FALSE(AssetManager::CanUseBundleLoader());
@@ -149,7 +160,7 @@ TEST_F(Pool, TheWwwLoaderSwitchLoadsCachedBundlesThroughWebRequests) {
     EXPECT_TRUE(AssetPool::IsInWeakDict(key));
 }
 
-TEST_F(Pool, TextsImagesAndPortraitsAnswerTheirAssetOrNone) {
+TEST_F(ModuleAssets, TextsImagesAndPortraitsAnswerTheirAssetOrNone) {
     Serve("hello.txt", "héllo");
     Serve("broken.gz", "not compressed at all");
     Serve("pic.png", Png());
@@ -183,7 +194,7 @@ TEST_F(Pool, TextsImagesAndPortraitsAnswerTheirAssetOrNone) {
     EXPECT_EQ(Await<engine::Texture2D*>([&](auto done) { AssetManager::GetImage(Url("hello.txt"), false, done); }), nullptr);
 }
 
-TEST_F(Pool, AScriptGroupLoadsIntoThePoolAndAForcedSweepKeepsIt) {
+TEST_F(ModuleAssets, AScriptGroupLoadsIntoThePoolAndAForcedSweepKeepsIt) {
     const std::string scripts = Bundle(dir.path(), "main_lua", {Script("Main", "return 1"), Script("util", "return 2")});
     const std::string panel = Bundle(dir.path(), "panel", {Prefab("Panel")});
     Serve("main_lua.bundle", scripts);
@@ -204,7 +215,7 @@ TEST_F(Pool, AScriptGroupLoadsIntoThePoolAndAForcedSweepKeepsIt) {
     EXPECT_TRUE(AssetPool::IsInStrongDict(CacheManager::GetCachedProgramAssetUrl(list[1]->url)));
 }
 
-TEST_F(Pool, AScriptBundleChangedOnDiskAfterItsDownloadIsRefusedBeforeItRuns) {
+TEST_F(ModuleAssets, AScriptBundleChangedOnDiskAfterItsDownloadIsRefusedBeforeItRuns) {
     const std::string scripts = Bundle(dir.path(), "main_lua", {Script("main", "return 1")});
     const std::string tampered = Bundle(dir.path(), "main_lua", {Script("main", "os.exit()")});
     Serve("main_lua.bundle", scripts);
