@@ -2,7 +2,7 @@
 // scene-object templates, texts, images, portraits and raw bundles, by URL. Each request is
 // answered from the pool, else from the module cache, else after the cache downloaded the file.
 // Every callback comes once: with the asset, or with none when it could not be loaded or has
-// another type than asked. Script bundles run only from cached files that match the remote
+// another type than asked (a group asked for again while it still downloads is only warned of). Script bundles run only from cached files that match the remote
 // configuration's digest. Main thread only.
 #pragma once
 

@@ -196,7 +196,9 @@ TEST_F(ModuleCache, AGroupDownloadsChecksRecordsAndIsServedFromTheCacheAfterward
 TEST_F(ModuleCache, AFileTamperedByTheServerIsRefusedRetriedAndFailsTheGroup) {
     const auto info = Info("main_lua.bundle", "the listed bytes");
     Serve("main_lua.bundle", "changed bytes");
-    EXPECT_EQ(LoadGroup("g", {info}), false);
+    Serve("good.bundle", "good");
+    EXPECT_EQ(LoadGroup("g", {Info("good.bundle", "good"), info}), false);
+    EXPECT_EQ(ReadAll(CacheManager::GetCachedProgramAssetPath(Url("good.bundle"))), "good");
     EXPECT_EQ(Hits("main_lua.bundle"), 3);
     EXPECT_EQ(Reports(ErrorCode::MD5_VALIDATE_FAILED), 3);
     EXPECT_FALSE(fs::exists(CacheManager::GetCachedProgramAssetPath(info->url)));
