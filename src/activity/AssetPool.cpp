@@ -1,6 +1,5 @@
 #include "activity/AssetPool.h"
 
-#include <stdexcept>
 
 #include "activity/DelegateAggregator.h"
 #include "activity/ErrorCode.h"
@@ -8,7 +7,6 @@
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
 #include "activity/NetCompress.h"
-#include "engine/Prefab.h"
 #include "engine/Time.h"
 #include "engine/WebResponse.h"
 

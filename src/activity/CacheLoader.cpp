@@ -1,6 +1,5 @@
 #include "activity/CacheLoader.h"
 
-#include <cmath>
 #include <fstream>
 
 #include "activity/CacheManager.h"
