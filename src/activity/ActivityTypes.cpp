@@ -1,7 +1,10 @@
 #include "activity/ActivityTypes.h"
 
+#include "activity/AbstractLoader.h"
 #include "activity/AbstractTcpClient.h"
+#include "activity/AssetLoader.h"
 #include "activity/BrokerSocket.h"
+#include "activity/CacheLoader.h"
 #include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
@@ -28,6 +31,10 @@ void RegisterActivityTypes() {
     engine::RegisterType<RemoteConfigBrokerSocket>();
     engine::RegisterType<RemoteConfig>();
     engine::RegisterType<WwwLoader>();
+    engine::RegisterType<AbstractLoader>();
+    engine::RegisterType<CacheLoader>();
+    engine::RegisterType<AssetLoader>();
+    engine::RegisterType<BundleLoader>();
 }
 
 }  // namespace com::quorrel::tessaly

@@ -6,6 +6,8 @@
 #include <chrono>
 
 #include "activity/AbstractTcpClient.h"
+#include "activity/AssetManager.h"
+#include "activity/CacheManager.h"
 #include "activity/DelegateAggregator.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
@@ -18,6 +20,8 @@ namespace activity_test {
 inline void ResetActivityModule() {
     using namespace com::quorrel::tessaly;
     Tessaly::ResetForTesting();
+    CacheManager::ResetForTesting();
+    AssetManager::ResetForTesting();
     DelegateAggregator::ResetForTesting();
     Logger::ResetForTesting();
     TessalySettings::ResetForTesting();
