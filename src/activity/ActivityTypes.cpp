@@ -2,6 +2,9 @@
 
 #include "activity/AbstractTcpClient.h"
 #include "activity/BrokerSocket.h"
+#include "activity/CSharpInterface.h"
+#include "activity/PanelManager.h"
+#include "activity/ShowErrorPanel.h"
 #include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
@@ -28,6 +31,12 @@ void RegisterActivityTypes() {
     engine::RegisterType<RemoteConfigBrokerSocket>();
     engine::RegisterType<RemoteConfig>();
     engine::RegisterType<WwwLoader>();
+    engine::RegisterType<CSharpInterface>();
+    engine::RegisterType<PanelManager>();
+    engine::RegisterType<PanelOnDestroyHook>();
+    engine::RegisterType<TextPartner>();
+    engine::RegisterType<UISpritePartner>();
+    engine::RegisterType<ShowErrorPanel>();
 }
 
 }  // namespace com::quorrel::tessaly
