@@ -22,6 +22,7 @@
 #include "engine/Prefab.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/Text.h"
 #include "lunex/FileLoader.h"
 #include "lunex/LuaState.h"
 #include "../engine/EngineTestSupport.h"
@@ -370,6 +371,28 @@ TEST_F(ModulePanels, ImagesNeedAPanelALiveTargetAndATextureThatApplies) {
     engine::Sprite* sprite = target->GetComponent<engine::Image>()->sprite();
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(sprite->rect(), (engine::Rect{0, 0, 4, 2}));
+}
+
+TEST_F(ModulePanels, TextsInTemplatesTakeTheFontTheirPartnerNames) {
+    engine::Font* hei = engine::AssetStore::Add(std::make_unique<engine::Font>("Hei", std::vector<std::uint8_t>{1})).Get();
+    std::vector<std::string> asked;
+    TextPartner::GetFont = [&](const std::string& name) -> engine::Font* {
+        asked.push_back(name);
+        return name == "Hei" ? hei : nullptr;
+    };
+    const auto make = [](const char* fontName) {
+        std::string error;
+        auto prefab = engine::Prefab::FromJson("Label", std::string(R"({"name": "Label", "components": [)") +
+                                                            R"({"type": "Engine.UI.Text"},)"
+                                                            R"({"type": "com.quorrel.tessaly.TextPartner", "fields": {"fontName": ")" +
+                                                            fontName + R"("}}]})", &error);
+        EXPECT_TRUE(prefab) << error;
+        return prefab->Instantiate()->GetComponent<engine::Text>();
+    };
+    EXPECT_EQ(make("Hei")->font(), hei);
+    EXPECT_EQ(make("Nowhere")->font(), nullptr);
+    EXPECT_EQ(make("")->font(), nullptr);
+    EXPECT_EQ(asked, (std::vector<std::string>{"Hei", "Nowhere"}));
 }
 
 TEST_F(ModuleInterface, EntryScriptsRunOncePerStateEachFileOnItsOwn) {

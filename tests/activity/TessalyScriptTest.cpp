@@ -334,6 +334,31 @@ TEST_F(ActivitySignIn, ModuleScriptsReachTheBrokerAndLogoutEndsTheLoginUntilTheN
     EXPECT_EQ(Eval("tessaly:CallLuaFunction('Common.Join', {'a', 2})"), "nil");
 }
 
+TEST_F(ActivityScript, GameScriptsPlacePanelsAndHearTheirCodes) {
+    Tessaly::Instance().InitDelegate();
+    ASSERT_EQ(Run(R"LUA(
+        P = com.quorrel.tessaly.PanelManager
+        codes = {}
+        local function note(code) codes[#codes + 1] = code end
+        P.CreatePanel("Shop", note)
+        shop = Engine.SceneObject.New("Shop_copy(Clone)")
+        P.OnGetSceneNode(shop, note)
+        P.OnGetSceneNode(Engine.SceneObject.New("Shop"), note)
+        P.ShowImage("None", "u", shop, false, note)
+        P.ShowPortrait("Shop", "u", nil, false, note)
+        P.Hide("Shop")
+    )LUA"),
+              "");
+    EXPECT_EQ(Eval("table.concat(codes, ' ')"), "-1 0 -3 -1 -3");
+    EXPECT_EQ(Eval("P.GetPanel('Shop') == shop and shop.name"), "Shop");
+    EXPECT_EQ(Eval("shop.activeSelf"), "false");
+    EXPECT_EQ(Eval("P.SUCCESS .. P.ERROR_ASSET_NOT_EXISTS .. P.ERROR_NO_PARENT .. P.ERROR_ALREADY_EXISTS"), "0-1-2-3");
+    EXPECT_NE(Run("P.New(1)").find("invalid arguments to ctor method: com.quorrel.tessaly.PanelManager.New"),
+              std::string::npos);
+    ASSERT_EQ(Run("P.SetPanelParent('Bag', shop) P.Destroy('Shop') P.DestroyAll()"), "");
+    EXPECT_EQ(Eval("P.GetPanel('Shop')"), "nil");
+}
+
 TEST_F(ActivityScript, TheGamesDelegatesAreScriptFunctionsOfTheirShapes) {
     ASSERT_EQ(Run(R"(
         local Dict = System.Collections.Generic.Dictionary_string_string
