@@ -19,6 +19,8 @@ namespace activity_test {
 
 inline void ResetActivityModule() {
     using namespace com::quorrel::tessaly;
+    // The log first: closing the script state writes to it, and a test's hook may be gone.
+    Logger::ResetForTesting();
     LuaStateManager::Reset();
     LuaStateManager::SetLuaBytesSource({});
     PanelManager::Initialize();
@@ -26,7 +28,6 @@ inline void ResetActivityModule() {
     TextPartner::GetFont = nullptr;
     Tessaly::ResetForTesting();
     DelegateAggregator::ResetForTesting();
-    Logger::ResetForTesting();
     TessalySettings::ResetForTesting();
     LocalDirectoryHelper::ResetForTesting();
     DnsCache::ResetForTesting();
