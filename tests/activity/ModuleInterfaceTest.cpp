@@ -159,12 +159,16 @@ TEST_F(ModuleInterface, ScriptCallsReturnTrueFirstAndReachTheFacade) {
         {"type(select(2, C.NowMilliseconds()))", "1:userdata"},
         {"select(2, C.New()) ~= nil", "1:true"},
         {"C.LuaCallGame('{\"type\":\"tessalyReady\",\"content\":\"g\"}')", "1:true"},
+        // Without connections the calls go nowhere; the broker call says so.
+        {"C.CallBroker(1, '{}', 9000)", "1:true"},
+        {"C.CallObel('{}', 5001)", "1:true"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.exprs);
         EXPECT_EQ(Results(c.exprs), c.results);
     }
     EXPECT_EQ(Lines(9, "click").size(), 1u);
+    EXPECT_EQ(Lines(Logger::ERROR, "9000").size(), 1u);
     EXPECT_TRUE(TessalySettings::PauseSocketSending);
     // The message reached the facade's status on its way to the game.
     EXPECT_EQ(Tessaly::Instance().GetStatus("g"), "资源尚未准备好，请稍后再来~~(Error:Asset Loading)");
@@ -430,8 +434,11 @@ TEST_F(ModuleInterface, EntryScriptsRunOncePerStateEachFileOnItsOwn) {
     EXPECT_TRUE(LuaStateManager::IsGroupLuaExecuting("g2"));
     EXPECT_EQ(Reports(ErrorCode::EXECUTE_ENTRY_LUA), 1u);
 
-    // A new state runs the group again from the start.
+    // A new state runs the group again from the start; the old state's helper object goes with it.
+    EXPECT_NE(engine::SceneObject::Find("LuaStateProxy_0"), nullptr);
     LuaStateManager::Reset();
+    Frame();
+    EXPECT_EQ(engine::SceneObject::Find("LuaStateProxy_0"), nullptr);
     EXPECT_FALSE(LuaStateManager::IsGroupLuaExecuting("g1"));
     EXPECT_FALSE(LuaStateManager::CallLuaFunction("Common.LuaGC", {}).has_value());
     StartState();
