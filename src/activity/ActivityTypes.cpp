@@ -5,6 +5,9 @@
 #include "activity/AssetLoader.h"
 #include "activity/BrokerSocket.h"
 #include "activity/CacheLoader.h"
+#include "activity/CSharpInterface.h"
+#include "activity/PanelManager.h"
+#include "activity/ShowErrorPanel.h"
 #include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/DraggableButton.h"
@@ -35,6 +38,12 @@ void RegisterActivityTypes() {
     engine::RegisterType<CacheLoader>();
     engine::RegisterType<AssetLoader>();
     engine::RegisterType<BundleLoader>();
+    engine::RegisterType<CSharpInterface>();
+    engine::RegisterType<PanelManager>();
+    engine::RegisterType<PanelOnDestroyHook>();
+    engine::RegisterType<TextPartner>();
+    engine::RegisterType<UISpritePartner>();
+    engine::RegisterType<ShowErrorPanel>();
 }
 
 }  // namespace com::quorrel::tessaly

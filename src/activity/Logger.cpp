@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "activity/LocalDirectoryHelper.h"
+#include "activity/ShowErrorPanel.h"
 #include "activity/TessalySettings.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -220,9 +221,9 @@ void LogHook::AddLogConsole() {
 }
 
 void LogHook::AddErrorPanel() {
-    // The error window joins with the module's panels; until then the switch only latches.
     if (isErrorAdded_ || !TessalySettings::IsDebug || !FunctionSwitch || !FunctionSwitch("errorPanel")) return;
     isErrorAdded_ = true;
+    recorderList_.push_back({nullptr, engine::Ref<engine::Component>(sceneObject().AddComponent<ShowErrorPanel>())});
 }
 
 void LogHook::HandleLog(const std::string& message, const std::string& stackTrace, int level) {

@@ -6,9 +6,11 @@
 #include "activity/CSharpInterface.h"
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
+#include "activity/LuaStateManager.h"
 #include "activity/Logger.h"
 #include "activity/ModuleJson.h"
 #include "activity/ObelSocket.h"
+#include "activity/PanelManager.h"
 #include "activity/RemoteConfig.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/TessalySettings.h"
@@ -87,8 +89,14 @@ void Tessaly::Init(engine::Vector2 referenceResolution, bool isProductEnvironmen
 
     panelRoot_ = engine::Ref<engine::SceneObject>(engine::SceneObject::Find(rootName));
 
-    // The cache, the asset manager and the panel registry join here with their parts of the module.
+    // The cache and the asset manager join here with their part of the module.
     LocalDirectoryHelper::Initialize();
+    PanelManager::Initialize();
+    const std::weak_ptr<Tessaly*> weak = self_;
+    TextPartner::GetFont = [weak](const std::string& name) -> engine::Font* {
+        const auto self = weak.lock();
+        return self ? (*self)->GetFont(name) : nullptr;
+    };
 
     Logger::LogLevel = TessalySettings::DEFAULT_LOG_LEVEL;
     if (TessalySettings::IsDebug) Logger::LogInfo("<color=#0000ff>Tessaly Init " + GetSystemInfo() + "</color>");
@@ -126,7 +134,8 @@ void Tessaly::InitDelegate() {
     });
     DelegateAggregator::SetGetUIMaterialListDelegate(
         [facade](engine::SceneObject* go) { return facade().GetUIMaterialList(go); });
-    static const DelegateAggregator::ExecuteLuaCallbackDelegate executeLua = &CSharpInterface::ExecuteLuaCallback;
+    static const DelegateAggregator::ExecuteLuaCallbackDelegate executeLua =
+        static_cast<void (*)(std::uint32_t, const std::string&)>(&CSharpInterface::ExecuteLuaCallback);
     DelegateAggregator::SetExecuteLuaCallbackDelegate(executeLua);
 }
 
@@ -298,7 +307,7 @@ void Tessaly::OnGetRemoteConfig(const std::shared_ptr<RemoteConfig>& config) {
         Logger::LogInfo("<color=#00ff00>匹配到管理端规则：</color>  " + std::to_string(config->ruleId) + "  " + config->remark);
     }
     remoteConfig_ = config;
-    // The module's script state starts here with its own part of the module.
+    LuaStateManager::Initialize();
     BrokerSocket* broker = GetBrokerSocket();
     if (broker == nullptr) return;
     broker->SetAlternateIp1(config->brokerAlternateIp1);
@@ -359,13 +368,61 @@ void Tessaly::LoadProgramAsset(const std::string& group) {
     if (remoteConfig_) {
         totalGroupCount_ = 1;
         loadedGroupCount_ = 0;
-        if (!remoteConfig_->assetInfoListDict.contains(group)) return;
+        if (!remoteConfig_->assetInfoListDict.contains(group) || LuaStateManager::IsGroupLuaExecuting(group)) return;
         // The group's files are requested again here once the asset manager joins with its part of
         // the module.
     } else {
         LoadRemoteConfig(userData_);
     }
     Report("用户成功发起重连请求!", ErrorCode::START_RELOAD, ErrorCode::QNM2_TYPE_ACCUMULATION);
+}
+
+std::optional<lunex::Value> Tessaly::CallLuaFunction(const std::string& functionName,
+                                                     const std::vector<lunex::Value>& args) {
+    if (!LuaStateManager::IsInitialized()) return std::nullopt;
+    return LuaStateManager::CallLuaFunction(functionName, args);
+}
+
+void Tessaly::GC() {
+    if (!isInitialized_) return;
+    // The asset pool's unreferenced assets go first once the asset manager joins.
+    std::optional<lunex::Value> result = CallLuaFunction("Common.LuaGC", {});
+    LuaStateManager::Release(result);
+}
+
+void Tessaly::SetPanelParent(const std::string& panelName, engine::SceneObject* parent) {
+    PanelManager::SetPanelParent(panelName, parent);
+}
+
+void Tessaly::Logout() {
+    if (!isInitialized_) return;
+    try {
+        if (ObelSocket* obel = GetObelSocket()) {
+            obel->CleanBeforeClose();
+            obel->Close();
+        }
+        if (BrokerSocket* broker = GetBrokerSocketComponent()) {
+            broker->CleanBeforeClose();
+            broker->Close();
+        }
+        if (RemoteConfigBrokerSocket* config = GetRemoteConfigBrokerSocket()) {
+            config->CleanBeforeClose();
+            config->Close();
+        }
+        PanelManager::DestroyAll();
+        LuaStateManager::Reset();
+        // The asset manager is cleared here once it joins.
+        assetFailedSet_.clear();
+        assetSucceedSet_.clear();
+        groupFailedSet_.clear();
+        groupReadySet_.clear();
+        isCgiFailed_ = false;
+        userData_->Clean();
+        remoteConfig_ = nullptr;
+    } catch (const std::exception& e) {
+        // A C++ exception keeps no stack trace: its part stays empty.
+        Logger::LogError(std::string("Tessaly Logout发生异常: ") + e.what() + "|");
+    }
 }
 
 TextDictionary Tessaly::DeserializeJson(const std::string& json) { return TextMembers(ParseMessage(json)); }

@@ -30,6 +30,7 @@
 #include "engine/SceneObject.h"
 #include "engine/Texture.h"
 #include "engine/Type.h"
+#include "lunex/Value.h"
 
 namespace com::quorrel::tessaly {
 
@@ -90,6 +91,19 @@ public:
     // "DeviceModel=…&DeviceName=…&DeviceType=…&OperatingSystem=…&ProcessorType=…&SystemMemorySize=…
     // &GraphicsDeviceName=…" from the engine's system information.
     static std::string GetSystemInfo();
+
+    // Calls the module script function (a dotted path) while the module's script state runs: its
+    // first result; none without a state or such a function.
+    std::optional<lunex::Value> CallLuaFunction(const std::string& functionName, const std::vector<lunex::Value>& args);
+    // After Init: the module scripts' "Common.LuaGC".
+    void GC();
+    // The parent under which the panel of that name is placed.
+    void SetPanelParent(const std::string& panelName, engine::SceneObject* parent);
+    // Ends the login after Init: the three connections closed, every panel destroyed and every
+    // parent forgotten, the script state closed, the group status and the player's data emptied,
+    // the configuration dropped. The next SetUserData with a role starts a new login. A failure
+    // stops the remaining steps and is logged.
+    void Logout();
 
     // Empty when the group is ready, else the not-ready message; in the test environment the
     // message names the reason. Checks in order, against the single instance's configuration: group

@@ -6,6 +6,7 @@
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
 #include "lunex/StringDictionary.h"
+#include "lunex/Value.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -38,6 +39,29 @@ std::shared_ptr<lunex::StringDictionary> GetUserData(T& self) { return self.GetU
 void RefreshUserDataTokens(T& self) { self.RefreshUserDataTokens(); }
 void ReconnectRemoteConfigBroker(T& self) { self.ReconnectRemoteConfigBroker(); }
 std::shared_ptr<com::quorrel::tessaly::RemoteConfig> GetRemoteConfig(T& self) { return self.GetRemoteConfig(); }
+
+void SetPanelParent(T& self, const std::string& panelName, engine::SceneObject* parent) {
+    self.SetPanelParent(panelName, parent);
+}
+// Functions, tables and other script references belong to one state: they cross between the game's
+// and the module's states as nil.
+lunex::Value Portable(const lunex::Value& v) {
+    switch (v.GetKind()) {
+        case lunex::Value::Kind::Function:
+        case lunex::Value::Kind::Table:
+        case lunex::Value::Kind::Other: return {};
+        default: return v;
+    }
+}
+lunex::Value CallLuaFunction(T& self, const std::string& functionName, const std::vector<lunex::Value>& args) {
+    std::vector<lunex::Value> portable;
+    portable.reserve(args.size());
+    for (const lunex::Value& a : args) portable.push_back(Portable(a));
+    const std::optional<lunex::Value> result = self.CallLuaFunction(functionName, portable);
+    return result ? Portable(*result) : lunex::Value();
+}
+void GC(T& self) { self.GC(); }
+void Logout(T& self) { self.Logout(); }
 
 void CallGame(T& self, const std::string& json) { self.CallGame(json); }
 void Do(T& self, const std::shared_ptr<lunex::StringDictionary>& command) { self.Do(command); }
@@ -112,6 +136,10 @@ void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
     L.AddFunction("ReportError", lunex::Overloads<T, "ReportError", &ReportError1, &ReportError2>);
     L.AddFunction("Report", lunex::Fn<&Report>);
     L.AddFunction("InitDelegate", lunex::Fn<&InitDelegate>);
+    L.AddFunction("SetPanelParent", lunex::Fn<&SetPanelParent>);
+    L.AddFunction("CallLuaFunction", lunex::Fn<&CallLuaFunction>);
+    L.AddFunction("GC", lunex::Fn<&GC>);
+    L.AddFunction("Logout", lunex::Fn<&Logout>);
     L.AddFunction("__tostring", lunex::ToString);
 
     L.AddVariable("Instance", lunex::Getter<&Instance>, nullptr);

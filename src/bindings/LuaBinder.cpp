@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "activity/PanelManagerWrap.h"
 #include "activity/TessalyWrap.h"
 #include "audio/AudioEventHandlerWrap.h"
 #include "audio/AudioMgrWrap.h"
@@ -740,7 +741,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     m.Open("quorrel");
     m.Open("tessaly");
     com_quorrel_tessaly_TessalyWrap::Register(L);
-    // com_quorrel_tessaly_PanelManagerWrap::Register(L);
+    com_quorrel_tessaly_PanelManagerWrap::Register(L);
     m.Close();
     m.Close();
     m.Close();

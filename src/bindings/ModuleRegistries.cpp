@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "activity/CSharpInterfaceWrap.h"
 #include "activity/DraggableButtonWrap.h"
 #include "activity/LuaDelegation.h"
 #include "activity/ModuleCollectionsWrap.h"
@@ -201,7 +202,7 @@ lunex::ScriptServer::BindList BindCustom::GetBindList() {
         &System<&Module_System_ObjectWrap::Register>,
         &SystemGeneric<&Module_System_Collections_Generic_Dictionary_string_stringWrap::Register>,
         &SystemGeneric<&Module_System_Collections_Generic_List_stringWrap::Register>,
-        // com.quorrel.tessaly.CSharpInterface: the module's script interface, not bound yet
+        &Tessaly<&com_quorrel_tessaly_CSharpInterfaceWrap::Register>,
         &Tessaly<&com_quorrel_tessaly_LoggerWrap::Register>,
     };
 }

@@ -8,10 +8,12 @@
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
+#include "activity/ShowErrorPanel.h"
 #include "activity/TessalySettings.h"
 #include "engine/Application.h"
 #include "engine/Diagnostics.h"
 #include "engine/SceneObject.h"
+#include "engine/Screen.h"
 #include "engine/WallClock.h"
 #include "engine/gui/Gui.h"
 #include "../engine/EngineTestSupport.h"
@@ -188,6 +190,48 @@ TEST_F(ActivityLog, TheLogWindowKeepsTheNewestRecordsAndItsButtonsWork) {
     engine::GuiTestControl::Press("清空所有Log");
     Frame();
     EXPECT_TRUE(console->Records().empty());
+}
+
+TEST_F(ActivityLog, TheErrorWindowTakesErrorsOnlyAndShowsTheLastOne) {
+    LocalDirectoryHelper::CreateIfNotExists();
+    TessalySettings::IsDebug = true;
+    LogHook::FunctionSwitch = [](std::string_view name) { return name == "errorPanel"; };
+    auto* hook = AddHook();
+    Frame();
+    auto* panel = hook->sceneObject().GetComponent<ShowErrorPanel>();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->WindowRect(), (engine::Rect{engine::Screen::width() * 0.125f, engine::Screen::height() * 0.125f,
+                                                 engine::Screen::width() * 0.75f, engine::Screen::height() * 0.75f}));
+    Logger::LogWarning("only a warning");
+    Frame();
+    EXPECT_FALSE(panel->Visible());
+    EXPECT_TRUE(engine::GuiTestControl::LastPass().empty());
+
+    Logger::LogError("first");
+    Logger::LogError("second " + std::string(2100, 'x'));
+    Frame();
+    ASSERT_TRUE(panel->Visible());
+    const engine::GuiControl* window = nullptr;
+    const engine::GuiControl* message = nullptr;
+    for (const auto& c : engine::GuiTestControl::LastPass()) {
+        if (c.kind == "Window") window = &c;
+        if (c.kind == "Label" && c.text.rfind("second", 0) == 0) message = &c;
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->text, "Console(请将日志截屏发送给对应的开发人员，发生错误时强制显示)");
+    EXPECT_EQ(window->windowId, 2147483647);
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text.size(), 2000u);
+
+    engine::GuiTestControl::Press("复制Log到剪贴板");
+    Frame();
+    EXPECT_EQ(engine::GUIUtility::systemCopyBuffer(), "second " + std::string(2100, 'x') + "\nat Test.Frame ()");
+    engine::GuiTestControl::Press("关闭LogGUI");
+    Frame();
+    EXPECT_FALSE(panel->Visible());
+    Logger::LogError("third");
+    EXPECT_TRUE(panel->Visible());
+    EXPECT_EQ(panel->TargetLog()->message, "third");
 }
 
 TEST_F(ActivityLog, FilesExpireAfterFifteenDaysOutsideProgramAndSettings) {

@@ -12,6 +12,7 @@
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/BrokerSocket.h"
 #include "activity/Logger.h"
+#include "activity/LuaStateManager.h"
 #include "activity/RemoteConfigBrokerSocket.h"
 #include "activity/Tessaly.h"
 #include "activity/TessalySettings.h"
@@ -275,6 +276,87 @@ TEST_F(ActivitySignIn, ReconnectingTheConfigurationConnectionStopsTheRequestAndR
     EXPECT_EQ(broker.ConnectionCount(), 2);  // the report connection and the one request
     EXPECT_EQ(socket->Retry(), 0);
     EXPECT_EQ(t.GetStatus("g"), "资源尚未准备好，请稍后再来~~(Error:Asset Loading)");
+}
+
+TEST_F(ActivitySignIn, ModuleScriptsReachTheBrokerAndLogoutEndsTheLoginUntilTheNextRole) {
+    SetConfig(R"({"id":7,"totalSwitch":1,"ip":"127.0.0.1","port":)" + std::to_string(broker.Port()) +
+              R"(,"cap_ip1":"","cap_ip2":"","sourcelist":{"count":1,"list":[{"url":"http://c.test/a.zip",)"
+              R"("luacmd5":"m","size":5}]},"dependency":"g:a.zip"})");
+    broker.SetAnswer(1001, kivbroker::Json{{"type", 2}, {"cmd_id", 1001}, {"seq_id", nullptr}, {"body", ""}});
+    broker.SetAnswer(9000, kivbroker::Json{{"type", 2}, {"cmd_id", 9000}, {"seq_id", nullptr}, {"body", "pong"}});
+    const std::string signIn = R"(
+        local data = System.Collections.Generic.Dictionary_string_string.New()
+        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
+                                 sAppId = "app7", sAccessToken = "t", sAcountType = "qq"}) do
+            data:Add(key, value)
+        end
+        tessaly:SetUserData(data)
+    )";
+    ASSERT_EQ(Run("tessaly = com.quorrel.tessaly.Tessaly.Instance tessaly:Init(Vector2.New(1280, 720), false, '')" +
+                  signIn),
+              "");
+    ASSERT_TRUE(FramesUntil([] { return LuaStateManager::IsInitialized(); }));
+    lunex::LuaState& module = *LuaStateManager::State();
+    const auto moduleText = [&module](const std::string& expr) {
+        auto r = module.DoChunk("return tostring(" + expr + ")", "=eval");
+        return r ? r->AsString() : "(failed)";
+    };
+    ASSERT_TRUE(module.DoChunk(R"(
+        Common = {calls = {}, gc = 0}
+        function Common.ExecuteCallback(id, text) Common.calls[#Common.calls + 1] = id .. "|" .. text end
+        function Common.LuaGC() Common.gc = Common.gc + 1 end
+        function Common.Join(a, b) return a .. b end
+    )", "=Common").has_value());
+    ASSERT_TRUE(FramesUntil([] {
+        BrokerSocket* b = Tessaly::Instance().GetBrokerSocketComponent();
+        return b != nullptr && b->State() == SocketState::Success;
+    }));
+    ASSERT_TRUE(module.DoChunk("com.quorrel.tessaly.CSharpInterface.CallBroker(77, '{\"q\":1}', 9000)", "=call"));
+    ASSERT_TRUE(FramesUntil([&] { return moduleText("#Common.calls") == "1"; }));
+    EXPECT_EQ(moduleText("Common.calls[1]"), "77|pong");
+    EXPECT_EQ(Eval("tessaly:CallLuaFunction('Common.Join', {'a', 2})"), "a2");
+    EXPECT_EQ(Eval("tessaly:CallLuaFunction('Common.Missing', {})"), "nil");
+    ASSERT_EQ(Run("tessaly:GC()"), "");
+    EXPECT_EQ(moduleText("Common.gc"), "1");
+
+    ASSERT_EQ(Run("tessaly:Logout()"), "");
+    EXPECT_FALSE(LuaStateManager::IsInitialized());
+    EXPECT_EQ(Eval("tessaly:CallLuaFunction('Common.Join', {'a', 2})"), "nil");
+    EXPECT_EQ(Run("tessaly:GC()"), "");
+    EXPECT_EQ(Eval("tessaly:GetRemoteConfig()"), "nil");
+    EXPECT_EQ(Eval("tessaly:GetUserData():get_Item('sRoleId')"), "");
+    EXPECT_EQ(Tessaly::Instance().GetBrokerSocketComponent()->State(), SocketState::Disconnect);
+
+    // A role again: a fresh configuration request on the same connection, and a new script state.
+    ASSERT_EQ(Run(signIn), "");
+    ASSERT_TRUE(FramesUntil([&] { return CountCommand(7000) == 2; }));
+    ASSERT_TRUE(FramesUntil([] { return LuaStateManager::IsInitialized(); }));
+    EXPECT_EQ(Eval("tessaly:CallLuaFunction('Common.Join', {'a', 2})"), "nil");
+}
+
+TEST_F(ActivityScript, GameScriptsPlacePanelsAndHearTheirCodes) {
+    Tessaly::Instance().InitDelegate();
+    ASSERT_EQ(Run(R"LUA(
+        P = com.quorrel.tessaly.PanelManager
+        codes = {}
+        local function note(code) codes[#codes + 1] = code end
+        P.CreatePanel("Shop", note)
+        shop = Engine.SceneObject.New("Shop_copy(Clone)")
+        P.OnGetSceneNode(shop, note)
+        P.OnGetSceneNode(Engine.SceneObject.New("Shop"), note)
+        P.ShowImage("None", "u", shop, false, note)
+        P.ShowPortrait("Shop", "u", nil, false, note)
+        P.Hide("Shop")
+    )LUA"),
+              "");
+    EXPECT_EQ(Eval("table.concat(codes, ' ')"), "-1 0 -3 -1 -3");
+    EXPECT_EQ(Eval("P.GetPanel('Shop') == shop and shop.name"), "Shop");
+    EXPECT_EQ(Eval("shop.activeSelf"), "false");
+    EXPECT_EQ(Eval("P.SUCCESS .. P.ERROR_ASSET_NOT_EXISTS .. P.ERROR_NO_PARENT .. P.ERROR_ALREADY_EXISTS"), "0-1-2-3");
+    EXPECT_NE(Run("P.New(1)").find("invalid arguments to ctor method: com.quorrel.tessaly.PanelManager.New"),
+              std::string::npos);
+    ASSERT_EQ(Run("P.SetPanelParent('Bag', shop) P.Destroy('Shop') P.DestroyAll()"), "");
+    EXPECT_EQ(Eval("P.GetPanel('Shop')"), "nil");
 }
 
 TEST_F(ActivityScript, TheGamesDelegatesAreScriptFunctionsOfTheirShapes) {
