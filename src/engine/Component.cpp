@@ -108,7 +108,7 @@ void Component::InvokeRepeating(const std::string& method, float delay, float re
     const bool repeats = repeatRate > 0 && std::isfinite(repeatRate);
     Ref<Component> self(this);
     auto due = std::make_shared<bool>(false);
-    RoutineHandle h = StartRoutine([self, method, first, repeats, repeatRate, due]() -> Wait {
+    auto step = Routine::From([self, method, first, repeats, repeatRate, due]() -> Wait {
         if (!*due) {
             *due = true;
             return Wait::Seconds(first);
@@ -123,6 +123,7 @@ void Component::InvokeRepeating(const std::string& method, float delay, float re
         }
         return repeats ? Wait::Seconds(repeatRate) : Wait::Done();
     });
+    RoutineHandle h = detail::RoutineRunner::Get().Start(*this, std::shared_ptr<Routine>(std::move(step)), true);
     if (h.IsRunning()) invokes_.emplace_back(method, h);
 }
 

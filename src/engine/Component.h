@@ -81,7 +81,8 @@ class Component : public Object {
     // once `delay` seconds of scaled game time have passed (at the earliest in the next frame,
     // after Update), and with InvokeRepeating again every `repeatRate` seconds (more than 0) until
     // cancelled. The handler is looked up when the call is due; a name without a handler then logs
-    // an error. Like routines, the calls stop when the object is deactivated or the component is
+    // an error. Unlike routines, the calls go on (and may be made) while the object is inactive, so
+    // a component can hide its object and bring it back later; they stop when the component is
     // destroyed. CancelInvoke(method) cancels every pending call of that name, CancelInvoke() all.
     void Invoke(const std::string& method, float delay);
     void InvokeRepeating(const std::string& method, float delay, float repeatRate);

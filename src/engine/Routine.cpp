@@ -83,13 +83,13 @@ RoutineRunner& RoutineRunner::Get() {
     return runner;
 }
 
-RoutineHandle RoutineRunner::Start(Component& owner, std::shared_ptr<Routine> routine) {
+RoutineHandle RoutineRunner::Start(Component& owner, std::shared_ptr<Routine> routine, bool keepWhileInactive) {
     if (!routine) return {};
     if (owner.dying_ || owner.IsDestroyed() || owner.owner_ == nullptr) {
         Debug::LogError("Cannot start a routine on a destroyed component");
         return {};
     }
-    if (!owner.owner_->activeInHierarchy()) {
+    if (!keepWhileInactive && !owner.owner_->activeInHierarchy()) {
         Debug::LogError("Routine couldn't be started because the scene object '" + owner.owner_->GetName() +
                         "' is inactive!");
         return {};
@@ -97,6 +97,7 @@ RoutineHandle RoutineRunner::Start(Component& owner, std::shared_ptr<Routine> ro
     auto state = std::make_shared<RoutineState>();
     state->owner = &owner;
     state->routine = std::move(routine);
+    state->keepWhileInactive = keepWhileInactive;
     ++owner.routineCount_;
     all_.push_back(state);
     Advance(state);
@@ -114,11 +115,11 @@ void RoutineRunner::Stop(RoutineState& s) {
     }
 }
 
-void RoutineRunner::StopAll(Component& owner) {
+void RoutineRunner::StopAll(Component& owner, bool deactivating) {
     if (owner.routineCount_ == 0) return;
     auto snapshot = all_;
     for (auto& s : snapshot) {
-        if (s->owner == &owner) Stop(*s);
+        if (s->owner == &owner && !(deactivating && s->keepWhileInactive)) Stop(*s);
     }
 }
 

@@ -17,6 +17,7 @@ struct RoutineState {
     double resumeAt = 0;
     bool running = true;
     bool inStep = false;
+    bool keepWhileInactive = false;  // delayed self-calls: they outlive deactivation
     std::vector<std::weak_ptr<RoutineState>> waiters;  // routines waiting for this one
 };
 
@@ -26,9 +27,11 @@ public:
 
     static RoutineRunner& Get();
 
-    RoutineHandle Start(Component& owner, std::shared_ptr<Routine> routine);
+    // A routine that keeps running while inactive may also start on an inactive object.
+    RoutineHandle Start(Component& owner, std::shared_ptr<Routine> routine, bool keepWhileInactive = false);
     void Stop(RoutineState& state);
-    void StopAll(Component& owner);
+    // Stops the owner's routines; `deactivating` spares those that keep running while inactive.
+    void StopAll(Component& owner, bool deactivating = false);
     void Resume(Phase phase);
     void Sweep();  // drops finished routines
     void Reset();

@@ -206,7 +206,7 @@ void World::RefreshActive(SceneObject& root) {
             for (auto& cref : comps) {
                 Component* c = cref.Get();
                 if (c == nullptr) continue;
-                RoutineRunner::Get().StopAll(*c);
+                RoutineRunner::Get().StopAll(*c, /*deactivating=*/true);
                 CallDisable(*c);
             }
         }

@@ -1,4 +1,5 @@
-// Delayed self-calls by name: on the scaled clock, repeating, cancelled, and a missing name.
+// Delayed self-calls by name: on the scaled clock, repeating, cancelled, a missing name, and
+// while the object is inactive.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -44,16 +45,30 @@ TEST_F(Invokes, RunOnTheScaledClockRepeatAndCancel) {
     EXPECT_EQ(pings.size(), 3u);
 }
 
-TEST_F(Invokes, AMissingMethodIsLoggedAndDeactivationStopsTheCalls) {
+TEST_F(Invokes, AMissingMethodIsLoggedAndCallsOutliveDeactivationButNotDestruction) {
     host->Invoke("Nope", 0);
     Frames(2);
     EXPECT_EQ(log->Count(engine::LogType::Error, "no method named \"Nope\""), 1);
+
+    // A component hides its object and calls itself back to show it again.
+    engine::SceneObject& object = host->sceneObject();
+    host->RegisterMessage("Show", [&object](const std::string&) { object.SetActive(true); });
+    object.SetActive(false);
+    host->Invoke("Show", 0.05f);
+    host->Invoke("Ping", 0.02f);
+    EXPECT_TRUE(host->IsInvoking("Show"));
+    Frames(2);  // 0.02 s
+    EXPECT_EQ(pings.size(), 1u);
+    EXPECT_FALSE(object.activeSelf());
+    Frames(4);
+    EXPECT_TRUE(object.activeSelf());
+    EXPECT_FALSE(host->IsInvoking());
+
+    pings.clear();
     host->InvokeRepeating("Ping", 0, 0.02f);
-    host->Invoke("Ping", 0.5f);
-    host->sceneObject().SetActive(false);
+    engine::Object::DestroyImmediate(host);
     Frames(40);
     EXPECT_TRUE(pings.empty());
-    EXPECT_FALSE(host->IsInvoking());
 }
 
 }  // namespace
