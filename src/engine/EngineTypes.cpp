@@ -1,5 +1,7 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/Animation.h"
+#include "engine/AnimationEvent.h"
 #include "engine/Animator.h"
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleManifest.h"
@@ -19,6 +21,7 @@
 #include "engine/Material.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
+#include "engine/ParticleSystem.h"
 #include "engine/PhysicsRaycaster.h"
 #include "engine/PolygonCollider2D.h"
 #include "engine/Prefab.h"
@@ -67,6 +70,10 @@ void RegisterEngineTypes() {
     RegisterType<PhysicsRaycaster>();
     RegisterType<Animator>();
     RegisterType<RuntimeAnimatorController>();
+    RegisterType<AnimationEvent>();
+    RegisterType<AnimationClip>();
+    RegisterType<Animation>();
+    RegisterType<ParticleSystem>();
     RegisterType<AsyncOperation>();
     RegisterType<ScriptRoutine>();
     RegisterType<AssetBundle>();
