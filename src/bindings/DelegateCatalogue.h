@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "bindings/SonraTypes.h"
+#include "engine/AnimationEvent.h"
 #include "engine/AudioSource.h"
 #include "engine/Debug.h"
 #include "engine/EventSystem.h"
@@ -82,8 +83,8 @@ using SkeletonAnimation = engine::Component;
 using PointerEventData = engine::PointerEventData;
 using StringDictionary = lunex::StringDictionary;
 using Image = engine::Image;
+using AnimationEvent = engine::AnimationEvent;
 // Classes not built yet.
-using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
 using WWWImageResource = engine::Typed;
 using NodeWrapper = engine::Typed;
