@@ -28,7 +28,7 @@ template <class T, lunex::FixedString AddName>
 void RegisterListener(lunex::LuaState& L) {
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
     L.AddFunction("Get", lunex::Fn<&T::Get>);
-    L.AddFunction("AddListener", lunex::CheckedOverloads<T, AddName, &AddTyped<T>, &AddScript<T>>);
+    L.AddFunction("AddListener", lunex::Overloads<T, AddName, &AddTyped<T>, &AddScript<T>>);
     L.AddFunction("RemoveListener", lunex::Fn<&Remove<T>>);
     L.AddFunction("__eq", lunex::ObjectEq);
     L.AddFunction("__tostring", lunex::ToString);
