@@ -9,20 +9,13 @@
 #include "engine/Animator.h"
 #include "engine/SceneObject.h"
 #include "engine/Transform.h"
+#include "presentation/TreeComponents.h"
 
 namespace Framework {
 
 namespace {
 
 bool Bound(const lunex::LuaBaseRef* ref) { return ref != nullptr && ref->IsAlive(); }
-
-// The components of type T of the object and all its descendants, inactive ones included, in
-// hierarchy order.
-template <class T>
-void CollectInTree(engine::Transform& t, std::vector<engine::Ref<T>>& out) {
-    for (T* c : t.sceneObject().GetComponents<T>()) out.emplace_back(c);
-    for (int i = 0; i < t.childCount(); ++i) CollectInTree(*t.GetChild(i), out);
-}
 
 }  // namespace
 
@@ -77,8 +70,8 @@ AnimationEventListenerIncludingChildren* AnimationEventListenerIncludingChildren
 void AnimationEventListenerIncludingChildren::Start() {
     std::vector<engine::Ref<engine::Animator>> animators;
     std::vector<engine::Ref<engine::Animation>> animations;
-    CollectInTree(transform(), animators);
-    CollectInTree(transform(), animations);
+    Kiv::CollectInTree(transform(), true, animators);
+    Kiv::CollectInTree(transform(), true, animations);
     const engine::Ref<AnimationEventListenerIncludingChildren> self(this);
     const Handler forward = [self](const std::shared_ptr<engine::AnimationEvent>& e) {
         if (auto* parent = self.Get()) parent->OnAnyAnimationEvent(e);

@@ -10,15 +10,9 @@
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
+#include "presentation/TreeComponents.h"
 
 namespace Framework {
-
-namespace {
-void CollectParticles(engine::Transform& t, std::vector<engine::Ref<engine::ParticleSystem>>& out) {
-    for (auto* p : t.sceneObject().GetComponents<engine::ParticleSystem>()) out.emplace_back(p);
-    for (int i = 0; i < t.childCount(); ++i) CollectParticles(*t.GetChild(i), out);
-}
-}  // namespace
 
 AnimationRandomDelay_ForArtist::AnimationRandomDelay_ForArtist() {
     RegisterMessage(kDelayOver, [this](const std::string&) { OnDelayOver(); });
@@ -27,7 +21,7 @@ AnimationRandomDelay_ForArtist::AnimationRandomDelay_ForArtist() {
 void AnimationRandomDelay_ForArtist::Start() {
     _animation = engine::Ref<engine::Animation>(GetComponent<engine::Animation>());
     _allParticle.clear();
-    CollectParticles(transform(), _allParticle);
+    Kiv::CollectInTree(transform(), true, _allParticle);
     if (auto* a = _animation.Get()) a->Stop();
     for (const auto& p : _allParticle) {
         if (auto* ps = p.Get()) ps->Pause(false);

@@ -10,6 +10,7 @@
 #include "engine/Debug.h"
 #include "engine/SceneObject.h"
 #include "engine/Time.h"
+#include "presentation/TreeComponents.h"
 
 namespace Kiv {
 
@@ -36,17 +37,6 @@ bool ReadBool(const nlohmann::json& value, bool& out) {
     if (!value.is_boolean()) return false;
     out = value.get<bool>();
     return true;
-}
-
-// Components of type T on the object and its active descendants (an inactive child leaves its
-// whole subtree out), in hierarchy order.
-template <class T>
-void CollectActive(engine::Transform& t, std::vector<engine::Ref<T>>& out) {
-    for (T* c : t.sceneObject().template GetComponents<T>()) out.emplace_back(c);
-    for (int i = 0; i < t.childCount(); ++i) {
-        engine::Transform* child = t.GetChild(i);
-        if (child->sceneObject().activeSelf()) CollectActive(*child, out);
-    }
 }
 
 }  // namespace
@@ -157,9 +147,9 @@ void EffectAccelerator::Gather() {
     particleSystems.clear();
     animators.clear();
     animations.clear();
-    CollectActive(transform(), particleSystems);
-    CollectActive(transform(), animators);
-    CollectActive(transform(), animations);
+    CollectInTree(transform(), false, particleSystems);
+    CollectInTree(transform(), false, animators);
+    CollectInTree(transform(), false, animations);
     gathered_ = true;
 }
 
