@@ -113,7 +113,7 @@ void Animation::Update() {
             s->time_ = to;
         }
         const std::vector<AnimationEvent> events = c->events();
-        SendClipEvents(sceneObject(), events, c->length(), from, c->loop() ? to : std::nextafter(to, to + 1));
+        SendClipEvents(sceneObject(), events, c->length(), c->loop(), from, to);
         return;  // one state plays at a time
     }
 }

@@ -43,18 +43,29 @@ void SendAnimationEvent(SceneObject& target, const AnimationEvent& event) {
     }
 }
 
-void SendClipEvents(SceneObject& target, const std::vector<AnimationEvent>& events, float length, float from, float to) {
+void SendClipEvents(SceneObject& target, const std::vector<AnimationEvent>& events, float length, bool loop, float from,
+                    float to) {
     if (events.empty() || !(to > from) || !std::isfinite(from) || !std::isfinite(to) || !(length > 0)) return;
-    // Whole loops first: the loop that holds `from`, up to the one that holds `to`.
-    const float firstLoop = std::floor(from / length);
     const Ref<SceneObject> keep(target);
-    // A clip far shorter than the step would run without end: a step sends at most 1000 loops.
-    for (float loop = firstLoop; loop * length < to && loop < firstLoop + 1000; loop += 1) {
+    auto send = [&](const AnimationEvent& e) {
+        if (!keep) return false;  // a receiver destroyed the object at once
+        SendAnimationEvent(target, e);
+        return true;
+    };
+    if (!loop) {
+        const bool atEnd = to >= length;
         for (const auto& e : events) {
-            const float at = loop * length + e.time;
-            if (at < from || at >= to) continue;
-            if (!keep) return;  // a receiver destroyed the object at once
-            SendAnimationEvent(target, e);
+            if (e.time >= from && (e.time < to || (atEnd && e.time <= length)) && !send(e)) return;
+        }
+        return;
+    }
+    // The loop that holds `from`, up to the one that holds `to`; a clip far shorter than the step
+    // would run without end, so a step sends at most 1000 loops.
+    const float firstLoop = std::floor(from / length);
+    for (float n = firstLoop; n * length < to && n < firstLoop + 1000; n += 1) {
+        for (const auto& e : events) {
+            const float at = n * length + e.time;
+            if (at >= from && at < to && !send(e)) return;
         }
     }
 }

@@ -44,9 +44,11 @@ public:
 // logged and the next still gets it. No receiver: an error line naming the function and object.
 void SendAnimationEvent(SceneObject& target, const AnimationEvent& event);
 
-// Sends, in time order, the events of a clip `length` seconds long that lie in [from, to) of a
-// play that loops the clip (times are seconds since the play began).
-void SendClipEvents(SceneObject& target, const std::vector<AnimationEvent>& events, float length, float from, float to);
+// Sends, in time order, the events of a clip `length` seconds long that a play passes from `from`
+// to `to` seconds since it began: those in [from, to) of the repeating clip when it loops;
+// otherwise those in [from, to), and those at the end itself once `to` reaches it.
+void SendClipEvents(SceneObject& target, const std::vector<AnimationEvent>& events, float length, bool loop, float from,
+                    float to);
 
 class AnimationClip : public Object {
     KIV_TYPE(AnimationClip, Object, "Engine.AnimationClip")

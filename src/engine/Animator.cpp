@@ -88,7 +88,7 @@ void Animator::Advance(float seconds) {
     if (s == nullptr) return;
     // Copied: a receiver may change the controller.
     const std::vector<AnimationEvent> events = c->ClipEvents(s->clip);
-    SendClipEvents(sceneObject(), events, s->length, from, time_);
+    SendClipEvents(sceneObject(), events, s->length, true, from, time_);
 }
 
 void Animator::SetTrigger(const std::string& name) {

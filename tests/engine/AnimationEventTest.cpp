@@ -78,7 +78,8 @@ TEST_F(AnimationEvents, ALegacyAnimationPlaysItsDefaultClipAtItsSpeedAndStopsAtT
     go->SetActive(false);
     auto* anim = go->AddComponent<engine::Animation>();
     ASSERT_TRUE(anim->SetField("clips", nlohmann::json::parse(R"([{"name": "open", "length": 1,
-        "events": [{"functionName": "OnAnimationEvent", "time": 1, "stringParameter": "end"}]},
+        "events": [{"functionName": "OnAnimationEvent", "time": 1, "stringParameter": "end"},
+                   {"functionName": "OnAnimationEvent", "time": 0, "stringParameter": "start"}]},
         {"name": "spin", "length": 0.5, "loop": true}])")));
     AddReceiver(go, "r");
     go->SetActive(true);  // plays the default clip automatically
@@ -89,9 +90,9 @@ TEST_F(AnimationEvents, ALegacyAnimationPlaysItsDefaultClipAtItsSpeedAndStopsAtT
     anim->GetState("open")->SetSpeed(2);
     Frame(0.3);
     EXPECT_NEAR(anim->GetState("open")->time(), 0.6f, 1e-4);
-    EXPECT_TRUE(seen.empty());
-    Frame(0.3);  // past the end: the event at the end, then stopped
-    EXPECT_EQ(seen, (std::vector<std::string>{"r:end@0"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"r:start@0"}));
+    Frame(0.3);  // past the end: the event at the end (the start's does not come again), then stopped
+    EXPECT_EQ(seen, (std::vector<std::string>{"r:start@0", "r:end@0"}));
     EXPECT_FALSE(anim->isPlaying());
 
     EXPECT_TRUE(anim->Play("spin"));
