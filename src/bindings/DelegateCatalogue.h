@@ -29,6 +29,7 @@
 #include <string_view>
 
 #include "bindings/SonraTypes.h"
+#include "engine/AnimationEvent.h"
 #include "engine/AudioSource.h"
 #include "engine/Debug.h"
 #include "engine/EventSystem.h"
@@ -91,8 +92,8 @@ using SkeletonGraphic = mw::skeletal::SkeletonGraphic;
 using SkeletonAnimation = mw::skeletal::SkeletonAnimation;
 using TrackEntry = mw::skeletal::TrackEntry;
 using SkeletalEvent = mw::skeletal::Event;
+using AnimationEvent = engine::AnimationEvent;
 // Classes not built yet.
-using AnimationEvent = engine::Typed;
 using RectOffset = engine::Typed;
 using WWWImageResource = engine::Typed;
 using NodeWrapper = engine::Typed;

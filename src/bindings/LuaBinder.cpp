@@ -24,6 +24,7 @@
 #include "audio/VideoMgrWrap.h"
 #include "bindings/DelegateCatalogue.h"
 #include "bindings/EngineAIWrap.h"
+#include "bindings/EngineAnimationWrap.h"
 #include "bindings/EngineMediaWrap.h"
 #include "bindings/EngineControlsWrap.h"
 #include "bindings/EngineInputWrap.h"
@@ -60,8 +61,11 @@
 #include "platform/OmrinAgentWrap.h"
 #include "platform/QDataMasterWrap.h"
 #include "platform/RekkonWrap.h"
+#include "presentation/AnimationEventListenerWrap.h"
+#include "presentation/AnimationLifetimeWrap.h"
 #include "presentation/BloomWrap.h"
 #include "presentation/BlurEffectRawImageWrap.h"
+#include "presentation/EffectHelpersWrap.h"
 #include "presentation/FogSetterWrap.h"
 #include "presentation/LayraCharacterComponentWrap.h"
 #include "presentation/PhotoBaseWrap.h"
@@ -226,7 +230,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     ScrollFocusWrap::Register(L);
     ToggleAdapterExWrap::Register(L);
     ToggleExWrap::Register(L);
-    // EnableRestartAnimation_ForArtistWrap::Register(L);
+    EnableRestartAnimation_ForArtistWrap::Register(L);
     CSNavMeshUtilWrap::Register(L);
     CSOmrinCrashTestWrap::Register(L);
     BrivexUpdateHelperWrap::Register(L);
@@ -255,9 +259,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Framework_LayerUtilWrap::Register(L);
     Framework_FogSetterWrap::Register(L);
     Framework_ShaderCacheWrap::Register(L);
-    // Framework_AutoDestroyDurationWrap::Register(L);
-    // Framework_AnimationEventListenerWrap::Register(L);
-    // Framework_AnimationEventListenerIncludingChildrenWrap::Register(L);
+    Framework_AutoDestroyDurationWrap::Register(L);
+    Framework_AnimationEventListenerWrap::Register(L);
+    Framework_AnimationEventListenerIncludingChildrenWrap::Register(L);
     Framework_SnapshotTakerWrap::Register(L);
     Framework_FileUtilsWrap::Register(L);
     Framework_ResourceLoadModeWrap::Register(L);
@@ -478,6 +482,10 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_RuntimeAnimatorControllerWrap::Register(L);
     Engine_AnimatorStateInfoWrap::Register(L);
     Engine_AnimatorClipInfoWrap::Register(L);
+    Engine_AnimationEventWrap::Register(L);
+    Engine_AnimationClipWrap::Register(L);
+    Engine_AnimationWrap::Register(L);
+    Engine_ParticleSystemWrap::Register(L);
     m.Constructors();
     for (const char* name : {"Events", "EventSystems", "SceneManagement", "Rendering", "Networking"}) {
         m.Open(name);
@@ -494,6 +502,9 @@ void LuaBinder::Bind(lunex::LuaState& L) {
         m.Constructors();
         m.Close();
     }
+    m.Open("ParticleSystem");  // the class table
+    Engine_ParticleSystem_MainModuleWrap::Register(L);
+    m.Close();
     m.Open("Audio");
     Engine_Audio_AudioMixerWrap::Register(L);
     Engine_Audio_AudioMixerGroupWrap::Register(L);
@@ -607,11 +618,11 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Kiv_BlurEffectRawImageWrap::Register(L);
     Kiv_AudioEventHandlerWrap::Register(L);
     Kiv_KanvoTextJumperWrap::Register(L);
-    // Kiv_EffectPlayerWrap::Register(L);
-    // Kiv_EffectAcceleratorWrap::Register(L);
+    Kiv_EffectPlayerWrap::Register(L);
+    Kiv_EffectAcceleratorWrap::Register(L);
     Kiv_KanvoClickAudioWrap::Register(L);
-    // Kiv_EffectMirrorWrap::Register(L);
-    // Kiv_EffectParentNodeWrap::Register(L);
+    Kiv_EffectMirrorWrap::Register(L);
+    Kiv_EffectParentNodeWrap::Register(L);
     Kiv_GuideHighlightMaskWrap::Register(L);
     Kiv_ThreeDTouchTriggerWrap::Register(L);
     Kiv_MultiClickTriggerWrap::Register(L);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,22 @@ const RuntimeAnimatorController::State* RuntimeAnimatorController::Find(std::str
     return nullptr;
 }
 
+void RuntimeAnimatorController::AddClipEvent(const std::string& clip, AnimationEvent event) {
+    for (auto& [name, events] : clipEvents_) {
+        if (name == clip) return InsertByTime(events, std::move(event));
+    }
+    clipEvents_.emplace_back(clip, std::vector<AnimationEvent>{});
+    InsertByTime(clipEvents_.back().second, std::move(event));
+}
+
+const std::vector<AnimationEvent>& RuntimeAnimatorController::ClipEvents(std::string_view clip) const {
+    static const std::vector<AnimationEvent> none;
+    for (const auto& [name, events] : clipEvents_) {
+        if (name == clip) return events;
+    }
+    return none;
+}
+
 void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller) {
     controller_ = Ref<RuntimeAnimatorController>(controller);
     state_.clear();
@@ -52,13 +69,26 @@ bool Animator::Play(const std::string& stateName, int layer, float normalizedTim
 
 void Animator::Update(float deltaTime) {
     calls_.push_back("Update(" + Num(deltaTime) + ")");
-    if (std::isfinite(deltaTime) && deltaTime > 0) time_ += deltaTime * speed_;
+    if (updateFails_) throw std::runtime_error("Animator.Update failed (test switch)");
+    if (std::isfinite(deltaTime) && deltaTime > 0) Advance(deltaTime * speed_);
 }
 
 void Animator::Update() {
     // The frame's own advance is not a call anyone made: it stays out of the log.
     const float dt = Time::deltaTime();
-    if (std::isfinite(dt) && dt > 0) time_ += dt * speed_;
+    if (std::isfinite(dt) && dt > 0) Advance(dt * speed_);
+}
+
+void Animator::Advance(float seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) return;
+    const float from = time_;
+    time_ += seconds;
+    const RuntimeAnimatorController* c = controller_.Get();
+    const auto* s = c != nullptr ? c->Find(state_) : nullptr;
+    if (s == nullptr) return;
+    // Copied: a receiver may change the controller.
+    const std::vector<AnimationEvent> events = c->ClipEvents(s->clip);
+    SendClipEvents(sceneObject(), events, s->length, true, from, time_);
 }
 
 void Animator::SetTrigger(const std::string& name) {
@@ -98,6 +128,14 @@ bool Animator::SetField(std::string_view name, const nlohmann::json& value) {
         const float length = s.contains("length") && s["length"].is_number() ? s["length"].get<float>() : 1.0f;
         const std::string clip = s.contains("clip") && s["clip"].is_string() ? s["clip"].get<std::string>() : "";
         own->AddState(s["name"].get<std::string>(), length, clip);
+        if (s.contains("events")) {
+            if (!s["events"].is_array()) return false;
+            for (const auto& e : s["events"]) {
+                AnimationEvent event;
+                if (!event.Read(e)) return false;
+                own->AddClipEvent(own->states().back().clip, std::move(event));
+            }
+        }
     }
     ownController_ = std::move(own);
     SetRuntimeAnimatorController(ownController_.get());

@@ -1,13 +1,16 @@
 // The animator stand-in: a controller lists states (each plays one clip of a length); an animator
 // plays one state on layer 0, advances it with Update(dt) (or each frame with the game clock),
 // keeps triggers, and logs every call that changes it, so tests can read what a component asked
-// of it. Nothing is animated. Main thread only.
+// of it. Nothing is animated, but the events of the playing clip go to the object's receivers as
+// the state passes them (engine/AnimationEvent.h; clips loop). Main thread only.
 #pragma once
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/AnimationEvent.h"
 #include "engine/Component.h"
 
 namespace engine {
@@ -24,9 +27,13 @@ class RuntimeAnimatorController : public Object {
     void AddState(std::string name, float length = 1, std::string clip = {});
     const std::vector<State>& states() const { return states_; }
     const State* Find(std::string_view name) const;
+    // Events of the clip named `clip`, kept in time order.
+    void AddClipEvent(const std::string& clip, AnimationEvent event);
+    const std::vector<AnimationEvent>& ClipEvents(std::string_view clip) const;
 
 private:
     std::vector<State> states_;
+    std::vector<std::pair<std::string, std::vector<AnimationEvent>>> clipEvents_;
 };
 
 struct AnimatorStateInfo {
@@ -54,8 +61,10 @@ class Animator : public Component {
     // Plays the state on layer 0 (other layers are refused: false) from `normalizedTime` (negative:
     // go on from where the state is). False when no such state exists.
     bool Play(const std::string& stateName, int layer = -1, float normalizedTime = -1);
-    // Advances the playing state by `deltaTime` seconds (0 evaluates without moving).
+    // Advances the playing state by `deltaTime` seconds (0 evaluates without moving), times the
+    // speed. While SetUpdateFailsForTesting is on, it logs the call and throws std::runtime_error.
     void Update(float deltaTime);
+    void SetUpdateFailsForTesting(bool fails) { updateFails_ = fails; }
     void SetTrigger(const std::string& name);
     void ResetTrigger(const std::string& name);
     bool GetTrigger(const std::string& name) const { return triggers_.count(name) != 0; }
@@ -71,10 +80,13 @@ class Animator : public Component {
 
     // Advances with the scaled frame time.
     void Update() override;
-    // "states": [{"name", "length", "clip"}...] gives the animator a controller of its own.
+    // "states": [{"name", "length", "clip", "events": [AnimationEvent...]}...] gives the animator a
+    // controller of its own.
     bool SetField(std::string_view name, const nlohmann::json& value) override;
 
 private:
+    void Advance(float seconds);
+
     Ref<RuntimeAnimatorController> controller_;
     std::unique_ptr<RuntimeAnimatorController> ownController_;
     std::string state_;
@@ -82,6 +94,7 @@ private:
     float speed_ = 1;
     std::set<std::string> triggers_;
     std::vector<std::string> calls_;
+    bool updateFails_ = false;
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "engine/EngineTypes.h"
 
+#include "engine/Animation.h"
+#include "engine/AnimationEvent.h"
 #include "engine/Animator.h"
 #include "engine/AssetBundle.h"
 #include "engine/AssetBundleManifest.h"
@@ -20,6 +22,7 @@
 #include "engine/MeshFilter.h"
 #include "engine/NavMesh.h"
 #include "engine/Object.h"
+#include "engine/ParticleSystem.h"
 #include "engine/PhysicsRaycaster.h"
 #include "engine/PolygonCollider2D.h"
 #include "engine/Prefab.h"
@@ -68,6 +71,10 @@ void RegisterEngineTypes() {
     RegisterType<PhysicsRaycaster>();
     RegisterType<Animator>();
     RegisterType<RuntimeAnimatorController>();
+    RegisterType<AnimationEvent>();
+    RegisterType<AnimationClip>();
+    RegisterType<Animation>();
+    RegisterType<ParticleSystem>();
     RegisterType<AsyncOperation>();
     RegisterType<ScriptRoutine>();
     RegisterType<AssetBundle>();

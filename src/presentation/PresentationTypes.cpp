@@ -1,9 +1,12 @@
 #include "presentation/PresentationTypes.h"
 
 #include "engine/Type.h"
+#include "presentation/AnimationEventListener.h"
+#include "presentation/AnimationLifetime.h"
 #include "presentation/Bloom.h"
 #include "presentation/BlurEffect.h"
 #include "presentation/BlurEffectRawImage.h"
+#include "presentation/EffectHelpers.h"
 #include "presentation/FlipbookAnimators.h"
 #include "presentation/LayraCharacterComponent.h"
 #include "presentation/MaterialAnimators.h"
@@ -50,6 +53,15 @@ void RegisterPresentationTypes() {
     engine::RegisterType<Framework::SceneFloatRotate_ForArtist>();
     engine::RegisterType<Framework::FixedWorldRotation_ForArtist>();
     engine::RegisterType<Framework::LookAtCamera_ForArtist>();
+    engine::RegisterType<Framework::AnimationEventListener>();
+    engine::RegisterType<Framework::AnimationEventListenerIncludingChildren>();
+    engine::RegisterType<Framework::AnimationRandomDelay_ForArtist>();
+    engine::RegisterType<EnableRestartAnimation_ForArtist>();
+    engine::RegisterType<Framework::AutoDestroyDuration>();
+    engine::RegisterType<EffectPlayer>();
+    engine::RegisterType<EffectAccelerator>();
+    engine::RegisterType<EffectMirror>();
+    engine::RegisterType<EffectParentNode>();
 }
 
 }  // namespace Kiv

@@ -411,6 +411,10 @@ local calls = {
         return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.Animator"):GetCurrentAnimatorStateInfo(0).name == "" end,
     AnimatorClipInfo = function()
         return Framework.SceneNodeUtil.AddComponentOnce(go, "Engine.Animator"):GetCurrentAnimatorClipInfo(0).Length == 0 end,
+    AnimationEvent = function() return Engine.AnimationEvent.New().functionName == "" end,
+    AnimationClip = function() return Engine.AnimationClip.New("c", 2, false).length == 2 end,
+    Animation = function() return not go:AddComponent("Engine.Animation").isPlaying end,
+    ParticleSystem = function() return go:AddComponent("Engine.ParticleSystem").main.simulationSpeed == 1 end,
     ["SceneManagement.LoadSceneMode"] = function() return SM.LoadSceneMode.Additive ~= nil end,
     ["SceneManagement.Scene"] = function() return SM.SceneManager.GetActiveScene().name == "Start" end,
     ["SceneManagement.SceneManager"] = function() return SM.SceneManager.sceneCountInBuildSettings == 1 end,
