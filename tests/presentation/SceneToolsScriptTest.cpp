@@ -2,28 +2,13 @@
 // settings, against the real bindings.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
-#include "bindings/BindingsTestSupport.h"
-#include "engine/EngineTestSupport.h"
-#include "engine/RenderSettings.h"
-#include "support/ScriptTestSupport.h"
+#include "presentation/ScriptFixture.h"
 
 namespace {
 
-class FogScript : public kivtest::EngineTest {
-protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-        L = bindings_test::NewBoundState();
-    }
-    void TearDown() override {
-        L.reset();
-        EngineTest::TearDown();
-    }
-    std::unique_ptr<lunex::LuaState> L;
-};
+using FogScript = presentation_test::ScriptTest;
 
 TEST_F(FogScript, AScriptSetsFogAndReadsItBackThroughTheRenderSettings) {
     L->DoString(R"LUA(
@@ -35,10 +20,9 @@ TEST_F(FogScript, AScriptSetsFogAndReadsItBackThroughTheRenderSettings) {
         Framework.FogSetter.SetFog(0, "", 0, 0)
         off = tostring(s.fog) .. " " .. tostring(s.fogMode == Engine.FogMode.Exponential)
     )LUA");
-    EXPECT_EQ(kivtest::ScriptText(*L, "fog"), "true true 0.03 255 0 0 0.502");
-    EXPECT_EQ(kivtest::ScriptText(*L, "off"), "false true");
-    EXPECT_NE(kivtest::ScriptError(*L, "Framework.FogSetter.SetFog(1, 'red', 2)").find("no overload for method takes '3' arguments"),
-              std::string::npos);
+    EXPECT_EQ(Eval("fog"), "true true 0.03 255 0 0 0.502");
+    EXPECT_EQ(Eval("off"), "false true");
+    EXPECT_NE(Error("Framework.FogSetter.SetFog(1, 'red', 2)").find("no overload for method takes '3' arguments"), std::string::npos);
 }
 
 }  // namespace
