@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "activity/AssetManager.h"
+#include "activity/AssetPool.h"
 #include "activity/BrokerSocket.h"
 #include "activity/CSharpInterface.h"
+#include "activity/CacheManager.h"
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/Logger.h"
@@ -87,8 +90,10 @@ void Tessaly::Init(engine::Vector2 referenceResolution, bool isProductEnvironmen
 
     panelRoot_ = engine::Ref<engine::SceneObject>(engine::SceneObject::Find(rootName));
 
-    // The cache, the asset manager and the panel registry join here with their parts of the module.
+    // The panel registry joins here with its part of the module.
     LocalDirectoryHelper::Initialize();
+    CacheManager::Initialize();
+    AssetManager::Initialize();
 
     Logger::LogLevel = TessalySettings::DEFAULT_LOG_LEVEL;
     if (TessalySettings::IsDebug) Logger::LogInfo("<color=#0000ff>Tessaly Init " + GetSystemInfo() + "</color>");
@@ -314,7 +319,40 @@ void Tessaly::OnBrokerConnected() {
     if (!config) return;
     totalGroupCount_ = static_cast<std::int32_t>(config->assetInfoListDict.size());
     loadedGroupCount_ = 0;
-    // Each group's files are requested here once the asset manager joins with its part of the module.
+    for (const auto& [group, list] : config->assetInfoListDict) LoadGroup(group, list);
+}
+
+void Tessaly::LoadGroup(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& list) {
+    // The loaders may outlive a facade that scripts made and dropped: its groups then arrive nowhere.
+    const std::weak_ptr<Tessaly*> weak = self_;
+    AssetManager::LoadProgramAssetList(group, list, [weak](const std::string& g, const AssetManager::AssetInfoList& files, bool ok) {
+        if (const auto self = weak.lock()) (*self)->OnLoaded(g, files, ok);
+    });
+}
+
+void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& /*fileList*/, bool ok) {
+    // A group given up is not complete: it stays loading until the module's scripts report its
+    // error, and the files that did arrive keep their records for the next attempt.
+    if (!ok) {
+        Logger::LogWarning("资源组加载失败: " + group);
+        return;
+    }
+    if (++loadedGroupCount_ == totalGroupCount_) CacheManager::WriteProgramAssetMeta();
+    Json message = Json::object();
+    message["type"] = "assetLoadComplete";
+    message["name"] = group;
+    CallGame(ModuleJson::Serialize(message));
+    // The group's entry scripts start here with the module's script state.
+}
+
+bool Tessaly::IsProgramAssetReady(const std::string& group) const {
+    if (!remoteConfig_) return false;
+    const auto it = remoteConfig_->assetInfoListDict.find(group);
+    return it != remoteConfig_->assetInfoListDict.end() && CacheManager::IsProgramAssetExists(it->second);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> Tessaly::GetAssetReferenceCountDict() {
+    return AssetPool::GetAssetReferenceCountDict();
 }
 
 BrokerSocket* Tessaly::GetBrokerSocket() {
@@ -359,9 +397,10 @@ void Tessaly::LoadProgramAsset(const std::string& group) {
     if (remoteConfig_) {
         totalGroupCount_ = 1;
         loadedGroupCount_ = 0;
-        if (!remoteConfig_->assetInfoListDict.contains(group)) return;
-        // The group's files are requested again here once the asset manager joins with its part of
-        // the module.
+        const auto it = remoteConfig_->assetInfoListDict.find(group);
+        if (it == remoteConfig_->assetInfoListDict.end()) return;
+        // A group whose scripts already run is skipped here once the module's script state joins.
+        LoadGroup(group, it->second);
     } else {
         LoadRemoteConfig(userData_);
     }
