@@ -319,7 +319,7 @@ void Tessaly::OnBrokerConnected() {
     if (!config) return;
     totalGroupCount_ = static_cast<std::int32_t>(config->assetInfoListDict.size());
     loadedGroupCount_ = 0;
-    for (const auto& [group, list] : config->assetInfoListDict) LoadGroup(group, list);
+    for (const std::string& group : config->groupOrder) LoadGroup(group, config->assetInfoListDict.at(group));
 }
 
 void Tessaly::LoadGroup(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& list) {
