@@ -325,9 +325,10 @@ void Tessaly::OnBrokerConnected() {
 void Tessaly::LoadGroup(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& list) {
     // The loaders may outlive a facade that scripts made and dropped: its groups then arrive nowhere.
     const std::weak_ptr<Tessaly*> weak = self_;
-    AssetManager::LoadProgramAssetList(group, list, [weak](const std::string& g, const AssetManager::AssetInfoList& files, bool ok) {
-        if (const auto self = weak.lock()) (*self)->OnLoaded(g, files, ok);
-    });
+    AssetManager::LoadProgramAssetList(
+        group, list, [weak](const std::string& g, const AssetManager::AssetInfoList& files, bool ok) {
+            if (const auto self = weak.lock()) (*self)->OnLoaded(g, files, ok);
+        });
 }
 
 void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& /*fileList*/, bool ok) {

@@ -4,11 +4,11 @@
 // manager, the log level, the configuration connection (not connected yet) and the report
 // connection. The facade holds the player's data (made with it); a role that arrives asks for the
 // remote configuration, and a usable one connects the broker it names; once that first attempt
-// ends, every group of the configuration loads and each arrival is told to the game. It answers the panel root (the game's, else the module object
-// made a screen canvas scaled to the reference resolution), fonts by name, panel textures and
-// materials, the device description and the group status; it passes messages between game and
-// module and holds the game's delegates; reports go to the report connection. Main thread only;
-// Instance has no lock.
+// ends, every group of the configuration loads and each arrival is told to the game. It answers
+// the panel root (the game's, else the module object made a screen canvas scaled to the reference
+// resolution), fonts by name, panel textures and materials, the device description and the group
+// status; it passes messages between game and module and holds the game's delegates; reports go to
+// the report connection. Main thread only; Instance has no lock.
 #pragma once
 
 #include <cstdint>

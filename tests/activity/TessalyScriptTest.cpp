@@ -351,7 +351,8 @@ TEST_F(ActivityGroups, AGameScriptSignsInAndBothGroupsArriveCachedAndCounted) {
     )"),
               "");
     EXPECT_EQ(Eval("#counts > 0 and counts[1] == 999"), "true");
-    EXPECT_NE(Run("com.quorrel.tessaly.Tessaly.GetAssetReferenceCountDict(1)").find("no overload for method takes '1' arguments"),
+    EXPECT_NE(Run("com.quorrel.tessaly.Tessaly.GetAssetReferenceCountDict(1)")
+                  .find("no overload for method takes '1' arguments"),
               std::string::npos);
 
     // Asked again, a cached group arrives again without a download.
