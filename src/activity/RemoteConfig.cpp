@@ -230,6 +230,7 @@ void RemoteConfig::Parse(const std::string& text) {
             return;
         }
         assetInfoListDict.emplace(pieces[0], std::move(files));
+        groupOrder.push_back(pieces[0]);
     }
 
     // Only the script packages built for this process's word size stay.

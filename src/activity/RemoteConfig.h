@@ -51,6 +51,8 @@ public:
     std::string brokerAlternateIp1, brokerAlternateIp2;
     std::map<std::string, bool> functionSwitchDict;
     std::map<std::string, std::vector<AssetInfoPtr>> assetInfoListDict;
+    // The groups' names in the order "dependency" lists them: the order they load in.
+    std::vector<std::string> groupOrder;
     std::map<std::string, AssetInfoPtr> assetInfoDict;
     bool IsEmpty = false;
     bool IsError = false;

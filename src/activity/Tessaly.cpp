@@ -2,8 +2,11 @@
 
 #include <stdexcept>
 
+#include "activity/AssetManager.h"
+#include "activity/AssetPool.h"
 #include "activity/BrokerSocket.h"
 #include "activity/CSharpInterface.h"
+#include "activity/CacheManager.h"
 #include "activity/ErrorCode.h"
 #include "activity/LocalDirectoryHelper.h"
 #include "activity/LuaStateManager.h"
@@ -89,8 +92,9 @@ void Tessaly::Init(engine::Vector2 referenceResolution, bool isProductEnvironmen
 
     panelRoot_ = engine::Ref<engine::SceneObject>(engine::SceneObject::Find(rootName));
 
-    // The cache and the asset manager join here with their part of the module.
     LocalDirectoryHelper::Initialize();
+    CacheManager::Initialize();
+    AssetManager::Initialize();
     PanelManager::Initialize();
     const std::weak_ptr<Tessaly*> weak = self_;
     TextPartner::GetFont = [weak](const std::string& name) -> engine::Font* {
@@ -323,7 +327,41 @@ void Tessaly::OnBrokerConnected() {
     if (!config) return;
     totalGroupCount_ = static_cast<std::int32_t>(config->assetInfoListDict.size());
     loadedGroupCount_ = 0;
-    // Each group's files are requested here once the asset manager joins with its part of the module.
+    for (const std::string& group : config->groupOrder) LoadGroup(group, config->assetInfoListDict.at(group));
+}
+
+void Tessaly::LoadGroup(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& list) {
+    // The loaders may outlive a facade that scripts made and dropped: its groups then arrive nowhere.
+    const std::weak_ptr<Tessaly*> weak = self_;
+    AssetManager::LoadProgramAssetList(
+        group, list, [weak](const std::string& g, const AssetManager::AssetInfoList& files, bool ok) {
+            if (const auto self = weak.lock()) (*self)->OnLoaded(g, files, ok);
+        });
+}
+
+void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& /*fileList*/, bool ok) {
+    // A group given up is not complete: it stays loading until the module's scripts report its
+    // error, and the files that did arrive keep their records for the next attempt.
+    if (!ok) {
+        Logger::LogWarning("资源组加载失败: " + group);
+        return;
+    }
+    if (++loadedGroupCount_ == totalGroupCount_) CacheManager::WriteProgramAssetMeta();
+    Json message = Json::object();
+    message["type"] = "assetLoadComplete";
+    message["name"] = group;
+    CallGame(ModuleJson::Serialize(message));
+    // The group's entry scripts start here with the module's script state.
+}
+
+bool Tessaly::IsProgramAssetReady(const std::string& group) const {
+    if (!remoteConfig_) return false;
+    const auto it = remoteConfig_->assetInfoListDict.find(group);
+    return it != remoteConfig_->assetInfoListDict.end() && CacheManager::IsProgramAssetExists(it->second);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> Tessaly::GetAssetReferenceCountDict() {
+    return AssetPool::GetAssetReferenceCountDict();
 }
 
 BrokerSocket* Tessaly::GetBrokerSocket() {
@@ -368,9 +406,9 @@ void Tessaly::LoadProgramAsset(const std::string& group) {
     if (remoteConfig_) {
         totalGroupCount_ = 1;
         loadedGroupCount_ = 0;
-        if (!remoteConfig_->assetInfoListDict.contains(group) || LuaStateManager::IsGroupLuaExecuting(group)) return;
-        // The group's files are requested again here once the asset manager joins with its part of
-        // the module.
+        const auto it = remoteConfig_->assetInfoListDict.find(group);
+        if (it == remoteConfig_->assetInfoListDict.end() || LuaStateManager::IsGroupLuaExecuting(group)) return;
+        LoadGroup(group, it->second);
     } else {
         LoadRemoteConfig(userData_);
     }
@@ -385,7 +423,7 @@ std::optional<lunex::Value> Tessaly::CallLuaFunction(const std::string& function
 
 void Tessaly::GC() {
     if (!isInitialized_) return;
-    // The asset pool's unreferenced assets go first once the asset manager joins.
+    AssetManager::DeleteZeroReferenceAsset(true);
     std::optional<lunex::Value> result = CallLuaFunction("Common.LuaGC", {});
     LuaStateManager::Release(result);
 }
@@ -411,7 +449,7 @@ void Tessaly::Logout() {
         }
         PanelManager::DestroyAll();
         LuaStateManager::Reset();
-        // The asset manager is cleared here once it joins.
+        AssetManager::Clear();
         assetFailedSet_.clear();
         assetSucceedSet_.clear();
         groupFailedSet_.clear();

@@ -1,13 +1,14 @@
 // The one object through which the game drives the activity module. Init starts the module once:
 // settings, error codes, the hub's callbacks, the module's own object "TessalySceneNode" with the
-// log hook, the game's panel root found by name, the module's folders, the log level, the
-// configuration connection (not connected yet) and the report connection. The facade holds the
-// player's data (made with it); a role that arrives asks for the remote configuration, and a usable
-// one connects the broker it names. It answers the panel root (the game's, else the module object
-// made a screen canvas scaled to the reference resolution), fonts by name, panel textures and
-// materials, the device description and the group status; it passes messages between game and
-// module and holds the game's delegates; reports go to the report connection. Main thread only;
-// Instance has no lock.
+// log hook, the game's panel root found by name, the module's folders, its file cache and asset
+// manager, the log level, the configuration connection (not connected yet) and the report
+// connection. The facade holds the player's data (made with it); a role that arrives asks for the
+// remote configuration, and a usable one connects the broker it names; once that first attempt
+// ends, every group of the configuration loads and each arrival is told to the game. It answers
+// the panel root (the game's, else the module object made a screen canvas scaled to the reference
+// resolution), fonts by name, panel textures and materials, the device description and the group
+// status; it passes messages between game and module and holds the game's delegates; reports go to
+// the report connection. Main thread only; Instance has no lock.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "activity/DelegateAggregator.h"
+#include "activity/RemoteConfig.h"
 #include "activity/UserData.h"
 #include "bindings/DelegateCatalogue.h"
 #include "engine/Font.h"
@@ -168,6 +170,13 @@ public:
     ObelSocket* GetObelSocket() const;
     // The current configuration; none until one is accepted.
     std::shared_ptr<RemoteConfig> GetRemoteConfig() const { return remoteConfig_; }
+    // Asks again for what a group needs: its files when a configuration lists it (nothing when it
+    // does not), else the configuration. Nothing without a role.
+    void LoadProgramAsset(const std::string& group);
+    // True when the configuration lists the group and each of its files is cached with its digest.
+    bool IsProgramAssetReady(const std::string& group) const;
+    // The asset pool's keys with their reference counts (0 for weak entries).
+    static std::vector<std::pair<std::string, std::int32_t>> GetAssetReferenceCountDict();
     // Tears the configuration connection down and points it at the configured endpoint again; the
     // next configuration request connects it.
     void ReconnectRemoteConfigBroker();
@@ -194,9 +203,6 @@ public:
     static void ResetForTesting();
 
 private:
-    // Asks again for what a group needs: the configuration when none is held (the group's files
-    // join with the asset manager). Nothing without a role.
-    void LoadProgramAsset(const std::string& group);
     // Valid player data (the first empty required field is logged) start a configuration request.
     void LoadRemoteConfig(const std::shared_ptr<UserData>& userData);
     // An unusable configuration tells the game "cgiFailed"; a usable one is kept and the broker it
@@ -204,6 +210,11 @@ private:
     void OnGetRemoteConfig(const std::shared_ptr<RemoteConfig>& config);
     // The first attempt to reach the broker ended, either way: the groups load from here.
     void OnBrokerConnected();
+    // One group's files through the asset manager, completing in OnLoaded.
+    void LoadGroup(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& list);
+    // A group's files all arrived (ok) or were given up: an arrived one is counted (the cache
+    // record is written once every group of the load is in) and told to the game.
+    void OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& fileList, bool ok);
     // The component of exactly the broker class on the module object (the configuration
     // connection derives from it and is skipped), added when there is none.
     BrokerSocket* GetBrokerSocket();

@@ -39,6 +39,21 @@ std::shared_ptr<lunex::StringDictionary> GetUserData(T& self) { return self.GetU
 void RefreshUserDataTokens(T& self) { self.RefreshUserDataTokens(); }
 void ReconnectRemoteConfigBroker(T& self) { self.ReconnectRemoteConfigBroker(); }
 std::shared_ptr<com::quorrel::tessaly::RemoteConfig> GetRemoteConfig(T& self) { return self.GetRemoteConfig(); }
+void LoadProgramAsset(T& self, const std::string& group) { self.LoadProgramAsset(group); }
+bool IsProgramAssetReady(T& self, const std::string& group) { return self.IsProgramAssetReady(group); }
+
+// Static: a script table of pool key → reference count.
+int GetAssetReferenceCountDict(lua_State* L) {
+    if (const int n = lua_gettop(L); n != 0) throw lunex::LuaException(lunex::detail::CountMessage(n));
+    const auto counts = Tessaly::GetAssetReferenceCountDict();
+    lua_createtable(L, 0, static_cast<int>(counts.size()));
+    for (const auto& [key, count] : counts) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_pushinteger(L, count);
+        lua_rawset(L, -3);
+    }
+    return 1;
+}
 
 void SetPanelParent(T& self, const std::string& panelName, engine::SceneObject* parent) {
     self.SetPanelParent(panelName, parent);
@@ -126,6 +141,8 @@ void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetUserData", lunex::Fn<&GetUserData>);
     L.AddFunction("RefreshUserDataTokens", lunex::Fn<&RefreshUserDataTokens>);
     L.AddFunction("ReconnectRemoteConfigBroker", lunex::Fn<&ReconnectRemoteConfigBroker>);
+    L.AddFunction("LoadProgramAsset", lunex::Fn<&LoadProgramAsset>);
+    L.AddFunction("IsProgramAssetReady", lunex::Fn<&IsProgramAssetReady>);
     L.AddFunction("GetRemoteConfig", lunex::Fn<&GetRemoteConfig>);
     L.AddFunction("GetBrokerPort", lunex::Fn<&GetBrokerPort>);
     L.AddFunction("GetBrokerAlternateIp1", lunex::Fn<&GetBrokerAlternateIp1>);
@@ -135,6 +152,7 @@ void com_quorrel_tessaly_TessalyWrap::Register(lunex::LuaState& L) {
     L.AddFunction("DoJson", lunex::Fn<&DoJson>);
     L.AddFunction("ReportError", lunex::Overloads<T, "ReportError", &ReportError1, &ReportError2>);
     L.AddFunction("Report", lunex::Fn<&Report>);
+    L.AddFunction("GetAssetReferenceCountDict", lunex::RawFn<&GetAssetReferenceCountDict>);
     L.AddFunction("InitDelegate", lunex::Fn<&InitDelegate>);
     L.AddFunction("SetPanelParent", lunex::Fn<&SetPanelParent>);
     L.AddFunction("CallLuaFunction", lunex::Fn<&CallLuaFunction>);

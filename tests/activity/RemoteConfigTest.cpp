@@ -157,6 +157,15 @@ TEST_F(RemoteConfigParse, AGoodRuleIsReadFieldByFieldAndKeepsThePackagesOfItsWor
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(RemoteConfigParse, GroupsKeepTheOrderTheirListGivesThem) {
+    Json text = Good();
+    text["dependency"] = "ui:panel.zip|base:core.zip|mid:@ui,@base";
+    RemoteConfig config(ModuleJson::Serialize(text));
+    ASSERT_FALSE(config.IsError);
+    EXPECT_EQ(config.groupOrder, (std::vector<std::string>{"ui", "base", "mid"}));
+    EXPECT_EQ(Names(config.assetInfoListDict["mid"]), (std::vector<std::string>{"panel.zip", "core.zip"}));
+}
+
 TEST_F(RemoteConfigParse, UnusableAnswersAreMarkedWithTheirReason) {
     struct Case {
         const char* name;

@@ -1,9 +1,11 @@
 // The activity module's facade from a game script in a state bound as the script host binds it:
 // start-up in the test environment with debug on, the panel root, the status text, the settings
 // properties, the binding's count and constructor errors, the sign-in against kiv-broker (a bad
-// configuration, then a good one that connects the broker), and the game's delegates.
+// configuration, then a good one that connects the broker), the groups it serves loading into the
+// module, and the game's delegates.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <thread>
@@ -18,7 +20,9 @@
 #include "activity/TessalySettings.h"
 #include "engine/Diagnostics.h"
 #include "engine/WallClock.h"
+#include "kiv-broker/AssetFolder.h"
 #include "kiv-broker/Broker.h"
+#include "pack/BundleWriter.h"
 #include "../bindings/BindingsTestSupport.h"
 #include "../engine/EngineTestSupport.h"
 #include "ActivityTestSupport.h"
@@ -167,9 +171,9 @@ protected:
         TessalySettings::SetDeploymentForTesting(values);
     }
     void SetConfig(const std::string& text) { broker.SetRemoteConfig(text, TessalySettings::Deployment().teaKey); }
-    // Frames until the condition holds, for at most five real seconds.
-    bool FramesUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000; ++i) {
+    // Frames until the condition holds, for at most five real milliseconds a frame.
+    bool FramesUntil(const std::function<bool()>& done, int frames = 1000) {
+        for (int i = 0; i < frames; ++i) {
             if (done()) return true;
             Frame(0.001);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -357,6 +361,102 @@ TEST_F(ActivityScript, GameScriptsPlacePanelsAndHearTheirCodes) {
               std::string::npos);
     ASSERT_EQ(Run("P.SetPanelParent('Bag', shop) P.Destroy('Shop') P.DestroyAll()"), "");
     EXPECT_EQ(Eval("P.GetPanel('Shop')"), "nil");
+}
+
+// kiv-broker also serves the groups' files: two groups of script bundles, listed with the broker's
+// salted digests in the configuration it hands out.
+class ActivityGroups : public ActivitySignIn {
+protected:
+    void WriteBundle(const std::string& name, const std::string& script) {
+        std::string error;
+        ASSERT_TRUE(kivpack::WriteBundle(served / (name + "_lua.bundle"), name,
+                                         {{"assets/lua/" + name + ".lua.bytes", "text",
+                                           std::vector<std::uint8_t>(script.begin(), script.end()), nullptr}},
+                                         error))
+            << error;
+    }
+    // Both groups served and listed; the game script signs in and collects the messages it is sent.
+    void SignIn() {
+        WriteBundle("main", "return 'main'");
+        WriteBundle("util", "return 'util'");
+        WriteBundle("extra", "return 'extra'");
+        kivbroker::Json config = kivbroker::Json::parse(
+            R"({"id":7,"remark":"r","isDebug":0,"totalSwitch":1,"function_switch":"","isNetLog":0,"log_level":"3",)"
+            R"("ip":"127.0.0.1","port":)" + std::to_string(broker.Port()) + R"(,"cap_ip1":"","cap_ip2":""})");
+        config.update(kivbroker::Json::parse(
+            files.ConfigMembers({{"first", {"main_lua.bundle", "util_lua.bundle"}}, {"second", {"extra_lua.bundle"}}}).dump()));
+        SetConfig(config.dump());
+        if (tamper) {
+            // The server's copy changes after its digest went into the configuration.
+            std::ofstream(served / "extra_lua.bundle", std::ios::binary | std::ios::app) << "changed";
+        }
+        ASSERT_EQ(Run(R"(
+            tessaly = com.quorrel.tessaly.Tessaly.Instance
+            messages = {}
+            tessaly:SetJsonGameCallback(function(json) messages[#messages + 1] = json end)
+            tessaly:Init(Vector2.New(1280, 720), false, "NoGameRoot")
+            tessaly.UseHttps = false  -- the test's file service speaks plain HTTP
+            local data = System.Collections.Generic.Dictionary_string_string.New()
+            for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
+                                     sAppId = "app7", sAccessToken = "token", sAcountType = "qq"}) do
+                data:Add(key, value)
+            end
+            tessaly:SetUserData(data)
+        )"),
+                  "");
+    }
+
+    bool tamper = false;
+    const std::filesystem::path served = [this] {
+        std::filesystem::create_directories(dir.path() / "served");
+        return dir.path() / "served";
+    }();
+    kivbroker::AssetFolder files{served.string(), TessalySettings::Deployment().fileSalt};
+};
+
+TEST_F(ActivityGroups, AGameScriptSignsInAndBothGroupsArriveCachedAndCounted) {
+    SignIn();
+    ASSERT_TRUE(FramesUntil("#messages == 2"));
+    EXPECT_EQ(Eval("(function() table.sort(messages) return table.concat(messages, ';') end)()"),
+              R"({"type":"assetLoadComplete","name":"first"};{"type":"assetLoadComplete","name":"second"})");
+    EXPECT_EQ(Eval("tessaly:IsProgramAssetReady('first') and tessaly:IsProgramAssetReady('second')"), "true");
+    EXPECT_EQ(Eval("tessaly:IsProgramAssetReady('other')"), "false");
+    EXPECT_EQ(Eval("tessaly:GetStatus('second')"), "资源尚未准备好，请稍后再来~~(Error:Data Loading)");
+    // Every group of the load is in: the cache record is on disk.
+    EXPECT_TRUE(std::filesystem::exists(LocalDirectoryHelper::GetProgramAssetMetaPath()));
+    // The script bundles sit in the pool, held for the module's scripts.
+    ASSERT_EQ(Run(R"(
+        counts = {}
+        for key, count in pairs(com.quorrel.tessaly.Tessaly.GetAssetReferenceCountDict()) do
+            counts[#counts + 1] = count
+        end
+    )"),
+              "");
+    EXPECT_EQ(Eval("#counts > 0 and counts[1] == 999"), "true");
+    EXPECT_NE(Run("com.quorrel.tessaly.Tessaly.GetAssetReferenceCountDict(1)")
+                  .find("no overload for method takes '1' arguments"),
+              std::string::npos);
+
+    // Asked again, a cached group arrives again without a download.
+    ASSERT_EQ(Run("tessaly:LoadProgramAsset('second')"), "");
+    ASSERT_TRUE(FramesUntil("#messages == 3"));
+    EXPECT_EQ(files.Hits("extra_lua.bundle"), 1);
+}
+
+TEST_F(ActivityGroups, AFileTheServerChangedKeepsItsGroupLoading) {
+    tamper = true;
+    std::vector<std::string> progress;
+    SignIn();
+    CacheManager::SetProgramAssetProgressCallback([&progress](const CacheLoader::StatusMessage& m) {
+        if (m.at("type") == "assetLoadError") progress.push_back(m.at("name"));
+    });
+    ASSERT_TRUE(FramesUntil([&] { return !progress.empty(); }, 3000));
+    EXPECT_EQ(progress, std::vector<std::string>{"second"});
+    EXPECT_EQ(files.Hits("extra_lua.bundle"), 3);
+    EXPECT_EQ(Eval("table.concat(messages, ';')"), R"({"type":"assetLoadComplete","name":"first"})");
+    EXPECT_EQ(Eval("tessaly:IsProgramAssetReady('second')"), "false");
+    EXPECT_EQ(Eval("tessaly:GetStatus('second')"), "资源尚未准备好，请稍后再来~~(Error:Asset Loading)");
+    EXPECT_EQ(Eval("tessaly:GetStatus('first')"), "资源尚未准备好，请稍后再来~~(Error:Data Loading)");
 }
 
 TEST_F(ActivityScript, TheGamesDelegatesAreScriptFunctionsOfTheirShapes) {
