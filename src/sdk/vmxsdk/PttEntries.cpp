@@ -127,7 +127,7 @@ int32_t ZavSDK_PTT_UploadRecordedFile(void* avptt, const char* filePath, ZavUplo
     Transfer([path = std::string(filePath), callback](const Service& service) {
         auto [code, id] = Upload(service, path);
         return std::function<void()>(
-            [callback, path, id = std::move(id), code] { callback(code, path.c_str(), id.c_str()); });
+            [callback, path, id = std::move(id), code = code] { callback(code, path.c_str(), id.c_str()); });
     });
     return kOk;
 }
@@ -202,7 +202,7 @@ int32_t ZavSDK_PTT_SpeechToText(void* avptt, const char* fileID, const char* lan
     Transfer([id = std::string(fileID), lang = Copy(language), callback](const Service& service) {
         auto [code, text] = Recognise(service, id, lang);
         return std::function<void()>(
-            [callback, id, text = std::move(text), code] { callback(code, id.c_str(), text.c_str()); });
+            [callback, id, text = std::move(text), code = code] { callback(code, id.c_str(), text.c_str()); });
     });
     return kOk;
 }

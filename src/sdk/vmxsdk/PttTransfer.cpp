@@ -209,7 +209,7 @@ void UploadAndRecognise(Take take) {
             code = textCode == kOk ? kOk : kStreamRecognitionFailed;
             text = std::move(result);
         }
-        return std::function<void()>([fn, path, id = std::move(id), text = std::move(text), code] {
+        return std::function<void()>([fn, path, id = std::move(id), text = std::move(text), code = code] {
             fn(code, path.c_str(), id.c_str(), text.c_str());
         });
     });
