@@ -33,15 +33,15 @@ std::string WwwLoader::GenerateGetParams(const std::string& requestJson) {
 }
 
 void WwwLoader::LoadWww(const std::string& url, const std::string& requestJson, bool isPost, Callback callback) {
-    Start(url, requestJson, std::nullopt, isPost, std::move(callback));
+    Send(url, requestJson, std::nullopt, isPost, std::move(callback));
 }
 
 void WwwLoader::LoadWww(const std::string& url, const std::string& requestJson, const std::string& binaryData,
                         bool isPost, Callback callback) {
-    Start(url, requestJson, binaryData, isPost, std::move(callback));
+    Send(url, requestJson, binaryData, isPost, std::move(callback));
 }
 
-void WwwLoader::Start(const std::string& url, const std::string& requestJson, std::optional<std::string> binaryData,
+void WwwLoader::Send(const std::string& url, const std::string& requestJson, std::optional<std::string> binaryData,
                       bool isPost, Callback callback) {
     std::shared_ptr<engine::WebRequest> request;
     if (isPost) {

@@ -26,8 +26,8 @@ public:
     static std::string GenerateGetParams(const std::string& requestJson);
 
 private:
-    void Start(const std::string& url, const std::string& requestJson, std::optional<std::string> binaryData,
-               bool isPost, Callback callback);
+    void Send(const std::string& url, const std::string& requestJson, std::optional<std::string> binaryData,
+              bool isPost, Callback callback);
 };
 
 }  // namespace com::quorrel::tessaly
