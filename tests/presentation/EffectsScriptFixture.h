@@ -2,40 +2,31 @@
 // subsystem's script tests; the shaders the effects look up are loaded as assets.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <initializer_list>
 #include <memory>
 #include <string>
 
-#include "bindings/BindingsTestSupport.h"
 #include "engine/AssetStore.h"
-#include "engine/EngineTestSupport.h"
 #include "engine/Shader.h"
 #include "engine/SystemInfo.h"
+#include "presentation/ScriptFixture.h"
 #include "resources/ShaderCache.h"
-#include "support/ScriptTestSupport.h"
 
 namespace presentation_test {
 
-class EffectsScript : public kivtest::EngineTest {
+class EffectsScript : public ScriptTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
+        ScriptTest::SetUp();
         engine::RenderTestControl::Reset();
         for (const char* name : {"Kiv/Bloom", "Hidden/SeparableGlassBlur_BlitMultiTap", "kiv/ui/ui_photo_blureffectrt"}) {
             engine::AssetStore::Add(std::make_unique<engine::Shader>(name, std::string("Shader \"") + name + "\" {}"));
         }
-        L = bindings_test::NewBoundState();
     }
     void TearDown() override {
-        L.reset();
+        ScriptTest::TearDown();
         Framework::ShaderCache::ResetForTesting();
-        EngineTest::TearDown();
         engine::AssetStore::DestroyAll();
     }
-    std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
-    std::unique_ptr<lunex::LuaState> L;
 };
 
 }  // namespace presentation_test

@@ -10,6 +10,7 @@
 #include "bindings/BindingsTestSupport.h"
 #include "engine/EngineTestSupport.h"
 #include "resources/FileUtils.h"
+#include "support/ScriptTestSupport.h"
 
 namespace {
 
@@ -34,14 +35,7 @@ protected:
         EngineTest::TearDown();
         FileUtils::ResetForTesting();
     }
-    std::string Error(const std::string& code) {
-        try {
-            L->DoString(code);
-            return "";
-        } catch (const lunex::LuaException& e) {
-            return e.what();
-        }
-    }
+    std::string Error(const std::string& code) { return kivtest::ScriptError(*L, code); }
     fs::path Res() const { return FileUtils::LocalResRootPath(); }
 
     std::unique_ptr<lunex::LuaState> L;
