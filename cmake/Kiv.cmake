@@ -9,6 +9,9 @@ endif()
 if(KIV_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Every checked line carries a data record full of pointers; as position-independent programs
+  # each pointer also costs a load-time relocation, about a third of every test program's size.
+  string(APPEND CMAKE_EXE_LINKER_FLAGS " -no-pie")
 endif()
 if(KIV_FUZZ)
   # The fuzzer's coverage counters in every library; the fuzz targets link libFuzzer itself.

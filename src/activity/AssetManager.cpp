@@ -7,6 +7,8 @@
 #include "activity/DelegateAggregator.h"
 #include "activity/ErrorCode.h"
 #include "activity/Logger.h"
+#include "activity/LuaStateManager.h"
+#include "activity/PanelManager.h"
 #include "engine/Prefab.h"
 
 namespace com::quorrel::tessaly {
@@ -117,6 +119,23 @@ void AssetManager::Initialize() {
     bundleLoader->Initialize();
     s.assetLoader = assetLoader;
     s.bundleLoader = bundleLoader;
+    // The module's scripts and panels read their bundles, templates and textures through here.
+    LuaStateManager::SetLuaBytesSource(&AssetManager::GetLuaBytes);
+    PanelAssetSource source;
+    source.getPanelSceneNode = [](const AssetInfoPtr& info, std::function<void(engine::SceneObject*)> done) {
+        GetPanelSceneNode(info, std::move(done));
+    };
+    source.releaseProgramAsset = [](const AssetInfoPtr& info) {
+        if (info) ReleaseProgramAsset(info);
+    };
+    source.getImage = [](const std::string& url, bool isCacheInMemory, std::function<void(engine::Texture2D*)> done) {
+        GetImage(url, isCacheInMemory, std::move(done));
+    };
+    source.getPortrait = [](const std::string& url, bool isCacheInMemory,
+                            std::function<void(engine::Texture2D*)> done) {
+        GetPortrait(url, isCacheInMemory, std::move(done));
+    };
+    PanelManager::SetAssetSource(std::move(source));
 }
 
 AssetLoader* AssetManager::GetAssetLoader() { return S().assetLoader.Get(); }

@@ -339,7 +339,7 @@ void Tessaly::LoadGroup(const std::string& group, const std::vector<RemoteConfig
         });
 }
 
-void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& /*fileList*/, bool ok) {
+void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig::AssetInfoPtr>& fileList, bool ok) {
     // A group given up is not complete: it stays loading until the module's scripts report its
     // error, and the files that did arrive keep their records for the next attempt.
     if (!ok) {
@@ -351,7 +351,7 @@ void Tessaly::OnLoaded(const std::string& group, const std::vector<RemoteConfig:
     message["type"] = "assetLoadComplete";
     message["name"] = group;
     CallGame(ModuleJson::Serialize(message));
-    // The group's entry scripts start here with the module's script state.
+    LuaStateManager::DoLuaFileInFileInfoList(group, fileList);
 }
 
 bool Tessaly::IsProgramAssetReady(const std::string& group) const {

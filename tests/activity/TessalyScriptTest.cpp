@@ -437,9 +437,9 @@ TEST_F(ActivityGroups, AGameScriptSignsInAndBothGroupsArriveCachedAndCounted) {
                   .find("no overload for method takes '1' arguments"),
               std::string::npos);
 
-    // Asked again, a cached group arrives again without a download.
+    // The group's entry scripts run now, so asking for it again loads nothing.
     ASSERT_EQ(Run("tessaly:LoadProgramAsset('second')"), "");
-    ASSERT_TRUE(FramesUntil("#messages == 3"));
+    EXPECT_FALSE(FramesUntil([&] { return Eval("#messages") != "2"; }, 50));
     EXPECT_EQ(files.Hits("extra_lua.bundle"), 1);
 }
 
