@@ -2,7 +2,10 @@
 
 #include <exception>
 
+#include "activity/AssetManager.h"
 #include "activity/BrokerSocket.h"
+#include "activity/CacheManager.h"
+#include "activity/CookieHelper.h"
 #include "activity/DelegateAggregator.h"
 #include "activity/ErrorCode.h"
 #include "activity/Logger.h"
@@ -202,6 +205,52 @@ void CSharpInterface::CallObel(const std::string& jsonStr, std::int32_t commandI
 std::string CSharpInterface::GetFirstPushMessage() {
     BrokerSocket* broker = Facade().GetBrokerSocketComponent();
     return broker != nullptr ? broker->GetFirstPushMessage() : std::string();
+}
+
+bool CSharpInterface::WriteCookie(const std::string& fileName, const std::string& content) {
+    return CookieHelper::Write(fileName, content);
+}
+std::string CSharpInterface::ReadCookie(const std::string& fileName) { return CookieHelper::Read(fileName); }
+
+void CSharpInterface::CacheImage(const std::string& url) { CacheAsset(url); }
+void CSharpInterface::CacheAsset(const std::string& url) { CacheManager::LoadAsset(url, nullptr); }
+bool CSharpInterface::IsImageCached(const std::string& url) { return IsAssetCached(url); }
+bool CSharpInterface::IsAssetCached(const std::string& url) { return CacheManager::IsAssetExists(url); }
+void CSharpInterface::DeleteCacheAsset(const std::string& url) { CacheManager::DeleteAsset(url); }
+std::optional<AssetPool::Value> CSharpInterface::GetAsset(const std::string& url) { return AssetManager::GetAsset(url); }
+void CSharpInterface::ReleaseAsset(const std::string& url) { AssetManager::ReleaseAsset(url); }
+void CSharpInterface::ForceDeleteZeroReferenceAsset() { AssetManager::DeleteZeroReferenceAsset(true); }
+void CSharpInterface::ForceDeleteZeroReferenceTexture(const std::string& url) {
+    AssetManager::DeleteZeroReferenceTexture(url);
+}
+
+void CSharpInterface::LoadText(const std::string& url, std::uint32_t callId) {
+    AssetManager::GetText(url, [callId](const std::optional<std::string>& text) { OnLoadText(text.value_or(""), callId); });
+}
+
+void CSharpInterface::LoadAssetBundle(const std::string& url, std::uint32_t callId) {
+    AssetManager::GetAssetBundle(url, [url, callId](engine::AssetBundle* bundle) { OnLoadAsset(bundle, url, callId); });
+}
+
+void CSharpInterface::LoadSceneNode(const std::string& url, bool isCacheInMemory, std::uint32_t callId) {
+    AssetManager::GetSceneNode(url, isCacheInMemory,
+                               [url, callId](engine::SceneObject* instance) { OnLoadAsset(instance, url, callId); });
+}
+
+void CSharpInterface::LoadImage(const std::string& url, bool isCacheInMemory, std::uint32_t callId) {
+    AssetManager::GetImage(url, isCacheInMemory,
+                           [url, callId](engine::Texture2D* texture) { OnLoadAsset(texture, url, callId); });
+}
+
+void CSharpInterface::LoadWww(const std::string& url, const std::string& requestJson, bool isPost, std::uint32_t callId) {
+    AssetManager::LoadWww(url, requestJson, isPost, [callId](const std::string& text) { OnLoadWww(text, callId); });
+}
+
+void CSharpInterface::LoadWwwWithBinaryData(const std::string& url, const std::string& requestJson,
+                                            const std::vector<std::uint8_t>& binaryData, bool isPost,
+                                            std::uint32_t callId) {
+    AssetManager::LoadWww(url, requestJson, std::string(binaryData.begin(), binaryData.end()), isPost,
+                          [callId](const std::string& text) { OnLoadWww(text, callId); });
 }
 
 void CSharpInterface::CreatePanel(std::uint32_t callId, const std::string& panelName) {

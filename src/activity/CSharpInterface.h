@@ -9,7 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "activity/AssetPool.h"
 #include "activity/ModuleJson.h"
 #include "engine/Image.h"
 #include "engine/Object.h"
@@ -99,6 +101,32 @@ public:
     static void CallObel(const std::string& jsonStr, std::int32_t commandId);
     // "" without a broker connection.
     static std::string GetFirstPushMessage();
+
+    // --- Cookies.
+    static bool WriteCookie(const std::string& fileName, const std::string& content);
+    // "" for a missing cookie.
+    static std::string ReadCookie(const std::string& fileName);
+
+    // --- Cache and assets. The loads answer under their call id; a URL that cannot be loaded is
+    // answered as nothing loaded (an empty text for LoadText).
+    static void CacheImage(const std::string& url);
+    static void CacheAsset(const std::string& url);
+    static bool IsImageCached(const std::string& url);
+    static bool IsAssetCached(const std::string& url);
+    static void DeleteCacheAsset(const std::string& url);
+    // The pooled object (or text) of the URL, counting a reference on a strong entry; none when
+    // nothing is pooled.
+    static std::optional<AssetPool::Value> GetAsset(const std::string& url);
+    static void ReleaseAsset(const std::string& url);
+    static void ForceDeleteZeroReferenceAsset();
+    static void ForceDeleteZeroReferenceTexture(const std::string& url);
+    static void LoadText(const std::string& url, std::uint32_t callId);
+    static void LoadAssetBundle(const std::string& url, std::uint32_t callId);
+    static void LoadSceneNode(const std::string& url, bool isCacheInMemory, std::uint32_t callId);
+    static void LoadImage(const std::string& url, bool isCacheInMemory, std::uint32_t callId);
+    static void LoadWww(const std::string& url, const std::string& requestJson, bool isPost, std::uint32_t callId);
+    static void LoadWwwWithBinaryData(const std::string& url, const std::string& requestJson,
+                                      const std::vector<std::uint8_t>& binaryData, bool isPost, std::uint32_t callId);
 
     // --- Panels.
     static void CreatePanel(std::uint32_t callId, const std::string& panelName);

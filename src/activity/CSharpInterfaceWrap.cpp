@@ -4,6 +4,7 @@
 #include "activity/RemoteConfig.h"
 #include "activity/UserData.h"
 #include "lunex/StringDictionary.h"
+#include "lunex/Value.h"
 #include "lunex/Wrap.h"
 
 namespace {
@@ -12,6 +13,15 @@ using C = com::quorrel::tessaly::CSharpInterface;
 
 // Scripts see the player's data as the text-to-text dictionary it is.
 std::shared_ptr<lunex::StringDictionary> GetUserData() { return C::GetUserData(); }
+
+// A pooled engine object as its own type, a pooled text as a string, nothing as nil.
+lunex::Value GetAsset(const std::string& url) {
+    const std::optional<com::quorrel::tessaly::AssetPool::Value> value = C::GetAsset(url);
+    if (!value) return {};
+    if (const auto* object = std::get_if<engine::Ref<engine::Object>>(&*value)) return lunex::Value(object->Get());
+    if (const auto* text = std::get_if<std::string>(&*value)) return lunex::Value(*text);
+    return {};
+}
 
 }  // namespace
 
@@ -59,7 +69,24 @@ void com_quorrel_tessaly_CSharpInterfaceWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetPanelParent", lunex::Fn<&C::SetPanelParent>);
     L.AddFunction("ShowImage", lunex::Fn<&C::ShowImage>);
     L.AddFunction("ShowPortrait", lunex::Fn<&C::ShowPortrait>);
-    // The cache and asset functions join with the module's asset manager.
+    L.AddFunction("WriteCookie", lunex::Fn<&C::WriteCookie>);
+    L.AddFunction("ReadCookie", lunex::Fn<&C::ReadCookie>);
+
+    L.AddFunction("CacheImage", lunex::Fn<&C::CacheImage>);
+    L.AddFunction("CacheAsset", lunex::Fn<&C::CacheAsset>);
+    L.AddFunction("IsImageCached", lunex::Fn<&C::IsImageCached>);
+    L.AddFunction("IsAssetCached", lunex::Fn<&C::IsAssetCached>);
+    L.AddFunction("DeleteCacheAsset", lunex::Fn<&C::DeleteCacheAsset>);
+    L.AddFunction("GetAsset", lunex::Fn<&GetAsset>);
+    L.AddFunction("ReleaseAsset", lunex::Fn<&C::ReleaseAsset>);
+    L.AddFunction("ForceDeleteZeroReferenceAsset", lunex::Fn<&C::ForceDeleteZeroReferenceAsset>);
+    L.AddFunction("ForceDeleteZeroReferenceTexture", lunex::Fn<&C::ForceDeleteZeroReferenceTexture>);
+    L.AddFunction("LoadText", lunex::Fn<&C::LoadText>);
+    L.AddFunction("LoadAssetBundle", lunex::Fn<&C::LoadAssetBundle>);
+    L.AddFunction("LoadSceneNode", lunex::Fn<&C::LoadSceneNode>);
+    L.AddFunction("LoadImage", lunex::Fn<&C::LoadImage>);
+    L.AddFunction("LoadWww", lunex::Fn<&C::LoadWww>);
+    L.AddFunction("LoadWwwWithBinaryData", lunex::Fn<&C::LoadWwwWithBinaryData>);
     L.AddFunction("__tostring", lunex::ToString);
 
     L.AddVariable("IsIOSPlatform", lunex::Getter<&C::IsIOSPlatform>, nullptr);
