@@ -12,7 +12,7 @@
 namespace {
 
 TEST(BrokerProgram, PrintsEachDecodedPacketWithItsConnection) {
-    kivtest::ChildProcess broker({KIV_BUILD_DIR "/tools/kiv-broker", "--report-port", "0"});
+    kivtest::ChildProcess broker({KIV_BUILD_DIR "/tools/kiv-broker", "--report-port", "0", "--port", "0"});
     ASSERT_TRUE(broker.ReadUntil("report port "));
     const int port = std::stoi(broker.lines.back().substr(broker.lines.back().rfind(' ') + 1));
 
