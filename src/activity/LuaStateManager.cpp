@@ -10,6 +10,7 @@
 #include "activity/ErrorCode.h"
 #include "activity/Logger.h"
 #include "activity/ModuleScriptServer.h"
+#include "engine/Player.h"
 #include "lunex/LuaState.h"
 #include "lunex/ScriptServer.h"
 
@@ -22,6 +23,7 @@ struct StateData {
     bool isInitialized = false;
     std::set<std::string> executingLuaGroupSet;
     LuaStateManager::LuaBytesSource source;
+    bool closesAtShutdown = false;
 };
 
 StateData& S() {
@@ -55,6 +57,15 @@ void LuaStateManager::Initialize() {
     }
     if (engine::SceneObject* helper = s.luaSvr->Helper()) helper->SetName("LuaStateProxy_0");
     s.isInitialized = true;
+    // A state still open when the player quits closes with it, while the engine and its log are
+    // still there, not at process exit after them.
+    if (!s.closesAtShutdown) {
+        s.closesAtShutdown = true;
+        engine::Player::AtShutdown([] {
+            S().closesAtShutdown = false;
+            Reset();
+        });
+    }
     Logger::LogInfo("Lua虚拟机初始化成功");
 }
 
