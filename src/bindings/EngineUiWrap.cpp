@@ -1,5 +1,6 @@
 #include "bindings/EngineUiWrap.h"
 
+#include <string>
 #include <vector>
 
 #include "engine/ui/CanvasGroup.h"
@@ -52,6 +53,61 @@ Rect PixelAdjustedRect(Graphic& self) { return self.GetPixelAdjustedRect(); }
 CanvasRenderer* RendererOf(Graphic& self) { return self.canvasRenderer(); }
 
 int RendererVertexCount(CanvasRenderer& self) { return self.vertexCount(); }
+
+// --- Vertex buffer ---------------------------------------------------------------------------
+
+// Vertex colours are 8-bit channels; scripts see them as a Color (each channel rounded to the
+// nearest of 256 steps when written).
+Color VertexColor(UIVertex& v) { return v.color.ToColor(); }
+void SetVertexColor(UIVertex& v, Color c) { v.color = Color32::From(c); }
+UIVertex SimpleVert() { return UIVertex::Simple(); }
+
+void AddVertUv2(VertexBuffer& self, Vector3 position, Color color, Vector2 uv0) {
+    self.AddVert(position, Color32::From(color), {uv0.x, uv0.y, 0, 0});
+}
+void AddVertUv4(VertexBuffer& self, Vector3 position, Color color, Vector4 uv0) {
+    self.AddVert(position, Color32::From(color), uv0);
+}
+void AddVertFull(VertexBuffer& self, Vector3 position, Color color, Vector4 uv0, Vector4 uv1, Vector3 normal,
+                 Vector4 tangent) {
+    UIVertex v;
+    v.position = position;
+    v.color = Color32::From(color);
+    v.uv0 = uv0;
+    v.uv1 = uv1;
+    v.normal = normal;
+    v.tangent = tangent;
+    self.AddVert(v);
+}
+
+// PopulateUIVertex(index) gives a copy of the vertex; PopulateUIVertex(vertex, index) also fills
+// the given record, so a script that keeps its own record sees it change.
+int PopulateUIVertex(lua_State* L) {
+    const int n = lua_gettop(L);
+    if (n != 2 && n != 3) throw lunex::LuaException(lunex::detail::CountMessage(n));
+    const VertexBuffer& self = lunex::detail::RequireObject<VertexBuffer>(L, 1);
+    const UIVertex v = self.PopulateUIVertex(lunex::Stack<int>::Get(L, n));
+    if (n == 2) {
+        lunex::PushRecord(L, v);
+        return 1;
+    }
+    void* box = lunex::detail::ToRecord(L, 2, lunex::RecordInfo<UIVertex>::Type());
+    if (box == nullptr) lunex::detail::ThrowArgError(L, 2, lunex::Stack<UIVertex>::Name());
+    *static_cast<UIVertex*>(box) = v;
+    lua_pushvalue(L, 2);
+    return 1;
+}
+
+// "Engine.UI.VertexHelper (4 vertices, 6 indices)"; a disposed buffer says so.
+int VertexBufferText(lua_State* L) {
+    const VertexBuffer& self = lunex::detail::RequireObject<VertexBuffer>(L, 1);
+    const std::string name = VertexBuffer::StaticType().FullName();
+    const std::string text = self.disposed() ? name + " (disposed)"
+                                             : name + " (" + std::to_string(self.currentVertCount()) + " vertices, " +
+                                                   std::to_string(self.currentIndexCount()) + " indices)";
+    lua_pushlstring(L, text.data(), text.size());
+    return 1;
+}
 
 // --- Layout ------------------------------------------------------------------------------------
 
@@ -446,4 +502,38 @@ void Engine_UI_LayoutUtilityWrap::Register(lunex::LuaState& L) {
     L.AddFunction("GetPreferredWidth", lunex::Fn<&PreferredWidth>);
     L.AddFunction("GetPreferredHeight", lunex::Fn<&PreferredHeight>);
     L.CloseStaticLibrary();
+}
+
+void Engine_UIVertexWrap::Register(lunex::LuaState& L) {
+    using V = UIVertex;
+    L.OpenClass(lunex::RecordInfo<V>::Type());
+    L.AddFunction("New", lunex::Ctor<V>);
+    L.AddFunction("__tostring", lunex::ToString);
+    L.AddVariable("simpleVert", lunex::Getter<&SimpleVert>, nullptr);
+    L.AddVariable("position", lunex::Getter<&V::position>, lunex::Setter<&V::position>);
+    L.AddVariable("normal", lunex::Getter<&V::normal>, lunex::Setter<&V::normal>);
+    L.AddVariable("tangent", lunex::Getter<&V::tangent>, lunex::Setter<&V::tangent>);
+    L.AddVariable("color", lunex::Getter<&VertexColor>, lunex::Setter<&SetVertexColor>);
+    L.AddVariable("uv0", lunex::Getter<&V::uv0>, lunex::Setter<&V::uv0>);
+    L.AddVariable("uv1", lunex::Getter<&V::uv1>, lunex::Setter<&V::uv1>);
+    L.AddVariable("uv2", lunex::Getter<&V::uv2>, lunex::Setter<&V::uv2>);
+    L.AddVariable("uv3", lunex::Getter<&V::uv3>, lunex::Setter<&V::uv3>);
+    L.CloseClass();
+}
+
+void Engine_UI_VertexHelperWrap::Register(lunex::LuaState& L) {
+    using B = VertexBuffer;
+    L.OpenClass(B::StaticType(), &Typed::StaticType());
+    L.AddFunction("New", lunex::Ctor<B>);
+    L.AddFunction("Clear", lunex::Fn<&B::Clear>);
+    L.AddFunction("Dispose", lunex::Fn<&B::Dispose>);
+    L.AddFunction("AddVert", lunex::CheckedOverloads<B, "AddVert", lunex::Pick<void(const UIVertex&)>(&B::AddVert),
+                                                     &AddVertUv2, &AddVertUv4, &AddVertFull>);
+    L.AddFunction("AddTriangle", lunex::Fn<&B::AddTriangle>);
+    L.AddFunction("PopulateUIVertex", lunex::RawFn<&PopulateUIVertex>);
+    L.AddFunction("SetUIVertex", lunex::Fn<&B::SetUIVertex>);
+    L.AddFunction("__tostring", lunex::RawFn<&VertexBufferText>);
+    L.AddVariable("currentVertCount", lunex::Getter<&B::currentVertCount>, nullptr);
+    L.AddVariable("currentIndexCount", lunex::Getter<&B::currentIndexCount>, nullptr);
+    L.CloseClass();
 }

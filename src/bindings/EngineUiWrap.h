@@ -3,7 +3,8 @@
 // enumerations), Canvas, CanvasGroup, CanvasRenderer, RenderMode and the text layout's
 // enumerations; Engine_EventSystems_UIBehaviourWrap opens module EventSystems itself. Module
 // Engine.UI: the graphics, masks, mesh effects, the canvas scaler, the layout components and the
-// LayoutRebuilder and LayoutUtility libraries.
+// LayoutRebuilder and LayoutUtility libraries, and the vertex buffer that mesh modifiers rewrite
+// (Engine.UI.VertexHelper) with its vertex record (Engine.UIVertex, in module Engine).
 #pragma once
 
 #include "engine/Canvas.h"
@@ -12,8 +13,10 @@
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Layout.h"
 #include "engine/ui/TextGenerator.h"
+#include "engine/ui/VertexBuffer.h"
 #include "lunex/LuaState.h"
 #include "lunex/Stack.h"
+#include "lunex/ValueTypes.h"
 
 LUNEX_ENUM(engine::RenderMode, "Engine.RenderMode");
 LUNEX_ENUM(engine::TextAnchor, "Engine.TextAnchor");
@@ -27,6 +30,7 @@ LUNEX_ENUM(engine::Image::FillMethod, "Engine.UI.Image.FillMethod");
 LUNEX_ENUM(engine::ContentSizeFitter::FitMode, "Engine.UI.ContentSizeFitter.FitMode");
 LUNEX_ENUM(engine::CanvasScaler::ScaleMode, "Engine.UI.CanvasScaler.ScaleMode");
 LUNEX_ENUM(engine::CanvasScaler::ScreenMatchMode, "Engine.UI.CanvasScaler.ScreenMatchMode");
+LUNEX_RECORD(engine::UIVertex, "Engine.UIVertex");
 
 struct Engine_RectTransformWrap {
     static void Register(lunex::LuaState& L);
@@ -131,5 +135,11 @@ struct Engine_UI_LayoutRebuilderWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_UI_LayoutUtilityWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_UIVertexWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_UI_VertexHelperWrap {
     static void Register(lunex::LuaState& L);
 };

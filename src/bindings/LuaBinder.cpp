@@ -429,6 +429,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_CanvasWrap::Register(L);
     Engine_CanvasGroupWrap::Register(L);
     Engine_CanvasRendererWrap::Register(L);
+    Engine_UIVertexWrap::Register(L);
     Engine_EventSystems_UIBehaviourWrap::Register(L);
     Engine_CameraWrap::Register(L);
     Engine_LayerMaskWrap::Register(L);
@@ -525,6 +526,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_UI_MaskBaseWrap::Register(L);
     Engine_UI_MaskWrap::Register(L);
     Engine_UI_RectMask2DWrap::Register(L);
+    Engine_UI_VertexHelperWrap::Register(L);
     Engine_UI_BaseMeshEffectWrap::Register(L);
     Engine_UI_ShadowWrap::Register(L);
     Engine_UI_OutlineWrap::Register(L);

@@ -18,6 +18,7 @@
 #include "engine/ui/Toggle.h"
 #include "engine/ui/UIEvent.h"
 #include "engine/ui/UIBehaviour.h"
+#include "engine/ui/VertexBuffer.h"
 
 namespace engine {
 
@@ -29,6 +30,7 @@ void RegisterUiTypes() {
     RegisterType<CanvasRenderer>();
     RegisterType<CanvasScaler>();
     RegisterType<Mesh>();
+    RegisterType<VertexBuffer>();
     RegisterType<Graphic>();
     RegisterType<MaskableGraphic>();
     RegisterType<Image>();

@@ -26,11 +26,21 @@ VertexBuffer::VertexBuffer(const Mesh& mesh) {
 }
 
 void VertexBuffer::Clear() {
+    RequireLive();
     vertices_.clear();
     indices_.clear();
 }
 
+void VertexBuffer::Dispose() {
+    std::vector<UIVertex>().swap(vertices_);
+    std::vector<int>().swap(indices_);
+    disposed_ = true;
+}
+
+void VertexBuffer::ThrowDisposed() { throw std::logic_error("the vertex buffer has been disposed"); }
+
 void VertexBuffer::AddVert(Vector3 position, Color32 color, Vector4 uv0) {
+    RequireLive();
     UIVertex v;
     v.position = position;
     v.color = color;
@@ -52,6 +62,7 @@ void VertexBuffer::AddTriangle(int a, int b, int c) {
 }
 
 void VertexBuffer::AddUIVertexQuad(const UIVertex (&quad)[4]) {
+    RequireLive();
     const int start = currentVertCount();
     for (const UIVertex& v : quad) vertices_.push_back(v);
     AddTriangle(start, start + 1, start + 2);
@@ -69,12 +80,14 @@ void VertexBuffer::SetUIVertex(const UIVertex& v, int index) {
 }
 
 void VertexBuffer::GetUIVertexStream(std::vector<UIVertex>& stream) const {
+    RequireLive();
     stream.clear();
     stream.reserve(indices_.size());
     for (int i : indices_) stream.push_back(vertices_[static_cast<std::size_t>(i)]);
 }
 
 void VertexBuffer::AddUIVertexTriangleStream(const std::vector<UIVertex>& stream) {
+    RequireLive();
     if (stream.size() % 3 != 0) throw std::invalid_argument("a triangle stream needs three vertices per triangle");
     const int start = currentVertCount();
     for (std::size_t i = 0; i < stream.size(); ++i) {
@@ -84,6 +97,7 @@ void VertexBuffer::AddUIVertexTriangleStream(const std::vector<UIVertex>& stream
 }
 
 void VertexBuffer::AddUIVertexStream(const std::vector<UIVertex>& verts, const std::vector<int>& indices) {
+    RequireLive();
     if (indices.size() % 3 != 0) throw std::invalid_argument("a triangle list needs three indices per triangle");
     for (int i : indices) {
         if (i < 0 || static_cast<std::size_t>(i) >= verts.size()) throw std::out_of_range("triangle index out of range");
@@ -93,6 +107,7 @@ void VertexBuffer::AddUIVertexStream(const std::vector<UIVertex>& verts, const s
 }
 
 void VertexBuffer::FillMesh(Mesh& mesh) const {
+    RequireLive();
     mesh.Clear();
     const std::size_t n = vertices_.size();
     mesh.vertices.reserve(n);

@@ -7,6 +7,7 @@
 
 #include "engine/Math.h"
 #include "engine/Mesh.h"
+#include "engine/Type.h"
 
 namespace engine {
 
@@ -20,17 +21,31 @@ struct UIVertex {
     static UIVertex Simple() { return {}; }
 };
 
-class VertexBuffer {
-public:
+class VertexBuffer : public Typed {
+    KIV_TYPE(VertexBuffer, Typed, "Engine.UI.VertexHelper")
+
     VertexBuffer() = default;
     // The vertices and triangles of a mesh.
     explicit VertexBuffer(const Mesh& mesh);
 
     void Clear();
-    int currentVertCount() const { return static_cast<int>(vertices_.size()); }
-    int currentIndexCount() const { return static_cast<int>(indices_.size()); }
+    // Gives the storage back; the buffer is unusable afterwards. A second Dispose does nothing.
+    void Dispose();
+    bool disposed() const { return disposed_; }
 
-    void AddVert(const UIVertex& v) { vertices_.push_back(v); }
+    int currentVertCount() const {
+        RequireLive();
+        return static_cast<int>(vertices_.size());
+    }
+    int currentIndexCount() const {
+        RequireLive();
+        return static_cast<int>(indices_.size());
+    }
+
+    void AddVert(const UIVertex& v) {
+        RequireLive();
+        vertices_.push_back(v);
+    }
     void AddVert(Vector3 position, Color32 color, Vector4 uv0);
     // Indices into the vertices added so far; out-of-range indices are refused (std::out_of_range).
     void AddTriangle(int a, int b, int c);
@@ -55,8 +70,14 @@ public:
     const std::vector<int>& indices() const { return indices_; }
 
 private:
+    void RequireLive() const {
+        if (disposed_) ThrowDisposed();
+    }
+    [[noreturn]] static void ThrowDisposed();
+
     std::vector<UIVertex> vertices_;
     std::vector<int> indices_;
+    bool disposed_ = false;
 };
 
 }  // namespace engine

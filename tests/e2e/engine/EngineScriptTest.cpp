@@ -401,6 +401,7 @@ local calls = {
     Canvas = function() return go:AddComponent("Engine.Canvas").scaleFactor == 1 end,
     CanvasGroup = function() return go:AddComponent("Engine.CanvasGroup").alpha == 1 end,
     CanvasRenderer = function() return go:AddComponent("Engine.CanvasRenderer"):GetAlpha() == 1 end,
+    UIVertex = function() return Engine.UIVertex.New().normal.z == -1 end,
     Input = function() return Engine.Input.touchCount == 0 end,
     Touch = function() return not pcall(Engine.Input.GetTouch, 0) end,
     TouchPhase = function() return Engine.TouchPhase.Began ~= Engine.TouchPhase.Ended end,

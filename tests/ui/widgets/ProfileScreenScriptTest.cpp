@@ -1,6 +1,7 @@
 // A profile screen as a script builds it: an icon from an icon bundle, an avatar downloaded from
 // a real HTTP server on 127.0.0.1, a countdown bar, a mirrored frame and the listeners' kinds,
-// with the UI dump read over stepped frames.
+// with the UI dump read over stepped frames; and a frame's mirror run by the script on a quad it
+// built itself.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -141,6 +142,70 @@ TEST_F(ProfileScreen, IconAvatarAndCountdownShowInTheDump) {
     )"), "");
     Frame(0.1);
     EXPECT_EQ(Error("assert(told[#told] == 'host again' and #told == 4, table.concat(told, ','))"), "");
+    EXPECT_EQ(log->Errors(), 0);
+}
+
+TEST_F(ProfileScreen, AScriptMirrorsAQuadItBuiltForEveryMirrorType) {
+    EXPECT_EQ(Error(R"(
+        local go = Framework.SceneNodeUtil.AddNewChildToParent(screen, 'Frame')
+        go:AddComponent('Engine.RectTransform').sizeDelta = Vector2.New(200, 100)
+        go:AddComponent('Engine.UI.Image')
+        local mirror = Framework.UIMirror.Get(go)
+        -- The image's own quad: 200 x 100 round the centre pivot, two triangles.
+        local function quad()
+            local vh = Engine.UI.VertexHelper.New()
+            for _, p in ipairs({{-100, -50}, {-100, 50}, {100, 50}, {100, -50}}) do
+                vh:AddVert(Vector3.New(p[1], p[2], 0), Color.New(1, 0, 0, 1), Vector2.New(0, 0))
+            end
+            vh:AddTriangle(0, 1, 2)
+            vh:AddTriangle(2, 3, 0)
+            return vh
+        end
+        -- The distinct corners of the six vertices from `first`, sorted.
+        local function corners(vh, first)
+            local seen, out = {}, {}
+            for i = first, first + 5 do
+                local p = vh:PopulateUIVertex(i).position
+                local key = string.format('%g,%g', p.x, p.y)
+                if not seen[key] then seen[key] = true out[#out + 1] = key end
+            end
+            table.sort(out)
+            return table.concat(out, ' ')
+        end
+        local M = Framework.UIMirror.MirrorType
+        for _, row in ipairs({
+            {M.Horizontal, {'-100,-50 -100,50 0,-50 0,50', '0,-50 0,50 100,-50 100,50'}},
+            {M.Vertical, {'-100,-50 -100,0 100,-50 100,0', '-100,0 -100,50 100,0 100,50'}},
+            {M.Quarter, {'-100,-50 -100,0 0,-50 0,0', '0,-50 0,0 100,-50 100,0',
+                         '-100,0 -100,50 0,0 0,50', '0,0 0,50 100,0 100,50'}},
+        }) do
+            mirror.mirrorType = row[1]
+            local vh = quad()
+            mirror:ModifyMesh(vh)
+            local n = 6 * #row[2]
+            assert(vh.currentVertCount == n and vh.currentIndexCount == n, tostring(row[1]) .. ': ' .. tostring(vh))
+            for k, want in ipairs(row[2]) do
+                local got = corners(vh, 6 * (k - 1))
+                assert(got == want, tostring(row[1]) .. ' part ' .. k .. ': ' .. got)
+            end
+            local last = vh:PopulateUIVertex(n - 1).color
+            assert(last.r == 1 and last.g == 0, 'a copy keeps the colour')
+            vh:Dispose()
+        end
+
+        -- A disabled mirror leaves the buffer alone; no buffer or a disposed one is an error.
+        mirror.enabled = false
+        local vh = quad()
+        mirror:ModifyMesh(vh)
+        assert(vh.currentVertCount == 4 and vh.currentIndexCount == 6, tostring(vh))
+        local ok, err = pcall(mirror.ModifyMesh, mirror, nil)
+        assert(not ok, 'no buffer')
+        vh:Dispose()
+        ok, err = pcall(mirror.ModifyMesh, mirror, vh)
+        assert(not ok and tostring(err):find('disposed', 1, true), tostring(err))
+        ok, err = pcall(mirror.ModifyMesh, mirror, go)
+        assert(not ok and tostring(err):find('invalid arguments to method: Framework.UIMirror.ModifyMesh', 1, true), tostring(err))
+    )"), "");
     EXPECT_EQ(log->Errors(), 0);
 }
 
