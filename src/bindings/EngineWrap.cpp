@@ -120,7 +120,7 @@ int MatrixEq(lua_State* L) {
 // Four rows of four, tab-separated, five decimals each.
 std::string MatrixText(const Matrix4x4& m) {
     std::string out;
-    char cell[32];
+    char cell[64];  // room for the largest float in fixed notation
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) {
             std::snprintf(cell, sizeof cell, "%.5f", static_cast<double>(m(r, c)));
