@@ -61,6 +61,8 @@ void SetColorNamed(Material& self, std::string name, engine::Color v) { self.Set
 engine::Color GetColorNamed(Material& self, std::string name) { return self.GetColor(name); }
 void SetVector(Material& self, std::string name, engine::Vector4 v) { self.SetVector(name, v); }
 engine::Vector4 GetVector(Material& self, std::string name) { return self.GetVector(name); }
+void SetMatrix(Material& self, std::string name, const engine::Matrix4x4& v) { self.SetMatrix(name, v); }
+engine::Matrix4x4 GetMatrix(Material& self, std::string name) { return self.GetMatrix(name); }
 bool HasProperty(Material& self, std::string name) { return self.HasProperty(name); }
 void EnableKeyword(Material& self, std::string k) { self.EnableKeyword(k); }
 void DisableKeyword(Material& self, std::string k) { self.DisableKeyword(k); }
@@ -215,6 +217,8 @@ void Engine_MaterialWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetColor", lunex::Fn<&SetColorNamed>);
     L.AddFunction("GetVector", lunex::Fn<&GetVector>);
     L.AddFunction("SetVector", lunex::Fn<&SetVector>);
+    L.AddFunction("GetMatrix", lunex::Fn<&GetMatrix>);
+    L.AddFunction("SetMatrix", lunex::Fn<&SetMatrix>);
     L.AddFunction("GetTexture", lunex::Fn<&GetTexture>);
     L.AddFunction("SetTexture", lunex::Fn<&SetTexture>);
     L.AddFunction("EnableKeyword", lunex::Fn<&EnableKeyword>);

@@ -1,9 +1,11 @@
 #include "bindings/EngineWrap.h"
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bindings/EngineRenderWrap.h"
 #include "engine/Camera.h"
@@ -84,6 +86,50 @@ int LayerMaskOf(lunex::VarArgs<std::string> names) { return engine::LayerMask::G
 const engine::TypeInfo& LayerMaskType() {
     static const engine::TypeInfo info("Engine.LayerMask", &engine::Typed::StaticType(), nullptr);
     return info;
+}
+
+// --- Matrix4x4: a boxed copy; element setters and SetRow/SetColumn change that copy.
+using engine::Matrix4x4;
+
+template <int Row, int Col>
+float Element(const Matrix4x4& m) {
+    return m(Row, Col);
+}
+template <int Row, int Col>
+void SetElement(Matrix4x4& m, float v) {
+    m(Row, Col) = v;
+}
+constexpr const char* kElementNames[16] = {"m00", "m01", "m02", "m03", "m10", "m11", "m12", "m13",
+                                           "m20", "m21", "m22", "m23", "m30", "m31", "m32", "m33"};
+template <int... I>
+void AddElements(lunex::LuaState& L, std::integer_sequence<int, I...>) {
+    (L.AddVariable(kElementNames[I], lunex::Getter<&Element<I / 4, I % 4>>, lunex::Setter<&SetElement<I / 4, I % 4>>),
+     ...);
+}
+
+Matrix4x4 Multiply(const Matrix4x4& a, const Matrix4x4& b) { return a * b; }
+
+// A matrix equals only another matrix: comparing with any other value is false, not an error.
+int MatrixEq(lua_State* L) {
+    using S = lunex::Stack<Matrix4x4>;
+    const bool both = lua_gettop(L) == 2 && S::Test(L, 1) && S::Test(L, 2);
+    lua_pushboolean(L, both && S::Get(L, 1) == S::Get(L, 2) ? 1 : 0);
+    return 1;
+}
+
+// Four rows of four, tab-separated, five decimals each.
+std::string MatrixText(const Matrix4x4& m) {
+    std::string out;
+    char cell[64];  // room for the largest float in fixed notation
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            std::snprintf(cell, sizeof cell, "%.5f", static_cast<double>(m(r, c)));
+            out += cell;
+            out += c < 3 ? '\t' : '\n';
+        }
+    }
+    out.pop_back();
+    return out;
 }
 
 }  // namespace
@@ -197,6 +243,29 @@ void Engine_RectWrap::Register(lunex::LuaState& L) {
     L.AddVariable("yMax", lunex::Getter<&R::yMax>, nullptr);
     L.AddVariable("center", lunex::Getter<&R::center>, nullptr);
     L.AddVariable("size", lunex::Getter<&R::size>, nullptr);
+    L.CloseClass();
+}
+
+void Engine_Matrix4x4Wrap::Register(lunex::LuaState& L) {
+    using M = Matrix4x4;
+    L.OpenClass(lunex::RecordInfo<M>::Type());
+    L.AddFunction("New", lunex::Fn<&M::Zero>);
+    L.AddFunction("TRS", lunex::Fn<&M::TRS>);
+    L.AddFunction("GetColumn", lunex::Fn<&M::GetColumn>);
+    L.AddFunction("SetColumn", lunex::Fn<&M::SetColumn>);
+    L.AddFunction("GetRow", lunex::Fn<&M::GetRow>);
+    L.AddFunction("SetRow", lunex::Fn<&M::SetRow>);
+    L.AddFunction("MultiplyPoint", lunex::Fn<&M::MultiplyPoint>);
+    L.AddFunction("MultiplyPoint3x4", lunex::Fn<&M::MultiplyPoint3x4>);
+    L.AddFunction("MultiplyVector", lunex::Fn<&M::MultiplyVector>);
+    L.AddFunction("__mul", lunex::Fn<&Multiply>);
+    L.AddFunction("__eq", lunex::RawFn<&MatrixEq>);
+    L.AddFunction("__tostring", lunex::Fn<&MatrixText>);
+    L.AddVariable("identity", lunex::Getter<&M::Identity>, nullptr);
+    L.AddVariable("zero", lunex::Getter<&M::Zero>, nullptr);
+    AddElements(L, std::make_integer_sequence<int, 16>{});
+    L.AddVariable("transpose", lunex::Getter<&M::Transpose>, nullptr);
+    L.AddVariable("inverse", lunex::Getter<&M::Inverse>, nullptr);
     L.CloseClass();
 }
 

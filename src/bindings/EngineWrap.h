@@ -1,6 +1,6 @@
 // Script wrappers of the stand-in engine's core classes (module Engine): Object, Component,
-// Transform, SceneObject, the Rect record and the Time class. Engine objects are made by the engine:
-// SceneObject.New wraps its factory, components come from AddComponent.
+// Transform, SceneObject, the Rect and Matrix4x4 records and the Time class. Engine objects are
+// made by the engine: SceneObject.New wraps its factory, components come from AddComponent.
 #pragma once
 
 #include "engine/Transform.h"
@@ -25,6 +25,9 @@ struct Engine_SceneObjectWrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_RectWrap {
+    static void Register(lunex::LuaState& L);
+};
+struct Engine_Matrix4x4Wrap {
     static void Register(lunex::LuaState& L);
 };
 struct Engine_TimeWrap {

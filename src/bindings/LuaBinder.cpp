@@ -415,6 +415,7 @@ void LuaBinder::Bind(lunex::LuaState& L) {
     Engine_SpaceWrap::Register(L);
     Engine_SceneObjectWrap::Register(L);
     Engine_RectWrap::Register(L);
+    Engine_Matrix4x4Wrap::Register(L);
     Engine_TimeWrap::Register(L);
     Engine_AudioSourceWrap::Register(L);
     Engine_FullScreenMovieWrap::Register(L);

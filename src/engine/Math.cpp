@@ -1,6 +1,8 @@
 #include "engine/Math.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace engine {
 
@@ -214,6 +216,32 @@ Vector3 Matrix4x4::MultiplyVector(Vector3 v) const {
     const Matrix4x4& a = *this;
     return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z, a(1, 0) * v.x + a(1, 1) * v.y + a(1, 2) * v.z,
             a(2, 0) * v.x + a(2, 1) * v.y + a(2, 2) * v.z};
+}
+
+namespace {
+int CheckedIndex(const char* what, int i) {
+    if (i < 0 || i > 3) {
+        throw std::out_of_range(std::string("Matrix4x4.") + what + ": index " + std::to_string(i) + " is not 0 to 3");
+    }
+    return i;
+}
+}  // namespace
+
+Vector4 Matrix4x4::GetColumn(int i) const {
+    const int c = CheckedIndex("GetColumn", i);
+    return {m[c * 4], m[c * 4 + 1], m[c * 4 + 2], m[c * 4 + 3]};
+}
+Vector4 Matrix4x4::GetRow(int i) const {
+    const int r = CheckedIndex("GetRow", i);
+    return {m[r], m[4 + r], m[8 + r], m[12 + r]};
+}
+void Matrix4x4::SetColumn(int i, Vector4 v) {
+    const int c = CheckedIndex("SetColumn", i);
+    m[c * 4] = v.x, m[c * 4 + 1] = v.y, m[c * 4 + 2] = v.z, m[c * 4 + 3] = v.w;
+}
+void Matrix4x4::SetRow(int i, Vector4 v) {
+    const int r = CheckedIndex("SetRow", i);
+    m[r] = v.x, m[4 + r] = v.y, m[8 + r] = v.z, m[12 + r] = v.w;
 }
 
 Matrix4x4 Matrix4x4::Transpose() const {

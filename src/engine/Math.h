@@ -124,6 +124,7 @@ struct Matrix4x4 {
     float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     static constexpr Matrix4x4 Identity() { return {}; }
+    static constexpr Matrix4x4 Zero() { return {{}}; }
     static Matrix4x4 Translate(Vector3 t);
     static Matrix4x4 Rotate(Quaternion q);
     static Matrix4x4 Scale(Vector3 s);
@@ -131,6 +132,12 @@ struct Matrix4x4 {
 
     constexpr float operator()(int row, int col) const { return m[col * 4 + row]; }
     constexpr float& operator()(int row, int col) { return m[col * 4 + row]; }
+
+    // Column or row i (0 to 3) as x y z w; any other index throws std::out_of_range.
+    Vector4 GetColumn(int i) const;
+    Vector4 GetRow(int i) const;
+    void SetColumn(int i, Vector4 v);
+    void SetRow(int i, Vector4 v);
 
     Matrix4x4 Inverse() const;
     Matrix4x4 Transpose() const;

@@ -4,7 +4,7 @@
 // script ("lunex.lua"); the client reads their fields (x y z w / r g b a) and pushes new ones
 // without any allocation beyond the script table itself. They are available once Start() ran.
 //
-// Other records (engine::Rect, the client's own records) are boxed: the script value is a userdata
+// Other records (engine::Rect, engine::Matrix4x4, the client's own records) are boxed: the script value is a userdata
 // holding a copy, whose class is registered like any class (OpenClass with the record's type).
 // Setters and methods called on a boxed value change that copy (the write-back of a changed copy).
 // Declare a record's identity with
@@ -128,3 +128,4 @@ struct Stack<T> {
 
 LUNEX_RECORD(engine::Rect, "Engine.Rect");
 LUNEX_RECORD(engine::Bounds, "Engine.Bounds");
+LUNEX_RECORD(engine::Matrix4x4, "Engine.Matrix4x4");

@@ -2,6 +2,7 @@
 
 #include "engine/Renderer.h"
 #include "lunex/Delegate.h"
+#include "lunex/ValueTypes.h"
 #include "lunex/Wrap.h"
 #include "presentation/SkeltaActionEventHandler.h"
 #include "presentation/SkeltaOverrideRenderer.h"
@@ -35,7 +36,6 @@ void Kiv_SkeltaActionEventHandlerWrap::Register(lunex::LuaState& L) {
     L.CloseClass();
 }
 
-// SetMatrix and GetMatrix stay C++ only: scripts have no matrix value.
 void Kiv_SkeltaOverrideRendererWrap::Register(lunex::LuaState& L) {
     using T = SkeltaOverrideRenderer;
     L.OpenClass(T::StaticType(), &engine::Component::StaticType());
@@ -44,11 +44,13 @@ void Kiv_SkeltaOverrideRendererWrap::Register(lunex::LuaState& L) {
     L.AddFunction("SetInt", lunex::Fn<&T::SetInt>);
     L.AddFunction("SetColor", lunex::Fn<&T::SetColor>);
     L.AddFunction("SetVector", lunex::Fn<&T::SetVector>);
+    L.AddFunction("SetMatrix", lunex::Fn<&T::SetMatrix>);
     L.AddFunction("SetTexture", lunex::Fn<&T::SetTexture>);
     L.AddFunction("GetFloat", lunex::Fn<&T::GetFloat>);
     L.AddFunction("GetInt", lunex::Fn<&T::GetInt>);
     L.AddFunction("GetColor", lunex::Fn<&T::GetColor>);
     L.AddFunction("GetVector", lunex::Fn<&T::GetVector>);
+    L.AddFunction("GetMatrix", lunex::Fn<&T::GetMatrix>);
     L.AddFunction("GetTexture", lunex::Fn<&T::GetTexture>);
     L.AddFunction("EnableKeyword", lunex::Fn<&T::EnableKeyword>);
     L.AddFunction("IsKeywordEnabled", lunex::Fn<&T::IsKeywordEnabled>);

@@ -106,9 +106,11 @@ TEST_F(EngineRenderScript, CamerasMaterialsAndTheDeviceFromScripts) {
         m:SetInt("_Steps", 4)
         m.mainTextureOffset = Vector2.New(0.25, 0)
         m.mainTextureScale = Vector2.New(2, 2)
+        m:SetMatrix("_Warp", Engine.Matrix4x4.TRS(Vector3.New(0, 0, 7), Quaternion.identity, Vector3.one))
         local copy = Engine.Material.New(m)
         materials = copy.renderQueue == 3001 and copy:GetInt("_Steps") == 4 and copy.mainTextureOffset.x == 0.25
             and copy:GetTextureScale("_MainTex").y == 2 and copy ~= m and shader == nil
+            and copy:GetMatrix("_Warp").m23 == 7 and m:GetMatrix("_Unset") == Engine.Matrix4x4.identity
 
         Engine.TestRender.SetImageEffectsSupported(false)
         Engine.TestRender.SetFormatSupported(Engine.RenderTextureFormat.ARGBHalf, false)

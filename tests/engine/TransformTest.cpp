@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,21 @@ TEST(Math, MatricesInvertAndLookRotationFaces) {
     ExpectNear(Quaternion::LookRotation(Vector3::Up()) * Vector3::Forward(), Vector3::Up());
     EXPECT_TRUE((engine::Rect{0, 0, 2, 2}.Contains({1.9f, 0})));
     EXPECT_FALSE((engine::Rect{0, 0, 2, 2}.Contains({2, 0})));
+}
+
+TEST(Math, MatrixRowsAndColumnsAreWrittenInPlaceAndChecked) {
+    Matrix4x4 m = Matrix4x4::Zero();
+    m.SetRow(1, {1, 2, 3, 4});
+    m.SetColumn(3, {5, 6, 7, 8});
+    EXPECT_EQ(m.GetRow(1), (engine::Vector4{1, 2, 3, 6}));
+    EXPECT_EQ(m.GetColumn(3), (engine::Vector4{5, 6, 7, 8}));
+    EXPECT_EQ(m(1, 0), 1.0f);
+    EXPECT_EQ(m.GetColumn(0), (engine::Vector4{0, 1, 0, 0}));
+    for (int bad : {-1, 4}) {
+        EXPECT_THROW(m.GetRow(bad), std::out_of_range);
+        EXPECT_THROW(m.SetColumn(bad, {}), std::out_of_range);
+    }
+    EXPECT_EQ(m, (Matrix4x4{{0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 5, 6, 7, 8}}));
 }
 
 class Transforms : public kivtest::EngineTest {

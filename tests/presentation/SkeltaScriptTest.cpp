@@ -1,6 +1,6 @@
 // Scripts reach the skeletal characters through the real bindings: a character's notifications
 // reach a script listener with its table, the last registration wins, scripts subscribe to the
-// animation state themselves, and the override renderer's copy takes script values.
+// animation state themselves, and the override renderer's copy takes script values (matrices too).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,30 +77,42 @@ TEST_F(SkeltaScript, TheOverrideRendererTakesScriptValuesOnItsCopy) {
     L->DoString(R"(
         atlas = Engine.Material.New("Skelta/Skeleton")
         atlas:SetFloat("_Fade", 0.5)
+        atlas:SetMatrix("_Bend", Engine.Matrix4x4.TRS(Vector3.up, Quaternion.identity, Vector3.one))
         skeleton:SetAtlasMaterial(atlas)
         skeleton.OnRebuild = skeleton.OnRebuild + function(r) rebuilt = r end
         skeleton:LateUpdateMesh()
         over = hero:AddComponent("Kiv.SkeltaOverrideRenderer")
         before = over:GetFloat("_Fade")
+        bentBefore = over:GetMatrix("_Bend").m13
         copied = over.hasInstanceMaterial
         over:SetFloat("_Fade", 0.25)
+        over:SetMatrix("_Bend", Engine.Matrix4x4.zero)
         over:EnableKeyword("DISSOLVE_ON", true)
         hero.transform.position = Vector3.New(0, 10, 0)
         over:UpdateWorldRangeY()
         range = over.instanceMaterial:GetVector(Kiv.SkeltaOverrideRenderer.dissolveRangePropName)
     )");
     EXPECT_EQ(Eval("rebuilt == skeleton"), "true");
-    EXPECT_EQ(Eval("before"), "0.5");
+    EXPECT_EQ(Eval("before .. ' ' .. bentBefore"), "0.5 1");
     EXPECT_EQ(Eval("copied"), "false");
     EXPECT_EQ(Eval("over.hasInstanceMaterial"), "true");
     EXPECT_EQ(Eval("over:GetFloat('_Fade') .. ' ' .. atlas:GetFloat('_Fade')"), "0.25 0.5");
     EXPECT_EQ(Eval("over:IsKeywordEnabled('DISSOLVE_ON')"), "true");
+    EXPECT_EQ(Eval("over:GetMatrix('_Bend') == Engine.Matrix4x4.zero and atlas:GetMatrix('_Bend').m13 == 1"), "true");
     EXPECT_EQ(Eval("range.x .. ' ' .. range.y"), "10 13");
     EXPECT_EQ(Eval("over.theRenderer == hero:GetComponent('Engine.MeshRenderer')"), "true");
 
     L->DoString("bare = Engine.SceneObject.New('bare'):AddComponent('Kiv.SkeltaOverrideRenderer')");
     EXPECT_EQ(Eval("bare:GetMaterial()"), "false");
-    EXPECT_TRUE(bindings_test::Contains(Error("bare:SetFloat('_Fade', 1)"), "SetFloat"));
+    struct Case {
+        const char* code;
+        const char* error;
+    };
+    for (const Case& c : {Case{"bare:SetFloat('_Fade', 1)", "SetFloat"},
+                          Case{"bare:SetMatrix('_Bend', Engine.Matrix4x4.identity)", "SetMatrix: the object has no renderer"},
+                          Case{"over:SetMatrix('_Bend', Vector4.New(1, 0, 0, 0))", "Engine.Matrix4x4"}}) {
+        EXPECT_TRUE(bindings_test::Contains(Error(c.code), c.error)) << c.code << ": " << Error(c.code);
+    }
 }
 
 }  // namespace

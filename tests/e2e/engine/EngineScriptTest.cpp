@@ -343,6 +343,7 @@ local calls = {
     Space = function() return Engine.Space.Self ~= Engine.Space.World end,
     SceneObject = function() return go.activeSelf end,
     Rect = function() return Engine.Rect.New(0, 0, 2, 2).width == 2 end,
+    Matrix4x4 = function() return Engine.Matrix4x4.identity.m33 == 1 end,
     Time = function() return Engine.Time.frameCount > 0 end,
     Camera = function() return cam.fieldOfView == 60 end,
     LayerMask = function() return Engine.LayerMask.NameToLayer("UI") == 5 end,
