@@ -52,6 +52,18 @@ protected:
     }
     std::string Run(const std::string& code) { return kivtest::ScriptError(*L, code); }
     std::string Eval(const std::string& expr) { return kivtest::ScriptText(*L, expr); }
+    // Lua that signs the facade `tessaly` in as role "role9" with this access token.
+    static std::string SignInAs(const std::string& token) {
+        return R"(
+        local data = System.Collections.Generic.Dictionary_string_string.New()
+        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
+                                 sAppId = "app7", sAccessToken = ")" +
+               token + R"(", sAcountType = "qq"}) do
+            data:Add(key, value)
+        end
+        tessaly:SetUserData(data)
+    )";
+    }
 
     std::unique_ptr<lunex::LuaState> L;
 };
@@ -205,15 +217,7 @@ TEST_F(ActivitySignIn, ABadConfigurationTellsTheGameAndTheNextStatusAsksAgainUnt
     // Debug lines all the way to the broker's login, none of them with the token.
     std::vector<std::string> lines;
     Logger::HandleLog = [&lines](const std::string& m, const std::string&, int) { lines.push_back(m); };
-    ASSERT_EQ(Run(R"(
-        local data = System.Collections.Generic.Dictionary_string_string.New()
-        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
-                                 sAppId = "app7", sAccessToken = "secret-token", sAcountType = "qq"}) do
-            data:Add(key, value)
-        end
-        tessaly:SetUserData(data)
-    )"),
-              "");
+    ASSERT_EQ(Run(SignInAs("secret-token")), "");
     ASSERT_TRUE(FramesUntil("#messages == 1"));
     EXPECT_EQ(Eval("messages[1]"), R"({"type":"tessalyError","content":"cgiFailed"})");
     EXPECT_EQ(Eval("tessaly:GetRemoteConfig() == nil"), "true");
@@ -288,14 +292,7 @@ TEST_F(ActivitySignIn, ModuleScriptsReachTheBrokerAndLogoutEndsTheLoginUntilTheN
               R"("luacmd5":"m","size":5}]},"dependency":"g:a.zip"})");
     broker.SetAnswer(1001, kivbroker::Json{{"type", 2}, {"cmd_id", 1001}, {"seq_id", nullptr}, {"body", ""}});
     broker.SetAnswer(9000, kivbroker::Json{{"type", 2}, {"cmd_id", 9000}, {"seq_id", nullptr}, {"body", "pong"}});
-    const std::string signIn = R"(
-        local data = System.Collections.Generic.Dictionary_string_string.New()
-        for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
-                                 sAppId = "app7", sAccessToken = "t", sAcountType = "qq"}) do
-            data:Add(key, value)
-        end
-        tessaly:SetUserData(data)
-    )";
+    const std::string signIn = SignInAs("t");
     ASSERT_EQ(Run("tessaly = com.quorrel.tessaly.Tessaly.Instance tessaly:Init(Vector2.New(1280, 720), false, '')" +
                   signIn),
               "");
@@ -396,13 +393,7 @@ protected:
             tessaly:SetJsonGameCallback(function(json) messages[#messages + 1] = json end)
             tessaly:Init(Vector2.New(1280, 720), false, "NoGameRoot")
             tessaly.UseHttps = false  -- the test's file service speaks plain HTTP
-            local data = System.Collections.Generic.Dictionary_string_string.New()
-            for key, value in pairs({sOpenId = "open1", sArea = "2", sPartition = "3", sPlatID = "1", sRoleId = "role9",
-                                     sAppId = "app7", sAccessToken = "token", sAcountType = "qq"}) do
-                data:Add(key, value)
-            end
-            tessaly:SetUserData(data)
-        )"),
+        )" + SignInAs("token")),
                   "");
     }
 
